@@ -1,0 +1,135 @@
+#pragma once
+
+// Helpers shared by the suites: fixture tools written as small sh scripts, reading what they
+// recorded, and waiting on coroutines with a deadline.
+
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace testsupport {
+
+// Writes an executable /bin/sh script at dir/name and gives its path.
+inline QString writeScript(const QString &dir, const QString &name, const QString &body)
+{
+    const QString path = dir + QLatin1Char('/') + name;
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write("#!/bin/sh\n");
+    f.write(body.toUtf8());
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                     | QFile::ReadOther | QFile::ExeOther);
+    return path;
+}
+
+// Shell-quotes one word for the fixture scripts.
+inline QString sh(const QString &word)
+{
+    QString w = word;
+    w.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + w + QLatin1Char('\'');
+}
+
+// A tool that records its arguments in dir/calls, optionally sleeps, prints `stdoutText`
+// and exits with `exitCode`.
+struct ToolSpec {
+    ToolSpec(QString out = {}, int code = 0, double sleep = 0, QString err = {})
+        : stdoutText(std::move(out))
+        , exitCode(code)
+        , sleepSeconds(sleep)
+        , stderrText(std::move(err))
+    {
+    }
+    QString stdoutText;
+    int exitCode;
+    double sleepSeconds;
+    QString stderrText;
+};
+
+inline QString recordLine(const QString &dir)
+{
+    return QStringLiteral("printf '%s\\0' \"$@\" >> %1\nprintf '\\001' >> %1\n").arg(sh(dir + QStringLiteral("/calls")));
+}
+
+inline QString writeTool(const QString &dir, const ToolSpec &spec, const QString &name = QStringLiteral("tool"))
+{
+    QString body = recordLine(dir);
+    if (spec.sleepSeconds > 0)
+        body += QStringLiteral("sleep %1\n").arg(spec.sleepSeconds);
+    if (!spec.stdoutText.isEmpty())
+        body += QStringLiteral("printf '%s' %1\n").arg(sh(spec.stdoutText));
+    if (!spec.stderrText.isEmpty())
+        body += QStringLiteral("printf '%s' %1 >&2\n").arg(sh(spec.stderrText));
+    body += QStringLiteral("exit %1\n").arg(spec.exitCode);
+    return writeScript(dir, name, body);
+}
+
+// The argument lists the recording tools of `dir` received, in call order.
+inline QList<QStringList> recordedCalls(const QString &dir)
+{
+    QFile f(dir + QStringLiteral("/calls"));
+    QList<QStringList> calls;
+    if (!f.open(QIODevice::ReadOnly))
+        return calls;
+    const QByteArray all = f.readAll();
+    for (const QByteArray &record : all.split('\x01')) {
+        if (record.isEmpty())
+            continue;
+        QStringList args;
+        QByteArray r = record;
+        if (r.endsWith('\0'))
+            r.chop(1);
+        for (const QByteArray &a : r.split('\0'))
+            args << QString::fromUtf8(a);
+        calls << args;
+    }
+    return calls;
+}
+
+// Runs the event loop until the task is done or the deadline passes.
+template<class T>
+std::optional<T> await(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    bool done = false;
+    auto consumer = [](QCoro::Task<T> t, std::optional<T> *out, std::exception_ptr *err, bool *flag) -> QCoro::Task<> {
+        try {
+            T v = co_await std::move(t);
+            out->emplace(std::move(v));
+        } catch (...) {
+            *err = std::current_exception();
+        }
+        *flag = true;
+    };
+    auto running = consumer(std::move(task), &result, &error, &done);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && clock.elapsed() < timeoutMs)
+        QTest::qWait(5);
+    if (!done)
+        qFatal("a coroutine did not finish within %d ms", timeoutMs);
+    if (error)
+        std::rethrow_exception(error);
+    return result;
+}
+
+inline void awaitVoid(QCoro::Task<> task, int timeoutMs = 10000)
+{
+    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<int> {
+        co_await std::move(t);
+        co_return 0;
+    };
+    await(wrap(std::move(task)), timeoutMs);
+}
+
+} // namespace testsupport

@@ -1,0 +1,248 @@
+#include "support/test_support.h"
+
+#include <host_controller.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace testvale;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Sets HOME and USERPROFILE for one test and puts them back afterwards.
+struct HomeEnv {
+    std::optional<QByteArray> home, profile;
+    HomeEnv(std::optional<QString> newHome, std::optional<QString> newProfile)
+    {
+        if (qEnvironmentVariableIsSet("HOME"))
+            home = qgetenv("HOME");
+        if (qEnvironmentVariableIsSet("USERPROFILE"))
+            profile = qgetenv("USERPROFILE");
+        set("HOME", newHome);
+        set("USERPROFILE", newProfile);
+    }
+    ~HomeEnv()
+    {
+        restore("HOME", home);
+        restore("USERPROFILE", profile);
+    }
+    static void set(const char *name, const std::optional<QString> &v)
+    {
+        if (v)
+            qputenv(name, v->toUtf8());
+        else
+            qunsetenv(name);
+    }
+    static void restore(const char *name, const std::optional<QByteArray> &v)
+    {
+        if (v)
+            qputenv(name, *v);
+        else
+            qunsetenv(name);
+    }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::unique_ptr<state::ProviderContainer> containerWithPlatform(const QLocale &platform,
+                                                                std::vector<state::Override> more = {})
+{
+    more.push_back(hostPlatformLocaleProvider.overrideWithValue(platform));
+    return std::make_unique<state::ProviderContainer>(std::move(more), state::RetryPolicy::none());
+}
+
+} // namespace
+
+class TestHostLanguage : public QObject {
+    Q_OBJECT
+private slots:
+    void storeLoad_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << QByteArray("en") << "en";
+        QTest::newRow("spaces and line end") << QByteArray(" en\n") << "en";
+        QTest::newRow("vi with crlf") << QByteArray("vi\r\n") << "vi";
+        QTest::newRow("fr") << QByteArray("fr") << "";
+        QTest::newRow("upper case") << QByteArray("EN") << "";
+        QTest::newRow("empty") << QByteArray("") << "";
+        QTest::newRow("not utf-8") << QByteArray("e\xffn") << "";
+    }
+
+    void storeLoad()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        HomeEnv env(home.path(), std::nullopt);
+        writeFile(home.filePath(".orvan-testvale-lang"), content);
+        const auto loaded = FileHostLangStore().load();
+        QCOMPARE(loaded.value_or(QString()), expected);
+    }
+
+    void storeFileLocation()
+    {
+        QTemporaryDir home, profile;
+        {
+            HomeEnv env(home.path(), profile.path());
+            QCOMPARE(*FileHostLangStore::_file(), home.filePath(".orvan-testvale-lang"));
+        }
+        {
+            HomeEnv env(std::nullopt, profile.path());
+            QCOMPARE(*FileHostLangStore::_file(), profile.filePath(".orvan-testvale-lang"));
+            FileHostLangStore().save(QStringLiteral("vi"));
+            QCOMPARE(readFile(profile.filePath(".orvan-testvale-lang")), QByteArray("vi"));
+        }
+        {
+            HomeEnv env(std::nullopt, std::nullopt);
+            QVERIFY(!FileHostLangStore::_file());
+            QVERIFY(!FileHostLangStore().load());
+            FileHostLangStore().save(QStringLiteral("en")); // nothing to write to, nothing happens
+        }
+    }
+
+    void missingOrUnreadableFileGivesNothing()
+    {
+        QTemporaryDir home;
+        HomeEnv env(home.path(), std::nullopt);
+        QVERIFY(!FileHostLangStore().load());
+        QDir(home.path()).mkdir(".orvan-testvale-lang"); // a folder where the file belongs
+        QVERIFY(!FileHostLangStore().load());
+        FileHostLangStore().save(QStringLiteral("en")); // cannot be written: no report
+    }
+
+    void saveReplacesTheWholeFile()
+    {
+        QTemporaryDir home;
+        HomeEnv env(home.path(), std::nullopt);
+        writeFile(home.filePath(".orvan-testvale-lang"), "vi and more\n");
+        FileHostLangStore().save(QStringLiteral("en"));
+        QCOMPARE(readFile(home.filePath(".orvan-testvale-lang")), QByteArray("en"));
+    }
+
+    void startupLanguage_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("stored en beats platform vi") << QByteArray("en") << "vi_VN" << "en";
+        QTest::newRow("stored vi beats platform en") << QByteArray("vi") << "en_US" << "vi";
+        QTest::newRow("no file, platform en_GB") << QByteArray() << "en_GB" << "en";
+        QTest::newRow("no file, platform en_US") << QByteArray() << "en_US" << "en";
+        QTest::newRow("no file, platform fr") << QByteArray() << "fr_FR" << "vi";
+        QTest::newRow("odd file, platform en") << QByteArray("fr") << "en_AU" << "en";
+    }
+
+    void startupLanguage()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, platform);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        HomeEnv env(home.path(), std::nullopt);
+        if (!file.isNull())
+            writeFile(home.filePath(".orvan-testvale-lang"), file);
+        setHostCliLanguage(QStringLiteral("xx"));
+        auto c = containerWithPlatform(QLocale(platform));
+        QCOMPARE(hostLanguageCode(c->read(hostLocaleProvider)), expected);
+        QCOMPARE(hostCliLanguage(), expected);
+        QCOMPARE(c->read(hostL10nProvider)->localeName, expected);
+    }
+
+    void noHomeLeavesItToThePlatformEachStart()
+    {
+        HomeEnv env(std::nullopt, std::nullopt);
+        auto c = containerWithPlatform(QLocale(QStringLiteral("en_US")));
+        QCOMPARE(hostLanguageCode(c->read(hostLocaleProvider)), QStringLiteral("en"));
+        c->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
+        auto next = containerWithPlatform(QLocale(QStringLiteral("en_US")));
+        QCOMPARE(hostLanguageCode(next->read(hostLocaleProvider)), QStringLiteral("en"));
+    }
+
+    void setStoresSwitchesAndRerunsChecks()
+    {
+        QTemporaryDir home, tools;
+        HomeEnv env(home.path(), std::nullopt);
+        writeFile(home.filePath(".orvan-testvale-lang"), "vi");
+        const QString tool = writeScript(tools.path(), "tool",
+                                         recordLine(tools.path())
+                                             + "case \"$3\" in\n"
+                                               "status) printf '{\"installed\": true}' ;;\n"
+                                               "doctor) printf '{\"checks\": []}' ;;\n"
+                                               "update) printf '{\"available\": false}' ;;\n"
+                                               "esac\n");
+        auto cli = std::make_shared<SystemHostCli>(tool);
+        auto c = containerWithPlatform(QLocale(QStringLiteral("vi")),
+                                       {hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
+                                        hostStatusPollIntervalProvider.overrideWithValue(1h)});
+        QObject owner;
+        QStringList locales;
+        c->listen(hostL10nProvider, &owner, [&](const std::shared_ptr<const HostL10n> &l) { locales << l->localeName; });
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        c->listen(hostDoctorProvider, &owner, [](const auto &) {});
+        c->listen(hostUpdateProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(c->read(hostDoctorProvider).hasValue() && c->read(hostUpdateProvider).hasValue()
+                    && c->read(hostStatusProvider).hasValue());
+        const int before = recordedCalls(tools.path()).size();
+        QCOMPARE(before, 3);
+
+        c->notifier(hostLocaleProvider)->set(QStringLiteral("en"));
+        QCOMPARE(readFile(home.filePath(".orvan-testvale-lang")), QByteArray("en"));
+        QCOMPARE(hostCliLanguage(), QStringLiteral("en"));
+        QCOMPARE(locales, QStringList{"en"});
+        QCOMPARE(c->read(hostL10nProvider)->localeName, QStringLiteral("en"));
+        QVERIFY(c->read(hostDoctorProvider).isLoading());
+        QTRY_VERIFY(!c->read(hostDoctorProvider).isLoading() && !c->read(hostUpdateProvider).isLoading());
+        const auto calls = recordedCalls(tools.path()).mid(before);
+        QCOMPARE(calls.size(), 2); // doctor and update again; the status is not read at once
+        QCOMPARE(calls[0], (QStringList{"--lang", "en", "doctor", "--json"}));
+        QCOMPARE(calls[1], (QStringList{"--lang", "en", "update", "--check", "--json"}));
+    }
+
+    void catalogueLookup()
+    {
+        QCOMPARE(lookupHostL10n(QLocale(QStringLiteral("en_GB")))->localeName, QStringLiteral("en"));
+        QCOMPARE(lookupHostL10n(QLocale(QStringLiteral("vi_VN")))->localeName, QStringLiteral("vi"));
+        QVERIFY(HostL10nDelegate::isSupported(QLocale(QStringLiteral("en"))));
+        QVERIFY(!HostL10nDelegate::isSupported(QLocale(QStringLiteral("fr"))));
+        try {
+            lookupHostL10n(QLocale(QStringLiteral("fr_FR")));
+            QFAIL("no error for an unsupported locale");
+        } catch (const UnsupportedLocaleError &e) {
+            QVERIFY(QString::fromUtf8(e.what()).startsWith(
+                QStringLiteral("HostL10n.delegate failed to load unsupported locale \"fr_FR\"")));
+        }
+    }
+
+    void countTexts()
+    {
+        const HostL10nEn en;
+        const HostL10nVi vi;
+        QCOMPARE(en.warnings(1), QStringLiteral("1 warning"));
+        QCOMPARE(en.warnings(2), QStringLiteral("2 warnings"));
+        QCOMPARE(en.warnings(0), QStringLiteral("0 warnings"));
+        QCOMPARE(en.problems(1), QStringLiteral("1 problems to fix"));
+        QCOMPARE(en.problems(12345), QStringLiteral("12345 problems to fix"));
+        QCOMPARE(vi.warnings(1), QStringLiteral("1 cảnh báo"));
+        QCOMPARE(vi.warnings(2), QStringLiteral("2 cảnh báo"));
+        QCOMPARE(vi.problems(2), QStringLiteral("2 lỗi cần xử lý"));
+        QCOMPARE(pluralCategory(QStringLiteral("en"), 1), QStringLiteral("one"));
+        QCOMPARE(pluralCategory(QStringLiteral("en"), 21), QStringLiteral("other"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostLanguage)
+#include "tst_host_language.moc"

@@ -1,0 +1,319 @@
+#include "support/test_support.h"
+
+#include <host_controller.h>
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace testvale;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+const SystemHostCli::TrustCheck trustAll = [](const QString &) { return std::optional<QString>(); };
+
+struct StandinPath {
+    QByteArray old = qgetenv("PATH");
+    StandinPath() { qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + old); }
+    ~StandinPath() { qputenv("PATH", old); }
+};
+
+class MemoryLangStore final : public HostLangStore {
+public:
+    std::optional<QString> stored;
+    std::optional<QString> load() override { return stored; }
+    void save(const QString &code) override { stored = code; }
+};
+
+// A container around a fixture tool, with a poll period chosen by the test.
+std::unique_ptr<state::ProviderContainer> containerFor(const QString &toolPath, std::chrono::milliseconds poll = 1h,
+                                                       state::RetryPolicy retry = state::RetryPolicy::none())
+{
+    auto cli = std::make_shared<SystemHostCli>(toolPath, trustAll);
+    auto store = std::make_shared<MemoryLangStore>();
+    store->stored = QStringLiteral("en");
+    std::vector<state::Override> ov{
+        hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
+        hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),
+        hostStatusPollIntervalProvider.overrideWithValue(poll),
+    };
+    auto c = std::make_unique<state::ProviderContainer>(std::move(ov), std::move(retry));
+    c->read(hostLocaleProvider);
+    return c;
+}
+
+// A status tool whose answer depends on the subcommand: `status` prints `statusJson`,
+// `start` and friends exit with `plainCode`, or 0 when run through the administrator prompt.
+QString controlTool(const QString &dir, const QString &statusJson, int plainCode)
+{
+    return writeScript(dir, "tool",
+                       recordLine(dir)
+                           + QStringLiteral("case \"$3\" in\n"
+                                            "status) printf '%s' %1 ;;\n"
+                                            "*) if [ \"$TESTVALE_SIM_ADMIN\" = 1 ]; then echo elevated >> %2; exit 0; fi; exit %3 ;;\n"
+                                            "esac\n")
+                                 .arg(sh(statusJson), sh(dir + "/elevated"))
+                                 .arg(plainCode));
+}
+
+int linesIn(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return f.readAll().count('\n');
+}
+
+} // namespace
+
+class TestHostStatus : public QObject {
+    Q_OBJECT
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("check");
+        QTest::newRow("empty object") << "{}" << true << "defaults";
+        QTest::newRow("fraction port") << R"({"port": 81.7})" << true << "port81";
+        QTest::newRow("negative fraction cut toward zero") << R"({"port": -81.7})" << true << "port-81";
+        QTest::newRow("null port") << R"({"port": null})" << true << "port8080";
+        QTest::newRow("installed as text") << R"({"installed": "yes"})" << false << "";
+        QTest::newRow("urls not a list") << R"({"urls": "http://a"})" << false << "";
+        QTest::newRow("root false") << R"({"rootExists": false})" << true << "rootFalse";
+        QTest::newRow("root null is absent") << R"({"rootExists": null})" << true << "rootAbsent";
+        QTest::newRow("big disk") << R"({"diskFreeBytes": 9007199254740993})" << true << "disk";
+        QTest::newRow("fraction disk") << R"({"diskFreeBytes": 1023.99})" << true << "disk1023";
+        QTest::newRow("full") << R"({"installed": true, "running": true, "responding": true, "autostart": true, )"
+                                  R"("version": "1.4.2", "build": "57", "cliVersion": "2.0", "port": 9000, )"
+                                  R"("urls": ["http://a", "http://b"], "logDir": "/var/log/x", "rootExists": true, "extra": [1]})" << true << "full";
+        QTest::newRow("version as number") << R"({"version": 2})" << false << "";
+    }
+
+    void parse()
+    {
+        QFETCH(QString, json);
+        QFETCH(bool, ok);
+        QFETCH(QString, check);
+        const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
+        if (!ok) {
+            QVERIFY_THROWS_EXCEPTION(JsonTypeError, HostStatus::fromJson(o));
+            return;
+        }
+        const HostStatus s = HostStatus::fromJson(o);
+        if (check == "defaults") {
+            QCOMPARE(s, HostStatus());
+            QVERIFY(!s.installed && !s.running && !s.responding && !s.autostart);
+            QVERIFY(!s.version && !s.build && !s.rootExists && !s.diskFreeBytes);
+            QCOMPARE(s.port, 8080);
+            QVERIFY(s.urls.isEmpty() && s.logDir.isEmpty() && s.cliVersion.isEmpty());
+        } else if (check == "port81") {
+            QCOMPARE(s.port, 81);
+        } else if (check == "port-81") {
+            QCOMPARE(s.port, -81);
+        } else if (check == "port8080") {
+            QCOMPARE(s.port, 8080);
+        } else if (check == "rootFalse") {
+            QCOMPARE(s.rootExists, std::optional<bool>(false));
+        } else if (check == "rootAbsent") {
+            QVERIFY(!s.rootExists.has_value());
+        } else if (check == "disk") {
+            QCOMPARE(*s.diskFreeBytes, Q_INT64_C(9007199254740993));
+        } else if (check == "disk1023") {
+            QCOMPARE(*s.diskFreeBytes, 1023);
+        } else if (check == "full") {
+            QVERIFY(s.installed && s.running && s.responding && s.autostart && s.live());
+            QCOMPARE(*s.version, QStringLiteral("1.4.2"));
+            QCOMPARE(*s.build, QStringLiteral("57"));
+            QCOMPARE(s.port, 9000);
+            QCOMPARE(s.urls, (QStringList{"http://a", "http://b"}));
+            QCOMPARE(s.logDir, QStringLiteral("/var/log/x"));
+        }
+    }
+
+    void readFailures_data()
+    {
+        QTest::addColumn<QString>("stdoutText");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("exit 1") << "{}" << 1 << "failed";
+        QTest::newRow("not json") << "abc" << 0 << "format";
+        QTest::newRow("empty") << "" << 0 << "format";
+        QTest::newRow("array") << "[]" << 0 << "format";
+        QTest::newRow("wrong type") << R"({"running": 1})" << 0 << "type";
+    }
+
+    void readFailures()
+    {
+        QFETCH(QString, stdoutText);
+        QFETCH(int, exitCode);
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        auto c = containerFor(writeTool(dir.path(), {stdoutText, exitCode}));
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(!c->read(hostStatusProvider).isLoading());
+        const auto s = c->read(hostStatusProvider);
+        QVERIFY(s.hasError());
+        if (kind == "failed")
+            QVERIFY(s.errorIs<CliFailedException>());
+        else if (kind == "format")
+            QVERIFY(s.errorIs<JsonFormatError>());
+        else
+            QVERIFY(s.errorIs<JsonTypeError>());
+        const auto calls = recordedCalls(dir.path());
+        QCOMPARE(calls.size(), 1); // no elevated run, no second try with this policy
+        QCOMPARE(calls[0], (QStringList{"--lang", "en", "status", "--json"}));
+    }
+
+    void missingToolIsUnavailableWithoutStartingAnything()
+    {
+        auto c = containerFor(QStringLiteral("/nonexistent/tool"));
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(!c->read(hostStatusProvider).isLoading());
+        QVERIFY(c->read(hostStatusProvider).errorIs<CliUnavailableException>());
+    }
+
+    void toolAppearingIsPickedUpByThePoll()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tool");
+        auto c = containerFor(path, 50ms);
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(c->read(hostStatusProvider).hasError());
+        writeTool(dir.path(), {R"({"installed": true})"});
+        QTRY_VERIFY(!c->read(hostStatusProvider).hasError());
+        QVERIFY(c->read(hostStatusProvider).value().installed);
+    }
+
+    void failedRefreshReplacesTheValueAndRecovers()
+    {
+        QTemporaryDir dir;
+        const QString flag = dir.filePath("fail");
+        auto c = containerFor(writeScript(dir.path(), "tool",
+                                          QStringLiteral("[ -e %1 ] && exit 1\nprintf '{\"installed\": true}'\n").arg(sh(flag))),
+                              50ms);
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(c->read(hostStatusProvider).hasValue());
+        QFile(flag).open(QIODevice::WriteOnly);
+        QTRY_VERIFY(c->read(hostStatusProvider).hasError());
+        QVERIFY(!c->read(hostStatusProvider).isLoading()); // no loading phase in a quiet refresh
+        QFile::remove(flag);
+        QTRY_VERIFY(!c->read(hostStatusProvider).hasError());
+    }
+
+    void overlappingPollsApplyInTheOrderTheyEnd()
+    {
+        // The first run hangs while ticks go on; every result replaces the state when it ends.
+        QTemporaryDir dir;
+        const QString counter = dir.filePath("n");
+        const QString ends = dir.filePath("ends");
+        auto c = containerFor(writeScript(dir.path(), "tool",
+                                          QStringLiteral("n=$(cat %1 2>/dev/null || echo 0); n=$((n+1)); echo $n > %1\n"
+                                                         "if [ $n = 1 ]; then sleep 1.2; else sleep 0.3; fi\n"
+                                                         "echo $n >> %2\n"
+                                                         "printf '{\"version\": \"%s\"}' $n\n")
+                                              .arg(sh(counter), sh(ends))),
+                              250ms);
+        QStringList applied;
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [&](const state::AsyncValue<HostStatus> &v) {
+            if (v.hasValue() && !v.isLoading())
+                applied << *v.value().version;
+        });
+        c->read(hostStatusProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(applied.contains(QStringLiteral("1")), 5000);
+        QFile f(ends);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList endOrder = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+        QVERIFY(applied.size() >= 3);
+        QCOMPARE(applied.mid(0, applied.indexOf("1") + 1), endOrder.mid(0, applied.indexOf("1") + 1));
+        QVERIFY(applied.indexOf("1") >= 2); // at least two runs started after it ended before it
+    }
+
+    void hungToolDoesNotPileUpProcesses()
+    {
+        QTemporaryDir dir;
+        auto c = containerFor(writeTool(dir.path(), {"{}", 0, 30}), 20ms);
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_COMPARE(recordedCalls(dir.path()).size(), 3);
+        QTest::qWait(300); // fifteen more ticks
+        QCOMPARE(recordedCalls(dir.path()).size(), HostStatusController::maxStatusRunsInFlight);
+        // Ending the container kills the hung runs instead of waiting 30 s for them; their
+        // coroutines finish once the loop reports the ends.
+        c.reset();
+        QTest::qWait(300);
+    }
+
+    void controlElevatesExactlyOnceOn77()
+    {
+        StandinPath standin;
+        QTemporaryDir dir;
+        auto c = containerFor(controlTool(dir.path(), R"({"installed": true, "running": true})", 77));
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(c->read(hostStatusProvider).hasValue());
+        const auto message = *await(c->notifier(hostStatusProvider)->control(QStringLiteral("start")));
+        QCOMPARE(message, std::optional<QString>());
+        QCOMPARE(linesIn(dir.filePath("elevated")), 1);
+        const auto calls = recordedCalls(dir.path());
+        QCOMPARE(calls.size(), 4); // first read, start, elevated start, one refresh
+        QCOMPARE(calls[1], (QStringList{"--lang", "en", "start"}));
+        QCOMPARE(calls[2], (QStringList{"--lang", "en", "start"}));
+        QCOMPARE(calls[3], (QStringList{"--lang", "en", "status", "--json"}));
+    }
+
+    void controlFailureCases_data()
+    {
+        QTest::addColumn<int>("plainCode");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("elevatedRuns");
+        QTest::newRow("exit 3: no elevated run") << 3 << false << 0;
+        QTest::newRow("77 then prompt cancelled") << 77 << true << 0;
+    }
+
+    void controlFailureCases()
+    {
+        QFETCH(int, plainCode);
+        QFETCH(bool, cancel);
+        QFETCH(int, elevatedRuns);
+        StandinPath standin;
+        if (cancel)
+            qputenv("OSASCRIPT_STANDIN_CANCEL", "1");
+        QTemporaryDir dir;
+        auto c = containerFor(controlTool(dir.path(), R"({"installed": true})", plainCode));
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(c->read(hostStatusProvider).hasValue());
+        // The message is taken in the language current when the action ends.
+        c->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
+        const auto message = *await(c->notifier(hostStatusProvider)->control(QStringLiteral("stop")));
+        qunsetenv("OSASCRIPT_STANDIN_CANCEL");
+        QCOMPARE(message, std::optional<QString>(HostL10nVi().controlFailed));
+        QCOMPARE(linesIn(dir.filePath("elevated")), elevatedRuns);
+        const auto calls = recordedCalls(dir.path());
+        QCOMPARE(calls.last(), (QStringList{"--lang", "vi", "status", "--json"})); // refreshed anyway
+    }
+
+    void controlWithUnstartableToolThrows()
+    {
+        QTemporaryDir dir;
+        const QString path = writeTool(dir.path(), {"{}"});
+        auto c = containerFor(path);
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(c->read(hostStatusProvider).hasValue());
+        QFile::setPermissions(path, QFile::ReadOwner);
+        QVERIFY_THROWS_EXCEPTION(ProcessStartException,
+                                 await(c->notifier(hostStatusProvider)->control(QStringLiteral("start"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostStatus)
+#include "tst_host_status.moc"

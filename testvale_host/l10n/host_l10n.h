@@ -1,0 +1,112 @@
+#pragma once
+
+#include "../app_export.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+class QObject;
+
+namespace testvale {
+
+// The message catalogue: one text per message, in one language. Texts that take a value
+// are functions; the rest are plain fields filled by the language's catalogue.
+class APP_EXPORT HostL10n {
+public:
+    virtual ~HostL10n() = default;
+
+    QString localeName; // "en" or "vi"
+
+    // Shell and host page
+    QString appTitle;
+    QString failureTitle;
+    QString toolMissing;
+    QString statusUnreadable;
+    QString retry;
+    QString brandSubtitle;
+    QString brandNote;
+    QString logoLabel;
+
+    // Status and control
+    QString controlFailed;
+    QString notInstalledTitle;
+    QString notInstalledDetail;
+    QString runningTitle;
+    QString runningDetail;
+    QString notRespondingTitle;
+    QString notRespondingDetail;
+    QString notRunningTitle;
+    QString notRunningDetail;
+    QString startButton;
+    QString restartButton;
+    QString moreActions;
+    QString stopMenuEntry;
+    QString stopDialogTitle;
+    QString stopDialogBody;
+    QString stopDialogCancel;
+    QString stopDialogConfirm;
+    QString autostartTitle;
+    QString autostartSubtitle;
+    QString setupRootTitle;
+    QString setupRootSubtitle;
+    QString setupRootButton;
+
+    // Footer
+    QString userGuide;
+    QString openLogFolder;
+
+    // Machine check
+    QString checkRowTitle;
+    QString checkRowSubtitle;
+    QString checking;
+    QString checkFailed;
+    QString checkReady;
+    virtual QString warnings(qint64 count) const = 0;
+    virtual QString problems(qint64 count) const = 0;
+
+    // Update check
+    QString updateCheckFailed;
+
+    // The catalogue in effect for a view: the one its application root installed.
+    static std::shared_ptr<const HostL10n> of(const QObject *view);
+};
+
+class APP_EXPORT HostL10nEn final : public HostL10n {
+public:
+    HostL10nEn();
+    QString warnings(qint64 count) const override;
+    QString problems(qint64 count) const override;
+};
+
+class APP_EXPORT HostL10nVi final : public HostL10n {
+public:
+    HostL10nVi();
+    QString warnings(qint64 count) const override;
+    QString problems(qint64 count) const override;
+};
+
+class APP_EXPORT UnsupportedLocaleError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The language code of a locale in its canonical form ("en", "vi", ...).
+APP_EXPORT QString canonicalLanguageCode(const QLocale &locale);
+
+APP_EXPORT std::shared_ptr<const HostL10n> lookupHostL10n(const QLocale &locale);
+
+// The CLDR plural category ("one", "other", ...) of `count` for a locale name.
+APP_EXPORT QString pluralCategory(const QString &localeName, qint64 count);
+
+// How the view tree loads the catalogue.
+class APP_EXPORT HostL10nDelegate {
+public:
+    static bool isSupported(const QLocale &locale);
+    static std::shared_ptr<const HostL10n> load(const QLocale &locale);
+    static bool shouldReload(const HostL10nDelegate &) { return false; }
+};
+
+} // namespace testvale

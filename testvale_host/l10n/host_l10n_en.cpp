@@ -1,0 +1,65 @@
+#include "host_l10n.h"
+
+namespace testvale {
+
+HostL10nEn::HostL10nEn()
+{
+    localeName = QStringLiteral("en");
+
+    appTitle = QStringLiteral("Orvan Testvale");
+    failureTitle = QStringLiteral("Could not read the server status");
+    toolMissing = QStringLiteral("The Orvan Testvale server component was not found. Run the installer again.");
+    statusUnreadable = QStringLiteral("Could not read the server status. Try again; if it keeps failing, run the installer again.");
+    retry = QStringLiteral("Try again");
+    brandSubtitle = QStringLiteral("Local exam server");
+    brandNote = QStringLiteral("Try a practice exam before using it for a real one.");
+    logoLabel = QStringLiteral("Logo ");
+
+    controlFailed = QStringLiteral("That did not work. If you just pressed Cancel at the password prompt, try again; if it keeps failing, open the log folder and send it to support.");
+    notInstalledTitle = QStringLiteral("The exam server service is not installed");
+    notInstalledDetail = QStringLiteral("Run the Orvan Testvale installer again.");
+    runningTitle = QStringLiteral("The exam server is running");
+    runningDetail = QStringLiteral("It keeps running after you close this window.");
+    notRespondingTitle = QStringLiteral("The exam server does not respond");
+    notRespondingDetail = QStringLiteral("Restart it. If it keeps failing, open the log folder and send it to support.");
+    notRunningTitle = QStringLiteral("The exam server is not running");
+    notRunningDetail = QStringLiteral("Exam machines cannot connect until the exam server runs.");
+    startButton = QStringLiteral("Start exam server");
+    restartButton = QStringLiteral("Restart exam server");
+    moreActions = QStringLiteral("More actions");
+    stopMenuEntry = QStringLiteral("Stop exam server\u2026");
+    stopDialogTitle = QStringLiteral("Stop the exam server?");
+    stopDialogBody = QStringLiteral("Your computer keeps running; only the exam server software stops. All exam machines lose their connection until it runs again. Saved data is not lost.");
+    stopDialogCancel = QStringLiteral("Keep running");
+    stopDialogConfirm = QStringLiteral("Stop exam server");
+    autostartTitle = QStringLiteral("Start at boot");
+    autostartSubtitle = QStringLiteral("Turn on for a fixed exam server. Turn off for a personal machine you carry around.");
+    setupRootTitle = QStringLiteral("No administrator yet");
+    setupRootSubtitle = QStringLiteral("A new server needs a root administrator. It can only be created on this machine; there is no default account.");
+    setupRootButton = QStringLiteral("Create administrator");
+
+    userGuide = QStringLiteral("User guide");
+    openLogFolder = QStringLiteral("Open log folder");
+
+    checkRowTitle = QStringLiteral("Check this machine");
+    checkRowSubtitle = QStringLiteral("Personal computers have limits that servers do not.");
+    checking = QStringLiteral("Checking\u2026");
+    checkFailed = QStringLiteral("Could not check");
+    checkReady = QStringLiteral("Ready");
+
+    updateCheckFailed = QStringLiteral("Could not check for a new version.");
+}
+
+QString HostL10nEn::warnings(qint64 count) const
+{
+    if (pluralCategory(localeName, count) == QLatin1String("one"))
+        return QStringLiteral("1 warning");
+    return QString::number(count) + QStringLiteral(" warnings");
+}
+
+QString HostL10nEn::problems(qint64 count) const
+{
+    return QString::number(count) + QStringLiteral(" problems to fix");
+}
+
+} // namespace testvale

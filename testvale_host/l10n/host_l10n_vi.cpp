@@ -1,0 +1,63 @@
+#include "host_l10n.h"
+
+namespace testvale {
+
+HostL10nVi::HostL10nVi()
+{
+    localeName = QStringLiteral("vi");
+
+    appTitle = QStringLiteral("Orvan Testvale");
+    failureTitle = QStringLiteral("Chưa đọc được trạng thái máy chủ");
+    toolMissing = QStringLiteral("Không tìm thấy thành phần máy chủ của Orvan Testvale. Hãy chạy lại bộ cài.");
+    statusUnreadable = QStringLiteral("Chưa đọc được trạng thái máy chủ. Hãy thử lại; nếu vẫn lỗi, chạy lại bộ cài.");
+    retry = QStringLiteral("Thử lại");
+    brandSubtitle = QStringLiteral("Máy chủ thi tại chỗ");
+    brandNote = QStringLiteral("Hãy thi thử trước khi dùng cho kỳ thi thật.");
+    logoLabel = QStringLiteral("Logo ");
+
+    controlFailed = QStringLiteral("Chưa thực hiện được. Nếu bạn vừa bấm Huỷ khi được hỏi mật khẩu thì hãy thử lại; nếu vẫn lỗi, mở thư mục nhật ký và gửi cho bộ phận hỗ trợ.");
+    notInstalledTitle = QStringLiteral("Chưa cài service máy chủ thi");
+    notInstalledDetail = QStringLiteral("Hãy chạy lại bộ cài Orvan Testvale.");
+    runningTitle = QStringLiteral("Máy chủ thi đang chạy");
+    runningDetail = QStringLiteral("Đóng cửa sổ này thì máy chủ vẫn chạy.");
+    notRespondingTitle = QStringLiteral("Máy chủ thi không trả lời");
+    notRespondingDetail = QStringLiteral("Hãy khởi động lại. Nếu vẫn lỗi, mở thư mục nhật ký và gửi cho bộ phận hỗ trợ.");
+    notRunningTitle = QStringLiteral("Máy chủ thi chưa chạy");
+    notRunningDetail = QStringLiteral("Máy thi chưa vào được cho tới khi chạy máy chủ thi.");
+    startButton = QStringLiteral("Chạy máy chủ thi");
+    restartButton = QStringLiteral("Khởi động lại máy chủ thi");
+    moreActions = QStringLiteral("Thao tác khác");
+    stopMenuEntry = QStringLiteral("Dừng máy chủ thi\u2026");
+    stopDialogTitle = QStringLiteral("Dừng máy chủ thi?");
+    stopDialogBody = QStringLiteral("Máy tính của bạn vẫn chạy bình thường, chỉ dừng phần mềm máy chủ thi. Mọi máy thi sẽ mất kết nối cho tới khi chạy lại. Dữ liệu đã lưu không bị mất.");
+    stopDialogCancel = QStringLiteral("Không dừng");
+    stopDialogConfirm = QStringLiteral("Dừng máy chủ thi");
+    autostartTitle = QStringLiteral("Tự chạy khi bật máy");
+    autostartSubtitle = QStringLiteral("Nên bật cho máy chủ thi cố định. Máy cá nhân hay mang đi nơi khác thì nên tắt.");
+    setupRootTitle = QStringLiteral("Chưa có tài khoản quản trị");
+    setupRootSubtitle = QStringLiteral("Máy chủ mới cần một tài khoản quản trị gốc. Tài khoản này chỉ tạo được trên chính máy này, không có tài khoản mặc định.");
+    setupRootButton = QStringLiteral("Tạo tài khoản quản trị");
+
+    userGuide = QStringLiteral("Hướng dẫn sử dụng");
+    openLogFolder = QStringLiteral("Mở thư mục nhật ký");
+
+    checkRowTitle = QStringLiteral("Kiểm tra máy này");
+    checkRowSubtitle = QStringLiteral("Máy cá nhân có các giới hạn mà máy chủ không có.");
+    checking = QStringLiteral("Đang kiểm tra\u2026");
+    checkFailed = QStringLiteral("Chưa kiểm tra được");
+    checkReady = QStringLiteral("Đủ điều kiện");
+
+    updateCheckFailed = QStringLiteral("Chưa kiểm tra được bản mới.");
+}
+
+QString HostL10nVi::warnings(qint64 count) const
+{
+    return QString::number(count) + QStringLiteral(" cảnh báo");
+}
+
+QString HostL10nVi::problems(qint64 count) const
+{
+    return QString::number(count) + QStringLiteral(" lỗi cần xử lý");
+}
+
+} // namespace testvale
