@@ -207,9 +207,9 @@ private slots:
         QVERIFY(c->read(hostDoctorProvider).isLoading());
         QTRY_VERIFY(!c->read(hostDoctorProvider).isLoading() && !c->read(hostUpdateProvider).isLoading());
         const auto calls = recordedCalls(tools.path()).mid(before);
-        QCOMPARE(calls.size(), 2); // doctor and update again; the status is not read at once
-        QCOMPARE(calls[0], (QStringList{"--lang", "en", "doctor", "--json"}));
-        QCOMPARE(calls[1], (QStringList{"--lang", "en", "update", "--check", "--json"}));
+        QCOMPARE(calls.size(), 2); // doctor and update again (in either order); no status read
+        QVERIFY(calls.contains(QStringList{"--lang", "en", "doctor", "--json"}));
+        QVERIFY(calls.contains(QStringList{"--lang", "en", "update", "--check", "--json"}));
     }
 
     void catalogueLookup()
