@@ -54,6 +54,11 @@ public:
     QString setupRootSubtitle;
     QString setupRootButton;
 
+    // Address card
+    QString addressTitle;
+    QString addressSubtitle;
+    QString noAddress;
+
     // Footer
     QString userGuide;
     QString openLogFolder;
@@ -69,6 +74,7 @@ public:
 
     // Update check
     QString updateCheckFailed;
+    QString versionPrefix;
 
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);

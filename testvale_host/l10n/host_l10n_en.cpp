@@ -38,6 +38,10 @@ HostL10nEn::HostL10nEn()
     setupRootSubtitle = QStringLiteral("A new server needs a root administrator. It can only be created on this machine; there is no default account.");
     setupRootButton = QStringLiteral("Create administrator");
 
+    addressTitle = QStringLiteral("Address for exam machines");
+    addressSubtitle = QStringLiteral("Exam machines on the same network open this address or scan the QR code.");
+    noAddress = QStringLiteral("This machine is not on a local network. Plug in a cable or turn on Wi-Fi.");
+
     userGuide = QStringLiteral("User guide");
     openLogFolder = QStringLiteral("Open log folder");
 
@@ -47,6 +51,7 @@ HostL10nEn::HostL10nEn()
     checkFailed = QStringLiteral("Could not check");
     checkReady = QStringLiteral("Ready");
 
+    versionPrefix = QStringLiteral("Version ");
     updateCheckFailed = QStringLiteral("Could not check for a new version.");
 }
 

@@ -38,6 +38,10 @@ HostL10nVi::HostL10nVi()
     setupRootSubtitle = QStringLiteral("Máy chủ mới cần một tài khoản quản trị gốc. Tài khoản này chỉ tạo được trên chính máy này, không có tài khoản mặc định.");
     setupRootButton = QStringLiteral("Tạo tài khoản quản trị");
 
+    addressTitle = QStringLiteral("Địa chỉ cho máy thi");
+    addressSubtitle = QStringLiteral("Máy thi trong cùng mạng mở địa chỉ này, hoặc quét mã QR.");
+    noAddress = QStringLiteral("Máy này chưa kết nối mạng LAN. Hãy cắm dây mạng hoặc bật Wi-Fi.");
+
     userGuide = QStringLiteral("Hướng dẫn sử dụng");
     openLogFolder = QStringLiteral("Mở thư mục nhật ký");
 
@@ -47,6 +51,7 @@ HostL10nVi::HostL10nVi()
     checkFailed = QStringLiteral("Chưa kiểm tra được");
     checkReady = QStringLiteral("Đủ điều kiện");
 
+    versionPrefix = QStringLiteral("Phiên bản ");
     updateCheckFailed = QStringLiteral("Chưa kiểm tra được bản mới.");
 }
 

@@ -1,0 +1,22 @@
+#pragma once
+
+// The contract between the engine and the App library it loads.
+
+#include "method_channel.h"
+
+#include <QWidget>
+
+namespace orvan::engine {
+
+// Handed to App's entry point: the widget to build the application in and the messenger
+// through which App reaches the runner's plug-ins.
+struct AppHost {
+    QWidget *view = nullptr;
+    Messenger *messenger = nullptr;
+};
+
+// The symbol App exports: extern "C" void orvan_app_main(orvan::engine::AppHost *host);
+using AppEntryPoint = void (*)(AppHost *host);
+inline constexpr const char *appEntryPointName = "orvan_app_main";
+
+} // namespace orvan::engine

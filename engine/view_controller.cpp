@@ -1,0 +1,70 @@
+#include "view_controller.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orvan::engine {
+
+Project Project::defaultProject()
+{
+    Project p;
+    p.frameworksDir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Frameworks")).absolutePath();
+    return p;
+}
+
+ViewController::ViewController(Project project, QWidget *parent)
+    : QWidget(parent)
+    , m_project(std::move(project))
+    , m_messenger(new Messenger(this))
+    , m_appView(new QWidget(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_appView);
+    m_host.view = m_appView;
+    m_host.messenger = m_messenger;
+    QTimer::singleShot(0, this, &ViewController::startApp);
+}
+
+ViewController::~ViewController()
+{
+    // App's widgets must go before App's code is unloaded; the library stays mapped until
+    // the process ends, as plug-in code usually does.
+    delete m_appView;
+    m_appView = nullptr;
+}
+
+PluginRegistrar *ViewController::registrarForPlugin(const QString &key)
+{
+    if (m_registrars.contains(key))
+        qFatal("plug-in %s registered twice", qPrintable(key));
+    auto registrar = std::make_shared<PluginRegistrar>(m_messenger, this);
+    m_registrars.insert(key, registrar);
+    m_order << key;
+    return registrar.get();
+}
+
+void ViewController::startApp()
+{
+    m_library.setFileName(m_project.frameworksDir + QLatin1Char('/') + m_project.appLibraryName);
+    if (!m_library.load()) {
+        m_loadError = m_library.errorString();
+    } else if (auto entry = reinterpret_cast<AppEntryPoint>(m_library.resolve(appEntryPointName))) {
+        entry(&m_host);
+        emit appStarted();
+        return;
+    } else {
+        m_loadError = QStringLiteral("%1 has no entry point %2").arg(m_library.fileName(), QLatin1String(appEntryPointName));
+    }
+    qWarning("Orvan engine: %s", qPrintable(m_loadError));
+    auto *label = new QLabel(m_loadError, m_appView);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    (new QVBoxLayout(m_appView))->addWidget(label);
+    emit appFailed(m_loadError);
+}
+
+} // namespace orvan::engine

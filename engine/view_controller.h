@@ -1,0 +1,53 @@
+#pragma once
+
+#include "app_host.h"
+#include "engine_export.h"
+#include "plugin_registry.h"
+
+#include <QLibrary>
+#include <QMap>
+#include <QWidget>
+
+#include <memory>
+
+namespace orvan::engine {
+
+// Where the engine finds App: by default the folder "Frameworks" beside the folder that
+// holds the executable.
+struct Project {
+    QString frameworksDir;
+    QString appLibraryName = QStringLiteral("App");
+    static Project defaultProject();
+};
+
+// The widget a window takes as its content. It loads App and runs its entry point on the
+// next turn of the event loop, after the window has registered its plug-ins.
+class ORVAN_ENGINE_EXPORT ViewController final : public QWidget, public PluginRegistry {
+    Q_OBJECT
+public:
+    explicit ViewController(Project project = Project::defaultProject(), QWidget *parent = nullptr);
+    ~ViewController() override;
+
+    PluginRegistrar *registrarForPlugin(const QString &key) override;
+    QStringList registeredPlugins() const { return m_order; }
+    Messenger *messenger() const { return m_messenger; }
+    QString loadError() const { return m_loadError; }
+
+signals:
+    void appStarted();
+    void appFailed(const QString &error);
+
+private:
+    void startApp();
+
+    Project m_project;
+    Messenger *m_messenger;
+    QWidget *m_appView;
+    AppHost m_host;
+    QLibrary m_library;
+    QMap<QString, std::shared_ptr<PluginRegistrar>> m_registrars;
+    QStringList m_order;
+    QString m_loadError;
+};
+
+} // namespace orvan::engine

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "../../../testvale_host/app_export.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+namespace orvan::ui {
+
+enum class ButtonKind { filled, outlined, text };
+
+// A kit button: 64 x 40 at least, radius 8, the button text style.
+APP_EXPORT QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget *parent = nullptr);
+// A filled button drawn in the error colour.
+APP_EXPORT QPushButton *makeDangerButton(const QString &text, QWidget *parent = nullptr);
+// Puts a glyph of the icon font in front of the label.
+APP_EXPORT void setButtonGlyph(QPushButton *button, const QString &glyph);
+// An icon-only button with a rounded-square highlight; `label` is its tooltip and its
+// accessible name.
+APP_EXPORT QToolButton *makeIconButton(const QString &glyph, const QString &label, QWidget *parent = nullptr);
+
+} // namespace orvan::ui

@@ -1,0 +1,83 @@
+#include "branding.h"
+
+#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/src/theme.h>
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QVBoxLayout>
+
+namespace testvale {
+
+HostBranding brandingFor(const HostL10n &l10n)
+{
+    return HostBranding{QStringLiteral("Orvan Testvale"), l10n.brandSubtitle, l10n.brandNote,
+                        QStringLiteral("assets/brand/testvale.png")};
+}
+
+namespace {
+// The logo image, its corners rounded with anti-aliasing.
+class Logo final : public QWidget {
+public:
+    Logo(const QString &asset, int size, QWidget *parent)
+        : QWidget(parent)
+        , m_image(QStringLiteral(":/") + asset)
+    {
+        setFixedSize(size, size);
+        setObjectName(QStringLiteral("host-brand-logo"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const qreal r = 0.22 * width();
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), r, r);
+        p.setClipPath(clip);
+        p.drawPixmap(rect(), m_image);
+    }
+
+private:
+    QPixmap m_image;
+};
+} // namespace
+
+BrandMark::BrandMark(std::optional<HostBranding> branding, int size, bool showSubtitle, QWidget *parent)
+    : QWidget(parent)
+{
+    const HostBranding b = branding ? *branding : brandingFor(*HostL10n::of(parent));
+    const auto &theme = orvan::ui::OrvanTheme::of(parent);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_logo = new Logo(b.logoAsset, size, this);
+    row->addWidget(m_logo, 0, Qt::AlignVCenter);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(0);
+    m_name = new orvan::ui::OrvanText(b.name, theme.style(orvan::ui::TextRole::titleMedium).withWeight(700), this);
+    m_name->setObjectName(QStringLiteral("host-brand-name"));
+    column->addWidget(m_name);
+    if (showSubtitle) {
+        m_subtitle = new orvan::ui::OrvanText(b.subtitle, theme.style(orvan::ui::TextRole::bodySmall), this);
+        m_subtitle->setObjectName(QStringLiteral("host-brand-subtitle"));
+        column->addWidget(m_subtitle);
+    }
+    row->addLayout(column, 1);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    setBranding(b);
+}
+
+void BrandMark::setBranding(const HostBranding &b)
+{
+    m_logo->setAccessibleName(QStringLiteral("Logo ") + b.name);
+    m_name->setText(b.name);
+    if (m_subtitle)
+        m_subtitle->setText(b.subtitle);
+}
+
+} // namespace testvale

@@ -1,0 +1,54 @@
+#include "address_card.h"
+
+#include <orvan_ui/src/components/card.h>
+#include <orvan_ui/src/components/text.h>
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace testvale {
+
+using namespace orvan::ui;
+
+AddressCard::AddressCard(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *body = new QWidget(this);
+    m_rows = new QVBoxLayout(body);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(4);
+    m_card = new OrvanCard({.key = QStringLiteral("host-address-card"), .title = QString(), .child = body}, this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_card);
+}
+
+void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
+{
+    m_card->setTitle(l10n.addressTitle);
+    m_card->setSubtitle(status.urls.isEmpty() ? std::nullopt : std::optional<QString>(l10n.addressSubtitle));
+    if (m_built && status.urls == m_urls)
+        return;
+    m_built = true;
+    m_urls = status.urls;
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    const auto &theme = OrvanTheme::of(this);
+    if (m_urls.isEmpty()) {
+        m_rows->addWidget(new OrvanText(l10n.noAddress, theme.style(TextRole::bodyMedium), m_rows->parentWidget()));
+        return;
+    }
+    for (const QString &url : m_urls) {
+        auto *row = new QLabel(url, m_rows->parentWidget());
+        row->setObjectName(QStringLiteral("host-address-row"));
+        row->setTextFormat(Qt::PlainText);
+        row->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        row->setFont(theme.style(TextRole::titleMedium).font());
+        m_rows->addWidget(row);
+    }
+}
+
+} // namespace testvale

@@ -1,0 +1,79 @@
+#include "column_layout.h"
+
+#include <QWidget>
+
+namespace testvale {
+
+CenteredColumnLayout::CenteredColumnLayout(int maxWidth, QWidget *parent)
+    : QLayout(parent)
+    , m_maxWidth(maxWidth)
+{
+}
+
+CenteredColumnLayout::~CenteredColumnLayout()
+{
+    delete m_item;
+}
+
+void CenteredColumnLayout::addItem(QLayoutItem *item)
+{
+    delete m_item;
+    m_item = item;
+}
+
+QLayoutItem *CenteredColumnLayout::takeAt(int index)
+{
+    if (index != 0 || !m_item)
+        return nullptr;
+    QLayoutItem *i = m_item;
+    m_item = nullptr;
+    return i;
+}
+
+int CenteredColumnLayout::innerWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    return std::max(0, std::min(m_maxWidth, width - m.left() - m.right()));
+}
+
+QSize CenteredColumnLayout::sizeHint() const
+{
+    const QMargins m = contentsMargins();
+    const QSize inner = m_item ? m_item->sizeHint() : QSize();
+    const int w = std::min(m_maxWidth, inner.width());
+    const int h = m_item && m_item->hasHeightForWidth() ? m_item->heightForWidth(w) : inner.height();
+    return QSize(w + m.left() + m.right(), h + m.top() + m.bottom());
+}
+
+QSize CenteredColumnLayout::minimumSize() const
+{
+    const QMargins m = contentsMargins();
+    const QSize inner = m_item ? m_item->minimumSize() : QSize();
+    return QSize(std::min(m_maxWidth, inner.width()) + m.left() + m.right(), inner.height() + m.top() + m.bottom());
+}
+
+int CenteredColumnLayout::heightForWidth(int width) const
+{
+    const QMargins m = contentsMargins();
+    if (!m_item)
+        return m.top() + m.bottom();
+    const int w = innerWidth(width);
+    const int h = m_item->hasHeightForWidth() ? m_item->heightForWidth(w) : m_item->sizeHint().height();
+    return h + m.top() + m.bottom();
+}
+
+void CenteredColumnLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    if (!m_item)
+        return;
+    const QMargins m = contentsMargins();
+    const int w = innerWidth(rect.width());
+    const int x = rect.left() + m.left() + (rect.width() - m.left() - m.right() - w) / 2;
+    int h = m_item->hasHeightForWidth() ? m_item->heightForWidth(w) : m_item->sizeHint().height();
+    if (m_fillHeight)
+        h = std::max(h, rect.height() - m.top() - m.bottom());
+    m_item->setGeometry(QRect(x, rect.top() + m.top(), w, h));
+}
+
+} // namespace testvale

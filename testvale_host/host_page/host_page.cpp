@@ -1,0 +1,192 @@
+#include "host_page.h"
+
+#include "column_layout.h"
+#include "panel.h"
+#include "../branding.h"
+
+#include <orvan_ui/src/components/buttons.h>
+#include <orvan_ui/src/components/card.h>
+#include <orvan_ui/src/components/progress.h>
+#include <orvan_ui/src/components/text.h>
+
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace testvale {
+
+using namespace orvan::ui;
+
+QString describeHostError(const HostL10n &l10n, std::exception_ptr error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const CliUnavailableException &) {
+        return l10n.toolMissing;
+    } catch (...) {
+    }
+    return l10n.statusUnreadable;
+}
+
+namespace {
+
+// The fixed top bar: surface colour, a hairline along the bottom, the brand mark.
+class BrandBar final : public QWidget {
+public:
+    explicit BrandBar(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("host-brand-bar"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(24, 16, 24, 16);
+        m_mark = new BrandMark(std::nullopt, 40, true, this);
+        row->addWidget(m_mark, 0, Qt::AlignLeft | Qt::AlignVCenter);
+        row->addStretch(1);
+        auto *container = state::ProviderContainer::of(parent);
+        container->listen(hostL10nProvider, this,
+                          [this](const std::shared_ptr<const HostL10n> &l10n) { m_mark->setBranding(brandingFor(*l10n)); });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const auto &theme = OrvanTheme::of(this);
+        p.fillRect(rect(), theme.scheme.surface);
+        p.fillRect(QRect(0, height() - 1, width(), 1), theme.scheme.outlineVariant);
+    }
+
+private:
+    BrandMark *m_mark;
+};
+
+// The card shown when the status cannot be read.
+class FailedCard final : public QWidget {
+public:
+    explicit FailedCard(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("host-failed"));
+        const auto &theme = OrvanTheme::of(parent);
+        auto *body = new QWidget(this);
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        m_title = new OrvanText(QString(), theme.style(TextRole::titleLarge), body);
+        m_title->setObjectName(QStringLiteral("host-failed-title"));
+        column->addWidget(m_title);
+        column->addSpacing(8);
+        m_detail = new OrvanText(QString(), theme.style(TextRole::bodyMedium), body);
+        m_detail->setObjectName(QStringLiteral("host-failed-detail"));
+        column->addWidget(m_detail);
+        column->addSpacing(16);
+        m_retry = makeButton(ButtonKind::filled, QString(), body);
+        m_retry->setObjectName(QStringLiteral("host-failed-retry"));
+        column->addWidget(m_retry, 0, Qt::AlignLeft);
+        QObject::connect(m_retry, &QPushButton::clicked, this, [this] {
+            // Read again at once; this card stays until that read ends.
+            state::ProviderContainer::of(this)->invalidate(hostStatusProvider);
+        });
+        auto *card = new OrvanCard({.child = body}, this);
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        outer->addWidget(card);
+    }
+
+    void apply(const HostL10n &l10n, std::exception_ptr error)
+    {
+        m_title->setText(l10n.failureTitle);
+        m_detail->setText(describeHostError(l10n, error));
+        m_retry->setText(l10n.retry);
+        m_retry->setAccessibleName(l10n.retry);
+    }
+
+private:
+    OrvanText *m_title;
+    OrvanText *m_detail;
+    QPushButton *m_retry;
+};
+
+class LoadingView final : public QWidget {
+public:
+    explicit LoadingView(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("host-loading"));
+        auto *layout = new QVBoxLayout(this);
+        layout->addStretch(1);
+        auto *progress = new OrvanCircularProgress(36, 4, this);
+        progress->setObjectName(QStringLiteral("host-loading-progress"));
+        layout->addWidget(progress, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+};
+
+} // namespace
+
+HostPage::HostPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("host-page"));
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_brandBar = new BrandBar(this);
+    layout->addWidget(m_brandBar);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("host-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_column = new QWidget;
+    m_column->setObjectName(QStringLiteral("host-column"));
+    auto *columnLayout = new CenteredColumnLayout(640, m_column);
+    columnLayout->setContentsMargins(24, 24, 24, 24);
+    m_scroll->setWidget(m_column);
+    layout->addWidget(m_scroll, 1);
+
+    auto *container = state::ProviderContainer::of(parent);
+    container->listen(hostStatusProvider, this, [this](const auto &) { render(); });
+    container->listen(hostL10nProvider, this, [this](const auto &) { render(); });
+    render();
+}
+
+Panel *HostPage::panel() const
+{
+    return qobject_cast<Panel *>(m_content.data());
+}
+
+void HostPage::render()
+{
+    auto *container = state::ProviderContainer::of(this);
+    const auto status = container->read(hostStatusProvider);
+    const auto l10n = container->read(hostL10nProvider);
+    // A failure wins over the value kept beside it; a rebuild keeps showing the last outcome.
+    const Shown want = status.hasError() ? Shown::failure : status.hasValue() ? Shown::panel : Shown::loading;
+    auto *layout = static_cast<CenteredColumnLayout *>(m_column->layout());
+    if (!m_content || want != m_shown) {
+        if (m_content) {
+            layout->removeWidget(m_content);
+            m_content->hide();
+            m_content->deleteLater();
+        }
+        m_shown = want;
+        switch (want) {
+        case Shown::loading: m_content = new LoadingView(m_column); break;
+        case Shown::failure: m_content = new FailedCard(m_column); break;
+        case Shown::panel: m_content = new Panel(m_column); break; // a new panel state: not busy
+        }
+        layout->setFillHeight(want == Shown::loading);
+        layout->addWidget(m_content);
+        m_content->show();
+    }
+    if (want == Shown::failure)
+        static_cast<FailedCard *>(m_content.data())->apply(*l10n, status.error());
+    else if (want == Shown::panel)
+        static_cast<Panel *>(m_content.data())->apply(status.value(), *l10n);
+}
+
+} // namespace testvale

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "../app_export.h"
+#include "../host_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace testvale {
+
+class StatusCard;
+class SetupRootCard;
+class AddressCard;
+class SettingsCard;
+class Footer;
+
+// The panel for a known status: its cards in a fixed order, 16 apart, each present only
+// when the status calls for it. The panel's own state (the busy flag) lives as long as it.
+class APP_EXPORT Panel final : public QWidget {
+    Q_OBJECT
+public:
+    explicit Panel(QWidget *parent);
+    void apply(const HostStatus &status, const HostL10n &l10n);
+
+    // The children in their order, for those who need to find them.
+    QList<QWidget *> children() const;
+    StatusCard *statusCard() const;
+    SetupRootCard *setupRootCard() const;
+    AddressCard *addressCard() const;
+    SettingsCard *settingsCard() const;
+    Footer *footer() const;
+
+    bool busy() const { return m_busy; }
+
+private:
+    template<class Card>
+    void place(QPointer<Card> &slot, bool wanted, int index);
+
+    QVBoxLayout *m_column;
+    QPointer<StatusCard> m_status;
+    QPointer<SetupRootCard> m_setupRoot;
+    QPointer<AddressCard> m_address;
+    QPointer<SettingsCard> m_settings;
+    QPointer<Footer> m_footer;
+    bool m_busy = false;
+};
+
+} // namespace testvale

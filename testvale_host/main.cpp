@@ -1,0 +1,101 @@
+#include "main.h"
+
+#include "host_page/host_page.h"
+#include "navigator.h"
+#include "platform/platform_channels.h"
+
+#include <orvan_ui/src/theme.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <engine/app_host.h>
+
+namespace testvale {
+
+TestvaleHostApp::TestvaleHostApp(std::unique_ptr<state::ProviderContainer> container, QWidget *parent)
+    : QWidget(parent)
+    , m_container(std::move(container))
+{
+    setObjectName(QStringLiteral("host-app"));
+    state::ProviderContainer::attach(this, m_container.get());
+    auto theme = std::make_shared<const orvan::ui::OrvanTheme>(orvan::ui::OrvanTheme::light());
+    orvan::ui::OrvanTheme::attach(this, theme);
+    theme->applyTo(qApp);
+
+    // Settles the start-up language (and the tool's --lang) before any page exists.
+    m_container->listen(hostLocaleProvider, this, [this](const QLocale &l) { applyLocale(l); });
+    applyLocale(m_container->read(hostLocaleProvider));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_navigator = new HostNavigator(this);
+    layout->addWidget(m_navigator);
+    m_page = new HostPage(m_navigator);
+    m_navigator->setHome(m_page);
+    m_messages = new MessageArea(this);
+}
+
+TestvaleHostApp::~TestvaleHostApp()
+{
+    // Views go first: they hold subscriptions into the container.
+    const auto kids = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *w : kids)
+        delete w;
+    m_container.reset();
+}
+
+QList<QLocale> TestvaleHostApp::supportedLocales()
+{
+    return {QLocale(QLocale::English), QLocale(QLocale::Vietnamese)};
+}
+
+void TestvaleHostApp::applyLocale(const QLocale &locale)
+{
+    QLocale::setDefault(locale);
+    setLocale(locale);
+    if (isWindow() || window())
+        window()->setWindowTitle(m_container->read(hostL10nProvider)->appTitle);
+}
+
+void TestvaleHostApp::showEvent(QShowEvent *)
+{
+    window()->setWindowTitle(m_container->read(hostL10nProvider)->appTitle);
+}
+
+void TestvaleHostApp::resizeEvent(QResizeEvent *)
+{
+    if (m_messages)
+        m_messages->relayout();
+}
+
+namespace {
+
+QCoro::Task<> startApp(QPointer<QWidget> view, QPointer<orvan::engine::Messenger> messenger)
+{
+    setPlatformMessenger(messenger);
+    setPlatformUrlOpener([](const QString &url) { UrlOpener::open(url); });
+    orvan::ui::OrvanTheme::loadFonts();
+    try {
+        co_await WindowManager::ensureInitialized();
+    } catch (const std::exception &e) {
+        qWarning("window manager not ready: %s", e.what());
+    }
+    if (!view)
+        co_return;
+    auto *root = new TestvaleHostApp(std::make_unique<state::ProviderContainer>(), view);
+    auto *layout = view->layout() ? view->layout() : new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(root);
+    root->show();
+}
+
+} // namespace
+
+} // namespace testvale
+
+extern "C" void orvan_app_main(orvan::engine::AppHost *host)
+{
+    testvale::startApp(host->view, host->messenger);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "app_export.h"
+#include "host_controller.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace testvale {
+
+class HostNavigator;
+class HostPage;
+class MessageArea;
+
+// The application root: theme, language, the catalogue for every view, the navigator with
+// the host page as its home, and the message area for toasts.
+class APP_EXPORT TestvaleHostApp final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TestvaleHostApp(std::unique_ptr<state::ProviderContainer> container, QWidget *parent = nullptr);
+    ~TestvaleHostApp() override;
+
+    state::ProviderContainer *container() const { return m_container.get(); }
+    HostNavigator *navigator() const { return m_navigator; }
+    MessageArea *messageArea() const { return m_messages; }
+    HostPage *hostPage() const { return m_page; }
+
+    // The supported locales, in order.
+    static QList<QLocale> supportedLocales();
+
+protected:
+    void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void applyLocale(const QLocale &locale);
+
+    std::unique_ptr<state::ProviderContainer> m_container;
+    HostNavigator *m_navigator = nullptr;
+    MessageArea *m_messages = nullptr;
+    HostPage *m_page = nullptr;
+};
+
+} // namespace testvale
+
+namespace orvan::engine {
+struct AppHost;
+}
+
+// The entry point the engine calls.
+extern "C" APP_EXPORT void orvan_app_main(orvan::engine::AppHost *host);

@@ -1,0 +1,171 @@
+#include "navigator.h"
+
+#include <QEvent>
+
+namespace testvale {
+
+HostNavigator::HostNavigator(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("host-navigator"));
+}
+
+void HostNavigator::prune()
+{
+    m_routes.removeIf([](const QPointer<QWidget> &p) { return p.isNull(); });
+}
+
+void HostNavigator::setHome(QWidget *home)
+{
+    home->setParent(this);
+    home->setGeometry(rect());
+    home->show();
+    m_routes.prepend(home);
+    emit routesChanged();
+}
+
+void HostNavigator::push(QWidget *page)
+{
+    prune();
+    page->setParent(this);
+    page->setGeometry(rect());
+    page->show();
+    page->raise();
+    m_routes << page;
+    connect(page, &QObject::destroyed, this, [this] {
+        prune();
+        emit routesChanged();
+    });
+    emit routesChanged();
+}
+
+void HostNavigator::pushDialog(QWidget *dialog)
+{
+    prune();
+    m_routes << dialog;
+    connect(dialog, &QObject::destroyed, this, [this] {
+        prune();
+        emit routesChanged();
+    });
+    emit routesChanged();
+}
+
+void HostNavigator::remove(QWidget *route)
+{
+    prune();
+    if (!m_routes.removeOne(route))
+        return;
+    if (route->parentWidget() == this) {
+        route->hide();
+        route->deleteLater();
+    }
+    emit routesChanged();
+}
+
+QWidget *HostNavigator::topRoute() const
+{
+    for (auto it = m_routes.rbegin(); it != m_routes.rend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}
+
+int HostNavigator::routeCount() const
+{
+    int n = 0;
+    for (const auto &r : m_routes)
+        n += r ? 1 : 0;
+    return n;
+}
+
+QWidget *HostNavigator::routeOf(const QWidget *view) const
+{
+    for (const QWidget *w = view; w; w = w->parentWidget())
+        for (const auto &r : m_routes)
+            if (r == w)
+                return r;
+    return nullptr;
+}
+
+bool HostNavigator::isTopMost(const QWidget *view) const
+{
+    QWidget *route = routeOf(view);
+    return route && route == topRoute();
+}
+
+HostNavigator *HostNavigator::of(const QWidget *view)
+{
+    for (const QWidget *w = view; w; w = w->parentWidget()) {
+        if (auto *n = qobject_cast<HostNavigator *>(const_cast<QWidget *>(w)))
+            return n;
+        // Dialogs and overlays hang off the root: look for the navigator among its children.
+        if (auto *n = w->findChild<HostNavigator *>(QString(), Qt::FindDirectChildrenOnly))
+            return n;
+    }
+    return nullptr;
+}
+
+void HostNavigator::resizeEvent(QResizeEvent *)
+{
+    for (const auto &r : m_routes)
+        if (r && r->parentWidget() == this)
+            r->setGeometry(rect());
+}
+
+MessageArea::MessageArea(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("host-message-area"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    hide();
+    parent->installEventFilter(this);
+}
+
+void MessageArea::removeCurrent()
+{
+    if (m_current) {
+        QWidget *old = m_current;
+        m_current = nullptr;
+        old->hide();
+        old->deleteLater();
+        emit toastChanged();
+    }
+}
+
+void MessageArea::showToast(QWidget *toast)
+{
+    removeCurrent();
+    toast->setParent(parentWidget());
+    m_current = toast;
+    connect(toast, &QObject::destroyed, this, [this] { emit toastChanged(); });
+    relayout();
+    toast->show();
+    toast->raise();
+    emit toastChanged();
+}
+
+void MessageArea::relayout()
+{
+    if (!m_current)
+        return;
+    // The toast lays itself out for the window's width through its own geometry rule.
+    QMetaObject::invokeMethod(m_current, "placeIn", Qt::DirectConnection, Q_ARG(QSize, parentWidget()->size()));
+}
+
+bool MessageArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        relayout();
+    return false;
+}
+
+MessageArea *MessageArea::of(const QWidget *view)
+{
+    for (const QWidget *w = view; w; w = w->parentWidget())
+        if (auto *m = w->findChild<MessageArea *>(QString(), Qt::FindDirectChildrenOnly))
+            return m;
+    return nullptr;
+}
+
+} // namespace testvale
