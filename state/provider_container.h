@@ -8,6 +8,7 @@
 #include "retry_policy.h"
 
 #include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
 #include <QObject>
 #include <QPointer>
 
@@ -431,6 +432,8 @@ protected:
     {
         std::optional<T> result;
         std::exception_ptr error;
+        if (task.isReady()) // an outcome is never applied inside the build that asked for it
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         try {
             T value = co_await std::move(task);
             result.emplace(std::move(value));

@@ -21,6 +21,7 @@ AddressCard::AddressCard(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_card);
+    setObjectName(QStringLiteral("host-address-slot"));
 }
 
 void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)

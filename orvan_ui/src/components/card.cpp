@@ -60,6 +60,7 @@ OrvanCard::OrvanCard(Options options, QWidget *parent)
     m_bodyLayout->setSpacing(0);
     rebuildHeader();
     m_layout->addLayout(m_bodyLayout);
+    m_layout->addStretch(1); // the card's parts take only the height they need
     setChild(options.child);
     m_corners->raise();
 }

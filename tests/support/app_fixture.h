@@ -1,0 +1,73 @@
+#pragma once
+
+// Runs the real application root against a fixture tool, on the offscreen platform.
+
+#include "test_support.h"
+
+#include <host_controller.h>
+#include <host_page/host_page.h>
+#include <host_page/panel.h>
+#include <main.h>
+
+#include <QWidget>
+
+namespace testsupport {
+
+class MemoryLangStore final : public testvale::HostLangStore {
+public:
+    std::optional<QString> stored = QStringLiteral("en");
+    std::optional<QString> load() override { return stored; }
+    void save(const QString &code) override { stored = code; }
+};
+
+struct AppFixture {
+    std::shared_ptr<testvale::SystemHostCli> cli;
+    std::shared_ptr<MemoryLangStore> store = std::make_shared<MemoryLangStore>();
+    std::unique_ptr<QWidget> window;
+    testvale::TestvaleHostApp *app = nullptr;
+    QStringList opened;
+
+    explicit AppFixture(const QString &toolPath, const QString &lang = QStringLiteral("en"),
+                        std::chrono::milliseconds poll = std::chrono::hours(1),
+                        state::RetryPolicy retry = state::RetryPolicy::none(), std::vector<state::Override> more = {})
+    {
+        cli = std::make_shared<testvale::SystemHostCli>(toolPath, [](const QString &) { return std::optional<QString>(); });
+        store->stored = lang;
+        auto c = cli;
+        auto s = store;
+        more.push_back(testvale::hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<testvale::HostCli> { return c; }));
+        more.push_back(testvale::hostLangStoreProvider.overrideWith([s](state::Ref) -> std::shared_ptr<testvale::HostLangStore> { return s; }));
+        more.push_back(testvale::hostStatusPollIntervalProvider.overrideWithValue(poll));
+        more.push_back(testvale::hostOpenUrlProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
+            return [this](const QString &url) { opened << url; };
+        }));
+        window = std::make_unique<QWidget>();
+        window->resize(760, 820);
+        app = new testvale::TestvaleHostApp(std::make_unique<state::ProviderContainer>(std::move(more), std::move(retry)),
+                                            window.get());
+        app->setGeometry(0, 0, 760, 820);
+        window->show();
+    }
+
+    state::ProviderContainer *container() const { return app->container(); }
+    testvale::HostPage *page() const { return app->hostPage(); }
+    testvale::Panel *panel() const { return page()->panel(); }
+    template<class T = QWidget>
+    T *find(const QString &name) const
+    {
+        return window->findChild<T *>(name);
+    }
+};
+
+// A tool whose status answer is `json`; doctor and update checks answer plainly.
+inline QString statusTool(const QString &dir, const QString &json)
+{
+    return writeScript(dir, QStringLiteral("tool"),
+                       recordLine(dir)
+                           + QStringLiteral("case \"$3\" in\nstatus) printf '%s' %1 ;;\n"
+                                            "doctor) printf '{\"checks\": []}' ;;\n"
+                                            "update) printf '{\"available\": false}' ;;\nesac\n")
+                                 .arg(sh(json)));
+}
+
+} // namespace testsupport
