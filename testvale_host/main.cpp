@@ -34,7 +34,7 @@ TestvaleHostApp::TestvaleHostApp(std::unique_ptr<state::ProviderContainer> conta
     layout->addWidget(m_navigator);
     m_page = new HostPage(m_navigator);
     m_navigator->setHome(m_page);
-    m_messages = new MessageArea(this);
+    m_messages = new orvan::ui::MessageArea(this);
 }
 
 TestvaleHostApp::~TestvaleHostApp()

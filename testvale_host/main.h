@@ -3,6 +3,8 @@
 #include "app_export.h"
 #include "host_controller.h"
 
+#include <orvan_ui/src/components/feedback.h>
+
 #include <QWidget>
 
 #include <memory>
@@ -11,7 +13,7 @@ namespace testvale {
 
 class HostNavigator;
 class HostPage;
-class MessageArea;
+
 
 // The application root: theme, language, the catalogue for every view, the navigator with
 // the host page as its home, and the message area for toasts.
@@ -23,7 +25,7 @@ public:
 
     state::ProviderContainer *container() const { return m_container.get(); }
     HostNavigator *navigator() const { return m_navigator; }
-    MessageArea *messageArea() const { return m_messages; }
+    orvan::ui::MessageArea *messageArea() const { return m_messages; }
     HostPage *hostPage() const { return m_page; }
 
     // The supported locales, in order.
@@ -38,7 +40,7 @@ private:
 
     std::unique_ptr<state::ProviderContainer> m_container;
     HostNavigator *m_navigator = nullptr;
-    MessageArea *m_messages = nullptr;
+    orvan::ui::MessageArea *m_messages = nullptr;
     HostPage *m_page = nullptr;
 };
 

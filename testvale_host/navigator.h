@@ -2,11 +2,15 @@
 
 #include "app_export.h"
 
+#include <orvan_ui/src/components/feedback.h>
+
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
 namespace testvale {
+
+using orvan::ui::MessageArea;
 
 // The route stack over the window's content: pages fill it; dialogs count as routes too, so
 // a view can tell whether its page is the top-most one.
@@ -39,29 +43,6 @@ protected:
 private:
     void prune();
     QList<QPointer<QWidget>> m_routes;
-};
-
-// The window's message area: the host of toasts, lying over everything.
-class APP_EXPORT MessageArea final : public QWidget {
-    Q_OBJECT
-public:
-    explicit MessageArea(QWidget *parent);
-    // Takes `toast` and shows it; the toast shown before is removed at once.
-    void showToast(QWidget *toast);
-    QWidget *currentToast() const { return m_current; }
-    void removeCurrent();
-    // Lays the toast out again (after the window changed size).
-    void relayout();
-    static MessageArea *of(const QWidget *view);
-
-signals:
-    void toastChanged();
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QPointer<QWidget> m_current;
 };
 
 } // namespace testvale

@@ -2,28 +2,113 @@
 
 #include "../branding.h"
 
+#include <orvan_ui/src/components/buttons.h>
 #include <orvan_ui/src/components/text.h>
+#include <orvan_ui/src/components/wrap.h>
 
-#include <QHBoxLayout>
+#include <QDir>
+#include <QPushButton>
+#include <QUrl>
+
+#ifndef ORVAN_MAKER_DOMAIN
+#define ORVAN_MAKER_DOMAIN "orvan.vn"
+#endif
+#ifndef ORVAN_SUPPORT_EMAIL
+#define ORVAN_SUPPORT_EMAIL "hotro@orvan.vn"
+#endif
+#ifndef ORVAN_GUIDE_HOST
+#define ORVAN_GUIDE_HOST "huongdan.orvan.vn"
+#endif
 
 namespace testvale {
 
 using namespace orvan::ui;
 
+QString makerDomain()
+{
+    return QStringLiteral(ORVAN_MAKER_DOMAIN);
+}
+
+QString supportEmail()
+{
+    return QStringLiteral(ORVAN_SUPPORT_EMAIL);
+}
+
+QString onlineGuideHost()
+{
+    return QStringLiteral(ORVAN_GUIDE_HOST);
+}
+
+QString userGuideUrl(const HostStatus &status)
+{
+    if (status.responding)
+        return QStringLiteral("http://localhost:") + QString::number(status.port) + QStringLiteral("/huong-dan/");
+    return QStringLiteral("https://") + onlineGuideHost() + QStringLiteral("/huong-dan/");
+}
+
+QString logFolderUrl(const QString &logDir)
+{
+    QString path = QDir(logDir).absolutePath();
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    // fromLocalFile escapes "#", "?", "%" and the rest as a path requires.
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
 Footer::Footer(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("host-footer"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto *split = new OrvanSplitLayout(16, 4, this);
     m_note = new OrvanText(QString(), OrvanTheme::of(parent).style(TextRole::bodySmall), this);
     m_note->setObjectName(QStringLiteral("host-footer-note"));
-    row->addWidget(m_note, 1, Qt::AlignVCenter);
+    split->addWidget(m_note);
+    auto *group = new QWidget(this);
+    group->setObjectName(QStringLiteral("host-footer-links"));
+    auto *flow = new OrvanFlowLayout(0, 0, group);
+    const auto button = [&](const char *name) {
+        auto *b = makeButton(ButtonKind::text, QString(), group);
+        b->setObjectName(QString::fromLatin1(name));
+        flow->addWidget(b);
+        return b;
+    };
+    m_guide = button("host-user-guide");
+    m_language = button("host-language");
+    m_website = button("host-website");
+    m_email = button("host-support-email");
+    m_logs = button("host-open-logs");
+    split->addWidget(group);
+
+    connect(m_guide, &QPushButton::clicked, this, [this] { openPlatformUrl(userGuideUrl(m_status)); });
+    connect(m_language, &QPushButton::clicked, this, [this] {
+        auto *container = state::ProviderContainer::of(this);
+        const bool english = hostLanguageCode(container->read(hostLocaleProvider)) == QLatin1String("en");
+        container->notifier(hostLocaleProvider)->set(english ? QStringLiteral("vi") : QStringLiteral("en"));
+    });
+    connect(m_website, &QPushButton::clicked, this, [] { openPlatformUrl(QStringLiteral("https://") + makerDomain()); });
+    connect(m_email, &QPushButton::clicked, this, [] { openPlatformUrl(QStringLiteral("mailto:") + supportEmail()); });
+    connect(m_logs, &QPushButton::clicked, this, [this] {
+        if (!m_status.logDir.isEmpty())
+            openPlatformUrl(logFolderUrl(m_status.logDir));
+    });
 }
 
-void Footer::apply(const HostStatus &, const HostL10n &l10n)
+void Footer::apply(const HostStatus &status, const HostL10n &l10n)
 {
+    m_status = status;
     m_note->setText(brandingFor(l10n).note);
+    m_guide->setText(l10n.userGuide);
+    m_guide->setAccessibleName(l10n.userGuide);
+    // The language button goes by the locale, and names the other language in that language.
+    const bool english = hostLanguageCode(state::ProviderContainer::of(this)->read(hostLocaleProvider)) == QLatin1String("en");
+    const QString other = english ? QStringLiteral("Tiếng Việt") : QStringLiteral("English");
+    m_language->setText(other);
+    m_language->setAccessibleName(other);
+    m_website->setText(makerDomain());
+    m_email->setText(supportEmail());
+    m_logs->setText(l10n.openLogFolder);
+    m_logs->setAccessibleName(l10n.openLogFolder);
+    m_logs->setVisible(!status.logDir.isEmpty());
 }
 
 } // namespace testvale

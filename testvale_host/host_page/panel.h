@@ -34,7 +34,15 @@ public:
 
     bool busy() const { return m_busy; }
 
+    // Runs one server action: busy at once, the tool through the status controller, then a
+    // danger toast for a failure and a fresh machine check.
+    QCoro::Task<void> _control(QString action);
+    // Asks before stopping; stops only on an explicit yes.
+    QCoro::Task<void> _confirmStop();
+
 private:
+    void rebuild();
+
     template<class Card>
     void place(QPointer<Card> &slot, bool wanted, int index);
 
@@ -45,6 +53,8 @@ private:
     QPointer<SettingsCard> m_settings;
     QPointer<Footer> m_footer;
     bool m_busy = false;
+    std::optional<HostStatus> m_last;
+    std::shared_ptr<const HostL10n> m_l10n;
 };
 
 } // namespace testvale

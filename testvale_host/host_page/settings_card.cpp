@@ -1,8 +1,13 @@
 #include "settings_card.h"
 
+#include "machine_check_row.h"
+
 #include <orvan_ui/src/components/card.h>
+#include <orvan_ui/src/components/switch.h>
 #include <orvan_ui/src/components/text.h>
 
+#include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 namespace testvale {
@@ -21,24 +26,46 @@ QWidget *makeDivider(QWidget *parent)
     return d;
 }
 
-namespace {
-// A list row: title over subtitle, 16 in from the sides.
-QWidget *makeRow(QWidget *parent, OrvanText *&title, OrvanText *&subtitle, const QString &name)
+AutostartRow::AutostartRow(QWidget *parent)
+    : QWidget(parent)
 {
+    setObjectName(QStringLiteral("host-autostart"));
     const auto &theme = OrvanTheme::of(parent);
-    auto *row = new QWidget(parent);
-    row->setObjectName(name);
-    row->setMinimumHeight(56);
-    auto *column = new QVBoxLayout(row);
-    column->setContentsMargins(16, 8, 16, 8);
-    column->setSpacing(0);
-    title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), row);
-    subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), row);
-    column->addWidget(title);
-    column->addWidget(subtitle);
-    return row;
+    setMinimumHeight(56);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(16);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), this);
+    m_title->setObjectName(QStringLiteral("host-autostart-title"));
+    m_subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), this);
+    m_subtitle->setObjectName(QStringLiteral("host-autostart-subtitle"));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    m_switch = new OrvanSwitch(this);
+    m_switch->setObjectName(QStringLiteral("host-autostart-switch"));
+    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+    connect(m_switch, &OrvanSwitch::toggleRequested, this, &AutostartRow::toggleRequested);
 }
-} // namespace
+
+void AutostartRow::apply(const HostStatus &status, const HostL10n &l10n, bool busy)
+{
+    m_title->setText(l10n.autostartTitle);
+    m_subtitle->setText(l10n.autostartSubtitle);
+    m_switch->setAccessibleName(l10n.autostartTitle);
+    m_switch->setValue(status.autostart); // no value of its own
+    m_switch->setEnabled(!busy);
+    setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void AutostartRow::mouseReleaseEvent(QMouseEvent *e)
+{
+    // A press anywhere on the row works like one on the switch.
+    if (m_switch->isEnabled() && rect().contains(e->position().toPoint()))
+        emit toggleRequested(!m_switch->value());
+}
 
 SettingsCard::SettingsCard(QWidget *parent)
     : QWidget(parent)
@@ -48,10 +75,10 @@ SettingsCard::SettingsCard(QWidget *parent)
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_machineCheck = makeRow(body, m_checkTitle, m_checkSubtitle, QStringLiteral("host-machine-check"));
+    m_machineCheck = new MachineCheckRow(body);
     column->addWidget(m_machineCheck);
     column->addWidget(makeDivider(body));
-    m_autostart = makeRow(body, m_autostartTitle, m_autostartSubtitle, QStringLiteral("host-autostart"));
+    m_autostart = new AutostartRow(body);
     column->addWidget(m_autostart);
     column->addWidget(makeDivider(body));
     m_update = new QWidget(body);
@@ -66,14 +93,16 @@ SettingsCard::SettingsCard(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
+    connect(m_autostart, &AutostartRow::toggleRequested, this, [this](bool on) {
+        if (m_autostartRunner)
+            m_autostartRunner(on);
+    });
 }
 
-void SettingsCard::apply(const HostStatus &status, const HostL10n &l10n, bool)
+void SettingsCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy)
 {
-    m_checkTitle->setText(l10n.checkRowTitle);
-    m_checkSubtitle->setText(l10n.checkRowSubtitle);
-    m_autostartTitle->setText(l10n.autostartTitle);
-    m_autostartSubtitle->setText(l10n.autostartSubtitle);
+    m_machineCheck->retranslate(l10n);
+    m_autostart->apply(status, l10n, busy);
     QString version = l10n.versionPrefix + status.version.value_or(status.cliVersion);
     if (status.build)
         version += QStringLiteral(" (") + *status.build + QLatin1Char(')');

@@ -4,11 +4,36 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace orvan::ui {
 class OrvanText;
-}
+class OrvanSwitch;
+} // namespace orvan::ui
 
 namespace testvale {
+
+class MachineCheckRow;
+
+// "Start at boot": shows only what the status reports; a press asks for the other value.
+class AutostartRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AutostartRow(QWidget *parent);
+    void apply(const HostStatus &status, const HostL10n &l10n, bool busy);
+    orvan::ui::OrvanSwitch *toggle() const { return m_switch; }
+
+signals:
+    void toggleRequested(bool on);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *) override;
+
+private:
+    orvan::ui::OrvanText *m_title;
+    orvan::ui::OrvanText *m_subtitle;
+    orvan::ui::OrvanSwitch *m_switch;
+};
 
 // The card that holds the machine-check row, the autostart switch and the update section,
 // with a divider between each.
@@ -16,21 +41,19 @@ class SettingsCard final : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsCard(QWidget *parent);
+    void setAutostartRunner(std::function<void(bool)> runner) { m_autostartRunner = std::move(runner); }
     void apply(const HostStatus &status, const HostL10n &l10n, bool busy);
 
-    QWidget *machineCheckSlot() const { return m_machineCheck; }
-    QWidget *autostartSlot() const { return m_autostart; }
+    MachineCheckRow *machineCheck() const { return m_machineCheck; }
+    AutostartRow *autostart() const { return m_autostart; }
     QWidget *updateSlot() const { return m_update; }
 
 private:
-    QWidget *m_machineCheck;
-    QWidget *m_autostart;
+    MachineCheckRow *m_machineCheck;
+    AutostartRow *m_autostart;
     QWidget *m_update;
-    orvan::ui::OrvanText *m_checkTitle;
-    orvan::ui::OrvanText *m_checkSubtitle;
-    orvan::ui::OrvanText *m_autostartTitle;
-    orvan::ui::OrvanText *m_autostartSubtitle;
     orvan::ui::OrvanText *m_version;
+    std::function<void(bool)> m_autostartRunner;
 };
 
 // A hairline across the full width, taking 1 pixel of height.

@@ -1,10 +1,15 @@
 #include "status_card.h"
 
+#include <orvan_ui/src/components/buttons.h>
 #include <orvan_ui/src/components/card.h>
 #include <orvan_ui/src/components/icon.h>
 #include <orvan_ui/src/components/text.h>
+#include <orvan_ui/src/components/wrap.h>
 
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace testvale {
@@ -28,9 +33,8 @@ StatusCard::StatusCard(QWidget *parent)
     setObjectName(QStringLiteral("host-status-card"));
     const auto &theme = OrvanTheme::of(parent);
     auto *body = new QWidget(this);
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    auto *split = new OrvanSplitLayout(16, 16, body);
+
     auto *block = new QWidget(body);
     block->setMaximumWidth(400);
     auto *blockRow = new QHBoxLayout(block);
@@ -48,17 +52,57 @@ StatusCard::StatusCard(QWidget *parent)
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     blockRow->addLayout(texts, 1);
-    row->addWidget(block, 1);
+    split->addWidget(block);
+
     m_actions = new QWidget(body);
     m_actions->setObjectName(QStringLiteral("host-status-actions"));
-    row->addWidget(m_actions, 0, Qt::AlignVCenter);
+    auto *actions = new QHBoxLayout(m_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    m_start = makeButton(ButtonKind::filled, QString(), m_actions);
+    m_start->setObjectName(QStringLiteral("host-start"));
+    m_restart = makeButton(ButtonKind::outlined, QString(), m_actions);
+    m_restart->setObjectName(QStringLiteral("host-restart"));
+    m_more = makeIconButton(QStringLiteral("more_vert"), QString(), m_actions);
+    m_more->setObjectName(QStringLiteral("host-more-actions"));
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_menu = new QMenu(m_more);
+    m_menu->setObjectName(QStringLiteral("host-more-menu"));
+    m_stopEntry = m_menu->addAction(QString());
+    m_stopEntry->setObjectName(QStringLiteral("host-stop-entry"));
+    m_more->setMenu(m_menu);
+    actions->addWidget(m_start);
+    actions->addWidget(m_restart);
+    actions->addWidget(m_more);
+    split->addWidget(m_actions);
+
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        if (m_runAction)
+            m_runAction(QStringLiteral("start"));
+    });
+    connect(m_restart, &QPushButton::clicked, this, [this] {
+        if (m_runAction)
+            m_runAction(QStringLiteral("restart"));
+    });
+    connect(m_stopEntry, &QAction::triggered, this, [this] {
+        // The menu has closed; the dialog decides whether anything stops.
+        if (m_runStop)
+            m_runStop();
+    });
+
     auto *card = new OrvanCard({.child = body}, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
 }
 
-void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool)
+void StatusCard::setRunners(ActionRunner action, StopRunner stop)
+{
+    m_runAction = std::move(action);
+    m_runStop = std::move(stop);
+}
+
+void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy)
 {
     const auto &scheme = OrvanTheme::of(this).scheme;
     m_state = stateOf(status);
@@ -89,6 +133,26 @@ void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool)
         break;
     }
     m_icon->setAccessibleName(m_title->text());
+
+    m_start->setText(l10n.startButton);
+    m_start->setAccessibleName(l10n.startButton);
+    m_restart->setText(l10n.restartButton);
+    m_restart->setAccessibleName(l10n.restartButton);
+    m_more->setToolTip(l10n.moreActions);
+    m_more->setAccessibleName(l10n.moreActions);
+    m_stopEntry->setText(l10n.stopMenuEntry);
+
+    // Actions exist only for an installed server; Start while stopped, Restart and the menu
+    // while it runs. While an action runs they stay visible but disabled.
+    m_actions->setVisible(status.installed);
+    m_start->setVisible(status.installed && !status.running);
+    m_restart->setVisible(status.installed && status.running);
+    m_more->setVisible(status.installed && status.running);
+    m_start->setEnabled(!busy);
+    m_restart->setEnabled(!busy);
+    m_more->setEnabled(!busy);
+    if (busy && m_menu->isVisible())
+        m_menu->close();
 }
 
 } // namespace testvale

@@ -4,7 +4,12 @@
 
 #include <QWidget>
 
-class QHBoxLayout;
+#include <functional>
+
+class QPushButton;
+class QToolButton;
+class QMenu;
+class QAction;
 
 namespace orvan::ui {
 class OrvanIcon;
@@ -14,23 +19,34 @@ class OrvanText;
 namespace testvale {
 
 // The server's state at the top of the panel: icon, title and detail, and the actions the
-// state allows.
+// state allows (Start; or Restart and the "More actions" menu with its stop entry).
 class StatusCard final : public QWidget {
     Q_OBJECT
 public:
     enum class State { notInstalled, running, notResponding, notRunning };
     static State stateOf(const HostStatus &status);
 
+    using ActionRunner = std::function<void(const QString &action)>;
+    using StopRunner = std::function<void()>;
+
     explicit StatusCard(QWidget *parent);
+    void setRunners(ActionRunner action, StopRunner stop);
     void apply(const HostStatus &status, const HostL10n &l10n, bool busy);
     State state() const { return m_state; }
 
 private:
     State m_state = State::notInstalled;
+    ActionRunner m_runAction;
+    StopRunner m_runStop;
     orvan::ui::OrvanIcon *m_icon;
     orvan::ui::OrvanText *m_title;
     orvan::ui::OrvanText *m_detail;
     QWidget *m_actions;
+    QPushButton *m_start;
+    QPushButton *m_restart;
+    QToolButton *m_more;
+    QMenu *m_menu;
+    QAction *m_stopEntry;
 };
 
 } // namespace testvale

@@ -1,0 +1,157 @@
+#include "dialog.h"
+
+#include "../theme.h"
+#include "text.h"
+
+#include <QCoro/QCoroSignal>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvan::ui {
+
+namespace {
+class DialogCard final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(OrvanTheme::of(this).scheme.surface);
+        p.drawRoundedRect(QRectF(rect()), 16, 16);
+    }
+};
+
+class Relay final : public QObject {
+    Q_OBJECT
+public:
+    std::optional<int> answer;
+    bool done = false;
+signals:
+    void settled();
+};
+} // namespace
+
+OrvanDialog::OrvanDialog(QWidget *over, const QString &title, QWidget *parent)
+    : QDialog(parent ? parent : over->window(), Qt::Dialog | Qt::FramelessWindowHint)
+    , m_over(over)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowModality(Qt::WindowModal);
+    setModal(true);
+    const auto &theme = OrvanTheme::of(over);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(40, 24, 40, 24);
+    outer->addStretch(1);
+    m_card = new DialogCard(this);
+    m_card->setObjectName(QStringLiteral("orvan-dialog-card"));
+    m_card->setMinimumWidth(280);
+    m_card->setMaximumWidth(560);
+    m_card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto *column = new QVBoxLayout(m_card);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    auto *titleText = new OrvanText(title, theme.style(TextRole::titleLarge), m_card);
+    titleText->setObjectName(QStringLiteral("orvan-dialog-title"));
+    column->addWidget(titleText);
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(8);
+    column->addLayout(m_content);
+    column->addSpacing(8);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    column->addLayout(m_actions);
+    outer->addWidget(m_card, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    setWindowTitle(title);
+    setAccessibleName(title);
+}
+
+void OrvanDialog::addContentText(const QString &text, const QString &name)
+{
+    const auto &theme = OrvanTheme::of(m_over);
+    auto *t = new OrvanText(text, theme.style(TextRole::bodyMedium).withColor(theme.scheme.onSurfaceVariant), m_card);
+    if (!name.isEmpty())
+        t->setObjectName(name);
+    t->setMinimumWidth(232);
+    m_content->addWidget(t);
+}
+
+void OrvanDialog::addContent(QWidget *content)
+{
+    content->setParent(m_card);
+    m_content->addWidget(content);
+}
+
+void OrvanDialog::addAction(QPushButton *button, int answer)
+{
+    button->setParent(m_card);
+    m_actions->addWidget(button);
+    connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });
+}
+
+void OrvanDialog::showEvent(QShowEvent *e)
+{
+    // Cover the window it belongs to, so a click beside the card lands on the scrim.
+    if (m_over)
+        setGeometry(QRect(m_over->window()->mapToGlobal(QPoint(0, 0)), m_over->window()->size()));
+    QDialog::showEvent(e);
+    for (QPushButton *b : m_card->findChildren<QPushButton *>())
+        b->setFocusPolicy(Qt::StrongFocus);
+    if (auto *first = m_card->findChild<QPushButton *>())
+        first->setFocus();
+}
+
+void OrvanDialog::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 138)); // the modal barrier
+}
+
+void OrvanDialog::mousePressEvent(QMouseEvent *e)
+{
+    if (!m_card->geometry().contains(e->position().toPoint()))
+        done(dismissed);
+}
+
+void OrvanDialog::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        done(dismissed);
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+QCoro::Task<std::optional<int>> awaitDialog(QPointer<OrvanDialog> dialog)
+{
+    if (!dialog)
+        co_return std::nullopt;
+    Relay relay;
+    QObject::connect(dialog.data(), &QDialog::finished, &relay, [r = &relay](int code) {
+        r->answer = code > 0 ? std::optional<int>(code) : std::nullopt; // answers are 1, 2, ...; the rest dismiss
+        r->done = true;
+        emit r->settled();
+    });
+    QObject::connect(dialog.data(), &QObject::destroyed, &relay, [r = &relay] {
+        r->done = true;
+        emit r->settled();
+    });
+    dialog->open();
+    while (!relay.done) {
+        auto s = co_await qCoro(&relay, &Relay::settled, std::chrono::seconds(1));
+        Q_UNUSED(s);
+    }
+    co_return relay.answer;
+}
+
+} // namespace orvan::ui
+
+#include "dialog.moc"

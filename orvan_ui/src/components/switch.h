@@ -1,0 +1,31 @@
+#pragma once
+
+#include "../../../testvale_host/app_export.h"
+
+#include <QAbstractButton>
+
+namespace orvan::ui {
+
+// A Material 3 switch (52 x 32). It shows the value it is given: a press only asks for the
+// other value (toggleRequested), so the owner decides what it shows.
+class APP_EXPORT OrvanSwitch final : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit OrvanSwitch(QWidget *parent = nullptr);
+    void setValue(bool on);
+    bool value() const { return m_on; }
+    QSize sizeHint() const override { return QSize(52, 32); }
+
+signals:
+    void toggleRequested(bool wanted);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void nextCheckState() override {}
+    void checkStateSet() override {}
+
+private:
+    bool m_on = false;
+};
+
+} // namespace orvan::ui

@@ -1,0 +1,223 @@
+#include "machine_check_row.h"
+
+#include <orvan_ui/src/components/icon.h>
+#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/src/theme.h>
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace testvale {
+
+using namespace orvan::ui;
+
+CheckSummary summarizeChecks(const state::AsyncValue<QList<HostCheck>> &checks, const HostL10n &l10n)
+{
+    if (checks.isLoading()) // a first run, a re-run, or a retry that is pending
+        return {l10n.checking, OrvanTone::neutral};
+    if (checks.hasError())
+        return {l10n.checkFailed, OrvanTone::warning};
+    qint64 fails = 0, warns = 0;
+    for (const HostCheck &c : checks.value()) {
+        fails += c.level == QLatin1String("fail");
+        warns += c.level == QLatin1String("warn");
+    }
+    if (fails > 0)
+        return {l10n.problems(fails), OrvanTone::danger};
+    if (warns > 0)
+        return {l10n.warnings(warns), OrvanTone::warning};
+    return {l10n.checkReady, OrvanTone::success};
+}
+
+namespace {
+
+// One check: icon and colour by level, then title, detail and a fix that can be copied.
+class CheckLine final : public QWidget {
+public:
+    CheckLine(const HostCheck &check, QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("host-check-line"));
+        const auto &theme = OrvanTheme::of(parent);
+        QString glyph = QStringLiteral("info_outline");
+        QColor color = theme.scheme.outline;
+        if (check.level == QLatin1String("ok")) {
+            glyph = QStringLiteral("check_circle_outline");
+            color = theme.scheme.primary;
+        } else if (check.level == QLatin1String("warn")) {
+            glyph = QStringLiteral("warning_amber");
+            color = argb(0xFFB45309);
+        } else if (check.level == QLatin1String("fail")) {
+            glyph = QStringLiteral("error_outline");
+            color = theme.scheme.error;
+        }
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        auto *icon = new OrvanIcon(glyph, 20, color, this);
+        icon->setObjectName(QStringLiteral("host-check-icon"));
+        icon->setAccessibleName(check.level);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto *column = new QVBoxLayout;
+        column->setSpacing(0);
+        auto *title = new OrvanText(check.title, theme.style(TextRole::bodyMedium), this);
+        title->setObjectName(QStringLiteral("host-check-title"));
+        column->addWidget(title);
+        if (check.detail) {
+            auto *detail = new OrvanText(*check.detail, theme.style(TextRole::bodySmall), this);
+            detail->setObjectName(QStringLiteral("host-check-detail"));
+            column->addWidget(detail);
+        }
+        if (check.fix) {
+            auto *fix = new QLabel(*check.fix, this);
+            fix->setObjectName(QStringLiteral("host-check-fix"));
+            fix->setTextFormat(Qt::PlainText);
+            fix->setWordWrap(true);
+            fix->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            fix->setFont(theme.style(TextRole::bodySmall).font());
+            QPalette p = fix->palette();
+            p.setColor(QPalette::WindowText, theme.style(TextRole::bodySmall).color);
+            fix->setPalette(p);
+            column->addWidget(fix);
+        }
+        row->addLayout(column, 1);
+    }
+};
+
+} // namespace
+
+MachineCheckRow::MachineCheckRow(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("host-machine-check"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    const auto &theme = OrvanTheme::of(parent);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_head = new QWidget(this);
+    m_head->setMinimumHeight(56);
+    auto *row = new QHBoxLayout(m_head);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(16);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(0);
+    m_title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), m_head);
+    m_title->setObjectName(QStringLiteral("host-machine-check-title"));
+    m_subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), m_head);
+    m_subtitle->setObjectName(QStringLiteral("host-machine-check-subtitle"));
+    texts->addWidget(m_title);
+    texts->addWidget(m_subtitle);
+    row->addLayout(texts, 1);
+    auto *trailing = new QHBoxLayout;
+    trailing->setSpacing(4);
+    m_summaryText = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(600), m_head);
+    m_summaryText->setObjectName(QStringLiteral("host-machine-check-summary"));
+    m_summaryText->setWrap(false);
+    trailing->addWidget(m_summaryText, 0, Qt::AlignVCenter);
+    m_chevron = new OrvanIcon(QStringLiteral("expand_more"), 24, theme.scheme.onSurfaceVariant, m_head);
+    m_chevron->setObjectName(QStringLiteral("host-machine-check-chevron"));
+    trailing->addWidget(m_chevron, 0, Qt::AlignVCenter);
+    row->addLayout(trailing);
+    column->addWidget(m_head);
+
+    m_lines = new QWidget(this);
+    m_lines->setObjectName(QStringLiteral("host-check-lines"));
+    m_linesLayout = new QVBoxLayout(m_lines);
+    m_linesLayout->setContentsMargins(16, 0, 16, 16);
+    m_linesLayout->setSpacing(8);
+    m_lines->hide();
+    column->addWidget(m_lines);
+
+    auto *container = state::ProviderContainer::of(parent);
+    m_l10n = container->read(hostL10nProvider);
+    // Watching runs the checks; the provider goes when this row goes.
+    container->listen(hostDoctorProvider, this, [this](const auto &) { render(); });
+    render();
+}
+
+void MachineCheckRow::retranslate(const HostL10n &l10n)
+{
+    m_l10n = lookupHostL10n(QLocale(l10n.localeName));
+    render();
+}
+
+void MachineCheckRow::toggle()
+{
+    m_expanded = !m_expanded;
+    render();
+}
+
+int MachineCheckRow::shownLines() const
+{
+    return m_expanded ? m_shownChecks.size() : 0;
+}
+
+void MachineCheckRow::render()
+{
+    auto *container = state::ProviderContainer::of(this);
+    const auto checks = container->read(hostDoctorProvider);
+    m_title->setText(m_l10n->checkRowTitle);
+    m_subtitle->setText(m_l10n->checkRowSubtitle);
+    m_summary = summarizeChecks(checks, *m_l10n);
+    m_summaryText->setText(m_summary.text);
+    m_summaryText->setColor(OrvanPalette::of(this).tone(m_summary.tone).foreground);
+    m_chevron->setGlyph(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
+    setAccessibleName(m_l10n->checkRowTitle + QStringLiteral(": ") + m_summary.text);
+
+    // The most recent list stays while a new run is under way or after one failed.
+    const QList<HostCheck> list = checks.hasValue() ? checks.value() : QList<HostCheck>();
+    if (list != m_shownChecks || m_linesLayout->count() != list.size()) {
+        m_shownChecks = list;
+        while (QLayoutItem *item = m_linesLayout->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        for (const HostCheck &c : list)
+            m_linesLayout->addWidget(new CheckLine(c, m_lines));
+    }
+    m_lines->setVisible(m_expanded && !list.isEmpty());
+}
+
+void MachineCheckRow::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_head->geometry().contains(e->position().toPoint()))
+        toggle();
+}
+
+void MachineCheckRow::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        toggle();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void MachineCheckRow::enterEvent(QEnterEvent *)
+{
+    m_hover = true;
+    update();
+}
+
+void MachineCheckRow::leaveEvent(QEvent *)
+{
+    m_hover = false;
+    update();
+}
+
+void MachineCheckRow::paintEvent(QPaintEvent *)
+{
+    if (!m_hover && !hasFocus())
+        return;
+    QPainter p(this);
+    p.fillRect(m_head->geometry(), withAlpha(OrvanTheme::of(this).scheme.onSurface, hasFocus() ? 0.10 : 0.08));
+}
+
+} // namespace testvale

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "../host_controller.h"
+
+#include <orvan_ui/src/tokens.h>
+
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace orvan::ui {
+class OrvanIcon;
+class OrvanText;
+} // namespace orvan::ui
+
+namespace testvale {
+
+// The summary of the machine check: its text and tone, from the provider's state.
+struct CheckSummary {
+    QString text;
+    orvan::ui::OrvanTone tone;
+    bool operator==(const CheckSummary &) const = default;
+};
+APP_EXPORT CheckSummary summarizeChecks(const state::AsyncValue<QList<HostCheck>> &checks, const HostL10n &l10n);
+
+// "Check this machine": the summary at its end, and the checks below it while expanded.
+class MachineCheckRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MachineCheckRow(QWidget *parent);
+    void retranslate(const HostL10n &l10n);
+    bool expanded() const { return m_expanded; }
+    void toggle();
+    CheckSummary summary() const { return m_summary; }
+    // The check lines shown at the moment.
+    int shownLines() const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+
+private:
+    void render();
+
+    bool m_expanded = false;
+    bool m_hover = false;
+    CheckSummary m_summary;
+    std::shared_ptr<const HostL10n> m_l10n;
+    QWidget *m_head;
+    orvan::ui::OrvanText *m_title;
+    orvan::ui::OrvanText *m_subtitle;
+    orvan::ui::OrvanText *m_summaryText;
+    orvan::ui::OrvanIcon *m_chevron;
+    QWidget *m_lines;
+    QVBoxLayout *m_linesLayout;
+    QList<HostCheck> m_shownChecks;
+};
+
+} // namespace testvale
