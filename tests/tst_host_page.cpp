@@ -177,7 +177,7 @@ private slots:
         AppFixture f(statusTool(dir.path(), json));
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         QTRY_COMPARE(f.panel()->width(), 640);
-        QCOMPARE(f.panel()->mapTo(f.find("host-column"), QPoint(0, 0)).x(), (760 - 640) / 2);
+        QCOMPARE(f.panel()->mapTo(f.find("host-column"), QPoint(0, 0)).x(), (f.find("host-column")->width() - 640) / 2);
         f.window->resize(500, 400);
         f.app->setGeometry(0, 0, 500, 400);
         auto *scroll = f.find<QScrollArea>("host-scroll");

@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "host_page/host_page.h"
+#include "l10n/builtin_vi.h"
 #include "navigator.h"
 #include "platform/platform_channels.h"
 
@@ -53,6 +54,17 @@ QList<QLocale> TestvaleHostApp::supportedLocales()
 
 void TestvaleHostApp::applyLocale(const QLocale &locale)
 {
+    // Qt's own controls follow too.
+    static BuiltinVietnamese *builtin = nullptr;
+    const bool vietnamese = hostLanguageCode(locale) == QLatin1String("vi");
+    if (vietnamese && !builtin) {
+        builtin = new BuiltinVietnamese(qApp);
+        QCoreApplication::installTranslator(builtin);
+    } else if (!vietnamese && builtin) {
+        QCoreApplication::removeTranslator(builtin);
+        delete builtin;
+        builtin = nullptr;
+    }
     QLocale::setDefault(locale);
     setLocale(locale);
     if (isWindow() || window())

@@ -33,6 +33,7 @@ void Panel::place(QPointer<Card> &slot, bool wanted, int index)
     if (wanted && !slot) {
         slot = new Card(this);
         m_column->insertWidget(index, slot);
+        slot->show(); // in the same frame, not on a later turn of the loop
     } else if (!wanted && slot) {
         m_column->removeWidget(slot);
         slot->hide();

@@ -65,12 +65,12 @@ StatusCard::StatusCard(QWidget *parent)
     m_restart->setObjectName(QStringLiteral("host-restart"));
     m_more = makeIconButton(QStringLiteral("more_vert"), QString(), m_actions);
     m_more->setObjectName(QStringLiteral("host-more-actions"));
-    m_more->setPopupMode(QToolButton::InstantPopup);
     m_menu = new QMenu(m_more);
     m_menu->setObjectName(QStringLiteral("host-more-menu"));
     m_stopEntry = m_menu->addAction(QString());
     m_stopEntry->setObjectName(QStringLiteral("host-stop-entry"));
-    m_more->setMenu(m_menu);
+    // popup(), not exec(): the menu must not run an event loop of its own.
+    connect(m_more, &QToolButton::clicked, this, [this] { m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
     actions->addWidget(m_start);
     actions->addWidget(m_restart);
     actions->addWidget(m_more);

@@ -1,0 +1,514 @@
+#include "support/app_fixture.h"
+
+#include <host_page/footer.h>
+#include <host_page/machine_check_row.h>
+#include <host_page/settings_card.h>
+#include <host_page/status_card.h>
+#include <orvan_ui/src/components/dialog.h>
+#include <orvan_ui/src/components/feedback.h>
+#include <orvan_ui/src/components/icon.h>
+#include <orvan_ui/src/components/switch.h>
+#include <orvan_ui/src/components/text.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace testvale;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct StandinPath {
+    QByteArray old = qgetenv("PATH");
+    StandinPath() { qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + old); }
+    ~StandinPath() { qputenv("PATH", old); }
+};
+
+// A stateful fixture tool: the status reads flags from files in its folder, so a control
+// action (or the test) changes what the next status read reports. Control commands exit with
+// the code in the file "code-<action>" (default 0), after "delay-<action>" seconds.
+QString panelTool(const QString &dir, const QString &extraStatus = QString())
+{
+    const QString body = recordLine(dir)
+        + QStringLiteral(
+              "d=%1\n"
+              "flag() { [ -e \"$d/$1\" ] && echo true || echo false; }\n"
+              "case \"$3\" in\n"
+              "status)\n"
+              "  [ -e \"$d/status-fails\" ] && exit 1\n"
+              "  printf '{\"installed\": %s, \"running\": %s, \"responding\": %s, \"autostart\": %s, \"port\": 8080, "
+              "\"logDir\": \"/var/log/orvan\"%2}' \"$(flag installed)\" \"$(flag running)\" \"$(flag responding)\" \"$(flag autostart)\" ;;\n"
+              "doctor) cat \"$d/doctor.json\" 2>/dev/null || printf '{\"checks\": []}' ;;\n"
+              "update) printf '{\"available\": false}' ;;\n"
+              "*)\n"
+              "  [ -e \"$d/delay-$3\" ] && sleep \"$(cat \"$d/delay-$3\")\"\n"
+              "  code=$(cat \"$d/code-$3\" 2>/dev/null || echo 0)\n"
+              "  if [ \"$code\" = 77 ] && [ \"$TESTVALE_SIM_ADMIN\" = 1 ]; then code=0; fi\n"
+              "  if [ \"$code\" = 0 ]; then case \"$3\" in\n"
+              "    start|restart) touch \"$d/running\" \"$d/responding\" ;;\n"
+              "    stop) rm -f \"$d/running\" \"$d/responding\" ;;\n"
+              "    enable) touch \"$d/autostart\" ;;\n"
+              "    disable) rm -f \"$d/autostart\" ;;\n"
+              "  esac; fi\n"
+              "  exit $code ;;\n"
+              "esac\n")
+              .arg(sh(dir), extraStatus);
+    return writeScript(dir, QStringLiteral("tool"), body);
+}
+
+void setFlag(const QString &dir, const QString &name, bool on)
+{
+    if (on)
+        QFile(dir + "/" + name).open(QIODevice::WriteOnly);
+    else
+        QFile::remove(dir + "/" + name);
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+QStringList actionsRun(const QString &dir)
+{
+    QStringList out;
+    for (const QStringList &c : recordedCalls(dir))
+        if (c.size() == 3 && c[2] != QLatin1String("status"))
+            out << c[2];
+    return out;
+}
+
+QString textOf(const AppFixture &f, const QString &name)
+{
+    auto *t = f.find<orvan::ui::OrvanText>(name);
+    return t ? t->text() : QString();
+}
+
+QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
+{
+    QList<orvan::ui::OrvanToast *> shown;
+    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+        if (t->isVisible())
+            shown << t;
+    return shown;
+}
+
+orvan::ui::OrvanDialog *openDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<orvan::ui::OrvanDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
+} // namespace
+
+class TestPanel : public QObject {
+    Q_OBJECT
+    QString m_dir;
+    std::unique_ptr<QTemporaryDir> m_tmp;
+
+    std::unique_ptr<AppFixture> start(std::initializer_list<const char *> flags, const QString &lang = "en")
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_dir = m_tmp->path();
+        for (const char *f : flags)
+            setFlag(m_dir, QString::fromLatin1(f), true);
+        auto f = std::make_unique<AppFixture>(panelTool(m_dir), lang);
+        if (!QTest::qWaitFor([&] { return f->page()->shown() == HostPage::Shown::panel; }, 5000))
+            qFatal("the panel did not appear");
+        return f;
+    }
+
+private slots:
+    void init() { orvan::ui::OrvanToast::setDisplayMs(4000); }
+
+    void statusCardStates_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("glyph");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("not installed") << QStringList{} << "The exam server service is not installed" << "error" << QStringList{};
+        QTest::newRow("running") << QStringList{"installed", "running", "responding"} << "The exam server is running"
+                                 << "check_circle" << QStringList{"host-restart", "host-more-actions"};
+        QTest::newRow("not responding") << QStringList{"installed", "running"} << "The exam server does not respond" << "error"
+                                        << QStringList{"host-restart", "host-more-actions"};
+        QTest::newRow("not running") << QStringList{"installed"} << "The exam server is not running" << "pause_circle"
+                                     << QStringList{"host-start"};
+    }
+
+    void statusCardStates()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QString, title);
+        QFETCH(QString, glyph);
+        QFETCH(QStringList, buttons);
+        m_tmp = std::make_unique<QTemporaryDir>();
+        for (const QString &fl : flags)
+            setFlag(m_tmp->path(), fl, true);
+        AppFixture f(panelTool(m_tmp->path(), QStringLiteral(", \"rootExists\": false")));
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QCOMPARE(textOf(f, "host-status-title"), title);
+        QCOMPARE(f.find<orvan::ui::OrvanIcon>("host-status-icon")->glyph(), glyph);
+        QStringList visible;
+        for (const char *name : {"host-start", "host-restart", "host-more-actions"})
+            if (f.find(QString::fromLatin1(name))->isVisibleTo(f.window.get()))
+                visible << QString::fromLatin1(name);
+        QCOMPARE(visible, buttons);
+        // The first-administrator card only for a server that is up.
+        QCOMPARE(f.find("host-setup-root") != nullptr, title == "The exam server is running");
+        QCOMPARE(f.find("host-settings-card") != nullptr, !flags.isEmpty());
+    }
+
+    void moreActionsMenuHasOnlyTheStopEntry()
+    {
+        auto f = start({"installed", "running", "responding"});
+        auto *more = f->find<QToolButton>("host-more-actions");
+        QCOMPARE(more->toolTip(), QStringLiteral("More actions"));
+        auto *menu = f->find<QMenu>("host-more-menu");
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Stop exam server\u2026"));
+        QTest::mouseClick(more, Qt::LeftButton);
+        QTRY_VERIFY(menu->isVisible());
+        menu->close();
+    }
+
+    void actionsDisableEveryControlUntilTheToolAnswers_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("press");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("start") << QStringList{"installed"} << "host-start" << "start";
+        QTest::newRow("restart") << QStringList{"installed", "running", "responding"} << "host-restart" << "restart";
+        QTest::newRow("switch on while stopped") << QStringList{"installed"} << "host-autostart-switch" << "enable";
+        QTest::newRow("switch off while running") << QStringList{"installed", "running", "responding", "autostart"}
+                                                  << "host-autostart-switch" << "disable";
+    }
+
+    void actionsDisableEveryControlUntilTheToolAnswers()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QString, press);
+        QFETCH(QString, action);
+        StandinPath standin;
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_dir = m_tmp->path();
+        for (const QString &fl : flags)
+            setFlag(m_dir, fl, true);
+        writeText(m_dir + "/delay-" + action, "0.3");
+        writeText(m_dir + "/code-" + action, "77"); // through the password prompt
+        AppFixture f(panelTool(m_dir));
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        auto *sw = f.find<orvan::ui::OrvanSwitch>("host-autostart-switch");
+        const bool before = sw->value();
+        QTest::mouseClick(f.find(press), Qt::LeftButton);
+        // At once, before the tool has answered:
+        QVERIFY(f.panel()->busy());
+        for (const char *name : {"host-start", "host-restart", "host-more-actions", "host-autostart-switch"})
+            QVERIFY2(!f.find(QString::fromLatin1(name))->isEnabled(), name);
+        QCOMPARE(sw->value(), before); // the switch waits for the status
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel()->busy(), 5000);
+        for (const char *name : {"host-start", "host-restart", "host-more-actions", "host-autostart-switch"})
+            QVERIFY2(f.find(QString::fromLatin1(name))->isEnabled(), name);
+        QCOMPARE(actionsRun(m_dir), (QStringList{action, action})); // plain, then elevated
+        if (action == "enable" || action == "disable")
+            QCOMPARE(sw->value(), action == "enable");
+        if (action == "start")
+            QCOMPARE(textOf(f, "host-status-title"), QStringLiteral("The exam server is running"));
+        QVERIFY(toasts(f).isEmpty());
+    }
+
+    void stopDialogOutcomes_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("keep running") << "keep" << false;
+        QTest::newRow("stop exam server") << "confirm" << true;
+        QTest::newRow("escape") << "escape" << false;
+        QTest::newRow("click beside it") << "outside" << false;
+    }
+
+    void stopDialogOutcomes()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, stops);
+        auto f = start({"installed", "running", "responding"});
+        f->find<QAction>("host-stop-entry")->trigger();
+        orvan::ui::OrvanDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = openDialog()) != nullptr);
+        QCOMPARE(dialog->objectName(), QStringLiteral("host-stop-dialog"));
+        QCOMPARE(dialog->findChild<orvan::ui::OrvanText *>("orvan-dialog-title")->text(), QStringLiteral("Stop the exam server?"));
+        auto *keep = dialog->findChild<QPushButton *>("host-stop-keep");
+        auto *confirm = dialog->findChild<QPushButton *>("host-stop-confirm");
+        QCOMPARE(keep->text(), QStringLiteral("Keep running"));
+        QCOMPARE(confirm->text(), QStringLiteral("Stop exam server"));
+        QCOMPARE(confirm->property("orvanDanger").toString(), QStringLiteral("true"));
+        if (how == "keep")
+            QTest::mouseClick(keep, Qt::LeftButton);
+        else if (how == "confirm")
+            QTest::mouseClick(confirm, Qt::LeftButton);
+        else if (how == "escape")
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QTRY_VERIFY(!openDialog());
+        QTest::qWait(200);
+        QTRY_VERIFY(!f->panel()->busy());
+        QCOMPARE(actionsRun(m_dir), stops ? QStringList{"stop"} : QStringList{});
+        if (stops)
+            QTRY_COMPARE(textOf(*f, "host-status-title"), QStringLiteral("The exam server is not running"));
+    }
+
+    void failedActionShowsOneDangerToast()
+    {
+        auto f = start({"installed"});
+        writeText(m_dir + "/code-enable", "3");
+        writeText(m_dir + "/code-start", "3");
+        auto *sw = f->find<orvan::ui::OrvanSwitch>("host-autostart-switch");
+        QTest::mouseClick(sw, Qt::LeftButton);
+        QTRY_VERIFY(!f->panel()->busy());
+        QTRY_COMPARE(toasts(*f).size(), 1);
+        auto *toast = toasts(*f).first();
+        QCOMPARE(toast->tone(), orvan::ui::OrvanTone::danger);
+        QCOMPARE(toast->message(), HostL10nEn().controlFailed);
+        QVERIFY(!sw->value()); // back at what the status says
+        QVERIFY(sw->isEnabled());
+        // A second failure replaces the toast instead of stacking.
+        QTest::mouseClick(f->find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY(!f->panel()->busy());
+        QTest::qWait(50);
+        QCOMPARE(toasts(*f).size(), 1);
+    }
+
+    void unstartableToolClearsBusyAndSaysSo()
+    {
+        auto f = start({"installed"});
+        QFile::setPermissions(m_dir + "/tool", QFile::ReadOwner | QFile::WriteOwner);
+        QTest::mouseClick(f->find("host-start"), Qt::LeftButton);
+        // The status read fails too now, so the page may turn to the failure card; as long as
+        // the panel stays, it must not stay busy, and the failure is said.
+        QTRY_VERIFY(!f->panel() || !f->panel()->busy());
+        if (f->panel())
+            QTRY_COMPARE(toasts(*f).size(), 1);
+    }
+
+    void actionEndingAfterThePanelWentShowsNothing()
+    {
+        auto f = start({"installed"});
+        writeText(m_dir + "/delay-start", "0.6");
+        writeText(m_dir + "/code-start", "3");
+        QTest::mouseClick(f->find("host-start"), Qt::LeftButton);
+        setFlag(m_dir, "status-fails", true);
+        f->container()->invalidate(hostStatusProvider); // the page turns to its failure card
+        QTRY_COMPARE(f->page()->shown(), HostPage::Shown::failure);
+        QTest::qWait(900);
+        QVERIFY(toasts(*f).isEmpty());
+    }
+
+    void setupRootCardOpensTheSetupPage()
+    {
+        m_tmp = std::make_unique<QTemporaryDir>();
+        for (const char *fl : {"installed", "running", "responding"})
+            setFlag(m_tmp->path(), QString::fromLatin1(fl), true);
+        AppFixture f(panelTool(m_tmp->path(), QStringLiteral(", \"rootExists\": false, \"port\": 9123")));
+        QTRY_VERIFY(f.find("host-setup-root"));
+        auto *open = f.find<QPushButton>("host-setup-root-open");
+        QCOMPARE(open->text(), QStringLiteral("Create administrator"));
+        QTest::mouseClick(open, Qt::LeftButton);
+        QCOMPARE(f.opened, QStringList{"http://localhost:9123/setup"});
+    }
+
+    void machineCheckSummaries_data()
+    {
+        QTest::addColumn<QString>("stdoutText");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<int>("tone");
+        const int success = int(orvan::ui::OrvanTone::success), warning = int(orvan::ui::OrvanTone::warning),
+                  danger = int(orvan::ui::OrvanTone::danger);
+        const auto checks = [](std::initializer_list<const char *> levels) {
+            QStringList items;
+            for (const char *l : levels)
+                items << QStringLiteral("{\"level\": \"%1\", \"title\": \"t\"}").arg(QLatin1String(l));
+            return QStringLiteral("{\"checks\": [%1]}").arg(items.join(", "));
+        };
+        QTest::newRow("empty") << checks({}) << 0 << "en" << "Ready" << success;
+        QTest::newRow("2 fail 3 warn") << checks({"warn", "fail", "warn", "fail", "warn"}) << 0 << "en" << "2 problems to fix" << danger;
+        QTest::newRow("1 fail") << checks({"fail", "ok"}) << 0 << "en" << "1 problems to fix" << danger;
+        QTest::newRow("1 warn") << checks({"warn", "ok"}) << 0 << "en" << "1 warning" << warning;
+        QTest::newRow("2 warn") << checks({"warn", "warn"}) << 0 << "en" << "2 warnings" << warning;
+        QTest::newRow("1 warn vi") << checks({"warn"}) << 0 << "vi" << "1 cảnh báo" << warning;
+        QTest::newRow("2 warn vi") << checks({"warn", "warn"}) << 0 << "vi" << "2 cảnh báo" << warning;
+        QTest::newRow("2 fail vi") << checks({"fail", "fail"}) << 0 << "vi" << "2 lỗi cần xử lý" << danger;
+        QTest::newRow("levels in another case") << checks({"Warn", "FAIL", "info"}) << 0 << "en" << "Ready" << success;
+        QTest::newRow("numeric id") << "{\"checks\": [{\"id\": 3, \"level\": \"ok\"}]}" << 0 << "en" << "Could not check" << warning;
+        QTest::newRow("not json") << "nope" << 0 << "en" << "Could not check" << warning;
+        QTest::newRow("no checks") << "{\"other\": 1}" << 0 << "en" << "Could not check" << warning;
+        QTest::newRow("non-zero exit, valid json") << checks({"warn"}) << 4 << "en" << "1 warning" << warning;
+    }
+
+    void machineCheckSummaries()
+    {
+        QFETCH(QString, stdoutText);
+        QFETCH(int, exitCode);
+        QFETCH(QString, lang);
+        QFETCH(QString, summary);
+        QFETCH(int, tone);
+        QTemporaryDir dir;
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) printf '{\"installed\": true}' ;;\n"
+                                                        "doctor) printf '%s' %1; exit %2 ;;\nesac\n")
+                                             .arg(sh(stdoutText))
+                                             .arg(exitCode));
+        // Retries are fast here, so a retried failure settles on its summary quickly.
+        AppFixture f(tool, lang, 1h, state::RetryPolicy::standard(0.0005));
+        QTRY_VERIFY(f.find("host-machine-check"));
+        auto *row = f.find<MachineCheckRow>("host-machine-check");
+        QTRY_COMPARE_WITH_TIMEOUT(row->summary().text, summary, 5000);
+        QCOMPARE(int(row->summary().tone), tone);
+        const auto palette = orvan::ui::OrvanPalette::light(orvan::ui::argb(0xFF6D28D9));
+        QCOMPARE(f.find<orvan::ui::OrvanText>("host-machine-check-summary")->textStyle().color,
+                 palette.tone(orvan::ui::OrvanTone(tone)).foreground);
+        QCOMPARE(f.find<orvan::ui::OrvanText>("host-machine-check-summary")->textStyle().weight, 600);
+    }
+
+    void wrongTypeIsNotRetriedButNotJsonIs()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        writeText(out, "{\"checks\": [{\"title\": 5}]}");
+        const QString tool = writeScript(dir.path(), "tool",
+                                         recordLine(dir.path())
+                                             + QStringLiteral("case \"$3\" in\nstatus) printf '{\"installed\": true}' ;;\n"
+                                                              "doctor) cat %1 ;;\nesac\n")
+                                                   .arg(sh(out)));
+        AppFixture f(tool, "en", 1h, state::RetryPolicy::standard(0.01));
+        QTRY_VERIFY(f.find("host-machine-check"));
+        auto *row = f.find<MachineCheckRow>("host-machine-check");
+        QTRY_COMPARE(row->summary().text, QStringLiteral("Could not check"));
+        const auto doctorRuns = [&] {
+            int n = 0;
+            for (const auto &c : recordedCalls(dir.path()))
+                n += c.value(2) == QLatin1String("doctor");
+            return n;
+        };
+        QTest::qWait(100);
+        QCOMPARE(doctorRuns(), 1);
+        writeText(out, "garbage");
+        f.container()->invalidate(hostDoctorProvider);
+        QCOMPARE(row->summary().text, QStringLiteral("Checking\u2026"));
+        QTRY_VERIFY(doctorRuns() >= 3); // retried while "Checking…" shows
+        QCOMPARE(row->summary().text, QStringLiteral("Checking\u2026"));
+    }
+
+    void expandedRowKeepsItsLinesAcrossUpdatesAndReruns()
+    {
+        auto f = start({"installed"});
+        writeText(m_dir + "/doctor.json",
+                  "{\"checks\": [{\"level\": \"ok\", \"title\": \"Disk\", \"detail\": \"64 GB free\"},"
+                  " {\"level\": \"warn\", \"title\": \"Sleep\", \"fix\": \"sudo pmset -a sleep 0\"},"
+                  " {\"level\": \"fail\", \"title\": \"Firewall\"}, {\"level\": \"info\"}]}");
+        f->container()->invalidate(hostDoctorProvider);
+        auto *row = f->find<MachineCheckRow>("host-machine-check");
+        QTRY_COMPARE(row->summary().text, QStringLiteral("1 problems to fix"));
+        QCOMPARE(row->shownLines(), 0);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 20));
+        QVERIFY(row->expanded());
+        QCOMPARE(row->shownLines(), 4);
+        QCOMPARE(f->find<orvan::ui::OrvanIcon>("host-machine-check-chevron")->glyph(), QStringLiteral("expand_less"));
+        QStringList glyphs;
+        for (auto *icon : row->findChildren<orvan::ui::OrvanIcon *>("host-check-icon"))
+            glyphs << icon->glyph();
+        QCOMPARE(glyphs, (QStringList{"check_circle_outline", "warning_amber", "error_outline", "info_outline"}));
+        auto *fix = row->findChild<QLabel *>("host-check-fix");
+        QCOMPARE(fix->text(), QStringLiteral("sudo pmset -a sleep 0"));
+        QVERIFY(fix->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(fix->textFormat(), Qt::PlainText);
+        // A status update and a re-run keep it open, with the old lines while it runs.
+        f->container()->notifier(hostStatusProvider)->_refreshQuietly();
+        QTest::qWait(100);
+        f->container()->invalidate(hostDoctorProvider);
+        QCOMPARE(row->summary().text, QStringLiteral("Checking\u2026"));
+        QVERIFY(row->expanded());
+        QCOMPARE(row->shownLines(), 4);
+        QTRY_COMPARE(row->summary().text, QStringLiteral("1 problems to fix"));
+        QVERIFY(row->expanded());
+    }
+
+    void footerLinks_data()
+    {
+        QTest::addColumn<bool>("responding");
+        QTest::addColumn<QString>("logDir");
+        QTest::addColumn<QString>("guide");
+        QTest::addColumn<QString>("logs");
+        QTest::newRow("responding") << true << "/var/log/orvan" << "http://localhost:8080/huong-dan/"
+                                    << "file:///var/log/orvan/";
+        QTest::newRow("stopped, odd folder") << false << "/Users/an/Nhật ký #1 100%"
+                                             << "https://huongdan.orvan.vn/huong-dan/"
+                                             << "file:///Users/an/Nh%E1%BA%ADt%20k%C3%BD%20%231%20100%25/";
+        QTest::newRow("no log folder") << false << "" << "https://huongdan.orvan.vn/huong-dan/" << "";
+    }
+
+    void footerLinks()
+    {
+        QFETCH(bool, responding);
+        QFETCH(QString, logDir);
+        QFETCH(QString, guide);
+        QFETCH(QString, logs);
+        QTemporaryDir dir;
+        const QString json = QStringLiteral("{\"installed\": false, \"running\": %1, \"responding\": %1, \"logDir\": \"%2\"}")
+                                 .arg(responding ? "true" : "false", logDir);
+        QStringList opened;
+        setPlatformUrlOpener([&](const QString &u) { opened << u; });
+        AppFixture f(statusTool(dir.path(), json));
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QTest::mouseClick(f.find("host-user-guide"), Qt::LeftButton);
+        QTest::mouseClick(f.find("host-website"), Qt::LeftButton);
+        QTest::mouseClick(f.find("host-support-email"), Qt::LeftButton);
+        auto *logButton = f.find<QPushButton>("host-open-logs");
+        QCOMPARE(logButton->isVisibleTo(f.window.get()), !logs.isEmpty());
+        if (!logs.isEmpty())
+            QTest::mouseClick(logButton, Qt::LeftButton);
+        QStringList expected{guide, "https://orvan.vn", "mailto:hotro@orvan.vn"};
+        if (!logs.isEmpty())
+            expected << logs;
+        QCOMPARE(opened, expected);
+        setPlatformUrlOpener([](const QString &) {});
+    }
+
+    void languageButtonSwitchesEveryTextAtOnce()
+    {
+        auto f = start({"installed", "running", "responding"});
+        auto *language = f->find<QPushButton>("host-language");
+        QCOMPARE(language->text(), QStringLiteral("Tiếng Việt"));
+        QTRY_COMPARE(f->find<MachineCheckRow>("host-machine-check")->summary().text, QStringLiteral("Ready"));
+        writeText(m_dir + "/delay-unused", "0");
+        QTest::mouseClick(language, Qt::LeftButton);
+        QCOMPARE(language->text(), QStringLiteral("English"));
+        QCOMPARE(f->find<QPushButton>("host-user-guide")->text(), QStringLiteral("Hướng dẫn sử dụng"));
+        QCOMPARE(textOf(*f, "host-status-title"), QStringLiteral("Máy chủ thi đang chạy"));
+        QCOMPARE(textOf(*f, "host-autostart-title"), QStringLiteral("Tự chạy khi bật máy"));
+        QCOMPARE(f->find<MachineCheckRow>("host-machine-check")->summary().text, QStringLiteral("Đang kiểm tra\u2026"));
+        QCOMPARE(f->store->stored, std::optional<QString>("vi"));
+        QTRY_COMPARE(f->find<MachineCheckRow>("host-machine-check")->summary().text, QStringLiteral("Đủ điều kiện"));
+        const auto calls = recordedCalls(m_dir);
+        QCOMPARE(calls.last().mid(0, 2), (QStringList{"--lang", "vi"}));
+        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QStringLiteral("&Sao chép"));
+        QTest::mouseClick(language, Qt::LeftButton);
+        QCOMPARE(language->text(), QStringLiteral("Tiếng Việt"));
+        QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QStringLiteral("&Copy"));
+    }
+};
+
+QTEST_MAIN(TestPanel)
+#include "tst_panel.moc"
