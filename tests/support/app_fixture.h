@@ -35,12 +35,16 @@ struct AppFixture {
         store->stored = lang;
         auto c = cli;
         auto s = store;
+        std::vector<state::Override> given = std::move(more);
+        more.clear();
         more.push_back(testvale::hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<testvale::HostCli> { return c; }));
         more.push_back(testvale::hostLangStoreProvider.overrideWith([s](state::Ref) -> std::shared_ptr<testvale::HostLangStore> { return s; }));
         more.push_back(testvale::hostStatusPollIntervalProvider.overrideWithValue(poll));
         more.push_back(testvale::hostOpenUrlProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
             return [this](const QString &url) { opened << url; };
         }));
+        for (auto &o : given) // the caller's overrides replace the defaults above
+            more.push_back(std::move(o));
         window = std::make_unique<QWidget>();
         window->resize(760, 820);
         app = new testvale::TestvaleHostApp(std::make_unique<state::ProviderContainer>(std::move(more), std::move(retry)),

@@ -102,6 +102,9 @@ void OrvanDialog::showEvent(QShowEvent *e)
     // Cover the window it belongs to, so a click beside the card lands on the scrim.
     if (m_over)
         setGeometry(QRect(m_over->window()->mapToGlobal(QPoint(0, 0)), m_over->window()->size()));
+    // As wide as it may be (280 to 560), as tall as its wrapped text needs.
+    const int w = std::clamp(width() - 80, 280, 560);
+    m_card->setFixedSize(w, m_card->layout()->totalHeightForWidth(w));
     QDialog::showEvent(e);
     for (QPushButton *b : m_card->findChildren<QPushButton *>())
         b->setFocusPolicy(Qt::StrongFocus);
