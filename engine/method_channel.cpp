@@ -128,19 +128,42 @@ bool Messenger::hasHandler(const QString &channel) const
 void Messenger::send(const QString &channel, const MethodCall &call, std::function<void(Reply)> reply)
 {
     MethodCall copy{call.method, deepCopy(call.arguments)};
+    const quint64 id = ++m_nextId;
+    m_pending.insert(id, std::move(reply));
     if (!isPlainValue(copy.arguments)) {
-        QTimer::singleShot(0, this, [reply] { reply({Reply::Error, {}, QStringLiteral("BAD_VALUE"), QStringLiteral("only plain values cross channels")}); });
+        QTimer::singleShot(0, this, [this, id] {
+            finish(id, {Reply::Error, {}, QStringLiteral("BAD_VALUE"), QStringLiteral("only plain values cross channels")});
+        });
         return;
     }
-    QTimer::singleShot(0, this, [this, channel, copy, reply = std::move(reply)]() mutable {
+    QTimer::singleShot(0, this, [this, channel, copy, id] {
         auto it = m_handlers.find(channel);
         if (it == m_handlers.end()) {
-            reply({Reply::Missing, {}, {}, {}});
+            finish(id, {Reply::Missing, {}, {}, {}});
             return;
         }
         MethodHandler handler = it.value();
-        handler(copy, std::make_shared<ReplyOnce>(std::move(reply)));
+        QPointer<Messenger> self(this);
+        handler(copy, std::make_shared<ReplyOnce>([self, id](Reply r) {
+            if (self)
+                self->finish(id, std::move(r));
+        }));
     });
+}
+
+void Messenger::finish(quint64 id, Reply reply)
+{
+    auto callback = m_pending.take(id);
+    if (callback)
+        callback(std::move(reply));
+}
+
+Messenger::~Messenger()
+{
+    const auto pending = std::move(m_pending);
+    m_pending.clear();
+    for (const auto &callback : pending)
+        callback({Reply::Missing, {}, {}, {}});
 }
 
 MethodChannel::MethodChannel(Messenger *messenger, QString name)

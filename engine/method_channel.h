@@ -57,6 +57,8 @@ class ORVAN_ENGINE_EXPORT Messenger final : public QObject {
     Q_OBJECT
 public:
     explicit Messenger(QObject *parent = nullptr);
+    // Calls still unanswered get "missing plug-in", so no caller waits for ever.
+    ~Messenger() override;
     void setHandler(const QString &channel, MethodHandler handler);
     bool hasHandler(const QString &channel) const;
 
@@ -71,7 +73,10 @@ public:
     void send(const QString &channel, const MethodCall &call, std::function<void(Reply)> reply);
 
 private:
+    void finish(quint64 id, Reply reply);
     QHash<QString, MethodHandler> m_handlers;
+    QHash<quint64, std::function<void(Reply)>> m_pending;
+    quint64 m_nextId = 0;
 };
 
 // One named channel on a messenger.

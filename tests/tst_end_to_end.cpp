@@ -27,6 +27,8 @@ class TestEndToEnd : public QObject {
     }
 
 private slots:
+    // Killed runs of a finished test end on the event loop; let them.
+    void cleanup() { QTest::qWait(100); }
     void initTestCase()
     {
         qputenv("TESTVALE_SIM_HOME", m_sim.path().toUtf8());

@@ -29,7 +29,7 @@ private slots:
         bool handlerRanInsideCall = false;
         channel.setMethodCallHandler([&](const MethodCall &call, std::shared_ptr<MethodResult> r) {
             handlerRanInsideCall = insideCall;
-            QCOMPARE(QThread::currentThread(), qApp->thread());
+            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
             r->success(QVariantMap{{QStringLiteral("method"), call.method}, {QStringLiteral("args"), call.arguments}});
         });
         insideCall = true;

@@ -27,6 +27,8 @@ QString textOf(const AppFixture &f, const QString &name)
 class TestHostPage : public QObject {
     Q_OBJECT
 private slots:
+    // Killed runs of a finished test end on the event loop; let them.
+    void cleanup() { QTest::qWait(100); }
     void missingToolShowsProgressThenFailureCard()
     {
         QTemporaryDir dir;

@@ -129,6 +129,8 @@ class TestPanel : public QObject {
     }
 
 private slots:
+    // Killed runs of a finished test end on the event loop; let them.
+    void cleanup() { QTest::qWait(100); }
     void init() { orvan::ui::OrvanToast::setDisplayMs(4000); }
 
     void statusCardStates_data()

@@ -77,8 +77,10 @@ void OrvanCard::rebuildHeader()
         m_rule = nullptr;
     }
     if (!m_titleText) {
-        if (m_trailing)
+        if (m_trailing) { // owned, but not shown without a title
+            m_trailing->setParent(this);
             m_trailing->hide();
+        }
         return;
     }
     const OrvanTheme &theme = OrvanTheme::of(this);
