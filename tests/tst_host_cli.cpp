@@ -11,17 +11,6 @@
 using namespace testvale;
 using namespace testsupport;
 
-namespace {
-const SystemHostCli::TrustCheck trustAll = [](const QString &) { return std::optional<QString>(); };
-
-// Puts the osascript stand-in first on PATH for the life of the object.
-struct StandinPath {
-    QByteArray old = qgetenv("PATH");
-    StandinPath() { qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + old); }
-    ~StandinPath() { qputenv("PATH", old); }
-};
-} // namespace
-
 class TestHostCli : public QObject {
     Q_OBJECT
 private slots:

@@ -12,14 +12,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const SystemHostCli::TrustCheck trustAll = [](const QString &) { return std::optional<QString>(); };
-
-struct StandinPath {
-    QByteArray old = qgetenv("PATH");
-    StandinPath() { qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + old); }
-    ~StandinPath() { qputenv("PATH", old); }
-};
-
 class MemoryLangStore final : public HostLangStore {
 public:
     std::optional<QString> stored;

@@ -24,12 +24,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct StandinPath {
-    QByteArray old = qgetenv("PATH");
-    StandinPath() { qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + old); }
-    ~StandinPath() { qputenv("PATH", old); }
-};
-
 // A stateful fixture tool: the status reads flags from files in its folder, so a control
 // action (or the test) changes what the next status read reports. Control commands exit with
 // the code in the file "code-<action>" (default 0), after "delay-<action>" seconds.

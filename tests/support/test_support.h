@@ -16,6 +16,19 @@
 
 namespace testsupport {
 
+// Puts the osascript stand-in first on PATH for the life of the object.
+struct StandinPath {
+    QByteArray old = qgetenv("PATH");
+    StandinPath() { qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + old); }
+    ~StandinPath() { qputenv("PATH", old); }
+};
+
+// The elevated path without the ownership check, which fixture tools in /tmp cannot pass.
+inline std::optional<QString> trustAll(const QString &)
+{
+    return std::nullopt;
+}
+
 // Writes an executable /bin/sh script at dir/name and gives its path.
 inline QString writeScript(const QString &dir, const QString &name, const QString &body)
 {

@@ -1,6 +1,7 @@
 #include "machine_check_row.h"
 
 #include <orvan_ui/src/components/icon.h>
+#include <orvan_ui/src/components/list_row.h>
 #include <orvan_ui/src/components/text.h>
 #include <orvan_ui/src/theme.h>
 
@@ -101,30 +102,18 @@ MachineCheckRow::MachineCheckRow(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    m_head = new QWidget(this);
-    m_head->setMinimumHeight(56);
-    auto *row = new QHBoxLayout(m_head);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    m_title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), m_head);
+    m_head = new OrvanListRow(this);
+    m_title = m_head->title();
     m_title->setObjectName(QStringLiteral("host-machine-check-title"));
-    m_subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), m_head);
+    m_subtitle = m_head->subtitle();
     m_subtitle->setObjectName(QStringLiteral("host-machine-check-subtitle"));
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
-    row->addLayout(texts, 1);
-    auto *trailing = new QHBoxLayout;
-    trailing->setSpacing(4);
     m_summaryText = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(600), m_head);
     m_summaryText->setObjectName(QStringLiteral("host-machine-check-summary"));
     m_summaryText->setWrap(false);
-    trailing->addWidget(m_summaryText, 0, Qt::AlignVCenter);
+    m_head->addTrailing(m_summaryText);
     m_chevron = new OrvanIcon(QStringLiteral("expand_more"), 24, theme.scheme.onSurfaceVariant, m_head);
     m_chevron->setObjectName(QStringLiteral("host-machine-check-chevron"));
-    trailing->addWidget(m_chevron, 0, Qt::AlignVCenter);
-    row->addLayout(trailing);
+    m_head->addTrailing(m_chevron);
     column->addWidget(m_head);
 
     m_lines = new QWidget(this);

@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace orvan::ui {
 class OrvanIcon;
+class OrvanListRow;
 class OrvanText;
 } // namespace orvan::ui
 
@@ -49,7 +50,7 @@ private:
     bool m_hover = false;
     CheckSummary m_summary;
     std::shared_ptr<const HostL10n> m_l10n;
-    QWidget *m_head;
+    orvan::ui::OrvanListRow *m_head;
     orvan::ui::OrvanText *m_title;
     orvan::ui::OrvanText *m_subtitle;
     orvan::ui::OrvanText *m_summaryText;

@@ -3,6 +3,7 @@
 #include "machine_check_row.h"
 
 #include <orvan_ui/src/components/card.h>
+#include <orvan_ui/src/components/list_row.h>
 #include <orvan_ui/src/components/switch.h>
 #include <orvan_ui/src/components/text.h>
 
@@ -14,46 +15,25 @@ namespace testvale {
 
 using namespace orvan::ui;
 
-QWidget *makeDivider(QWidget *parent)
-{
-    auto *d = new QWidget(parent);
-    d->setObjectName(QStringLiteral("host-divider"));
-    d->setFixedHeight(1);
-    d->setAutoFillBackground(true);
-    QPalette p = d->palette();
-    p.setColor(QPalette::Window, OrvanPalette::of(parent).line);
-    d->setPalette(p);
-    return d;
-}
-
 AutostartRow::AutostartRow(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("host-autostart"));
-    const auto &theme = OrvanTheme::of(parent);
-    setMinimumHeight(56);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(16);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    m_title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), this);
-    m_title->setObjectName(QStringLiteral("host-autostart-title"));
-    m_subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), this);
-    m_subtitle->setObjectName(QStringLiteral("host-autostart-subtitle"));
-    texts->addWidget(m_title);
-    texts->addWidget(m_subtitle);
-    row->addLayout(texts, 1);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_row = new OrvanListRow(this);
+    m_row->title()->setObjectName(QStringLiteral("host-autostart-title"));
+    m_row->subtitle()->setObjectName(QStringLiteral("host-autostart-subtitle"));
+    layout->addWidget(m_row);
     m_switch = new OrvanSwitch(this);
     m_switch->setObjectName(QStringLiteral("host-autostart-switch"));
-    row->addWidget(m_switch, 0, Qt::AlignVCenter);
+    m_row->addTrailing(m_switch);
     connect(m_switch, &OrvanSwitch::toggleRequested, this, &AutostartRow::toggleRequested);
 }
 
 void AutostartRow::apply(const HostStatus &status, const HostL10n &l10n, bool busy)
 {
-    m_title->setText(l10n.autostartTitle);
-    m_subtitle->setText(l10n.autostartSubtitle);
+    m_row->setTexts(l10n.autostartTitle, l10n.autostartSubtitle);
     m_switch->setAccessibleName(l10n.autostartTitle);
     m_switch->setValue(status.autostart); // no value of its own
     m_switch->setEnabled(!busy);
@@ -77,10 +57,10 @@ SettingsCard::SettingsCard(QWidget *parent)
     column->setSpacing(0);
     m_machineCheck = new MachineCheckRow(body);
     column->addWidget(m_machineCheck);
-    column->addWidget(makeDivider(body));
+    column->addWidget(makeOrvanDivider(body));
     m_autostart = new AutostartRow(body);
     column->addWidget(m_autostart);
-    column->addWidget(makeDivider(body));
+    column->addWidget(makeOrvanDivider(body));
     m_update = new QWidget(body);
     m_update->setObjectName(QStringLiteral("host-update-section"));
     auto *updateColumn = new QVBoxLayout(m_update);

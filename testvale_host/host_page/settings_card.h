@@ -9,6 +9,7 @@
 namespace orvan::ui {
 class OrvanText;
 class OrvanSwitch;
+class OrvanListRow;
 } // namespace orvan::ui
 
 namespace testvale {
@@ -30,8 +31,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *) override;
 
 private:
-    orvan::ui::OrvanText *m_title;
-    orvan::ui::OrvanText *m_subtitle;
+    orvan::ui::OrvanListRow *m_row;
     orvan::ui::OrvanSwitch *m_switch;
 };
 
@@ -55,8 +55,5 @@ private:
     orvan::ui::OrvanText *m_version;
     std::function<void(bool)> m_autostartRunner;
 };
-
-// A hairline across the full width, taking 1 pixel of height.
-QWidget *makeDivider(QWidget *parent);
 
 } // namespace testvale

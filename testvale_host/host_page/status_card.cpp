@@ -106,32 +106,23 @@ void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy
 {
     const auto &scheme = OrvanTheme::of(this).scheme;
     m_state = stateOf(status);
-    switch (m_state) {
-    case State::notInstalled:
-        m_icon->setGlyph(QStringLiteral("error"));
-        m_icon->setColor(scheme.error);
-        m_title->setText(l10n.notInstalledTitle);
-        m_detail->setText(l10n.notInstalledDetail);
-        break;
-    case State::running:
-        m_icon->setGlyph(QStringLiteral("check_circle"));
-        m_icon->setColor(scheme.primary);
-        m_title->setText(l10n.runningTitle);
-        m_detail->setText(l10n.runningDetail);
-        break;
-    case State::notResponding:
-        m_icon->setGlyph(QStringLiteral("error"));
-        m_icon->setColor(scheme.error);
-        m_title->setText(l10n.notRespondingTitle);
-        m_detail->setText(l10n.notRespondingDetail);
-        break;
-    case State::notRunning:
-        m_icon->setGlyph(QStringLiteral("pause_circle"));
-        m_icon->setColor(scheme.outline);
-        m_title->setText(l10n.notRunningTitle);
-        m_detail->setText(l10n.notRunningDetail);
-        break;
-    }
+    struct Look {
+        const char *glyph;
+        QColor color;
+        QString title;
+        QString detail;
+    };
+    const Look looks[] = {
+        {"error", scheme.error, l10n.notInstalledTitle, l10n.notInstalledDetail},
+        {"check_circle", scheme.primary, l10n.runningTitle, l10n.runningDetail},
+        {"error", scheme.error, l10n.notRespondingTitle, l10n.notRespondingDetail},
+        {"pause_circle", scheme.outline, l10n.notRunningTitle, l10n.notRunningDetail},
+    };
+    const Look &look = looks[static_cast<int>(m_state)];
+    m_icon->setGlyph(QString::fromLatin1(look.glyph));
+    m_icon->setColor(look.color);
+    m_title->setText(look.title);
+    m_detail->setText(look.detail);
     m_icon->setAccessibleName(m_title->text());
 
     m_start->setText(l10n.startButton);

@@ -1,5 +1,7 @@
 #include "card.h"
 
+#include "list_row.h"
+
 #include <QChildEvent>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -110,13 +112,8 @@ void OrvanCard::rebuildHeader()
         row->addWidget(m_trailing, 0, Qt::AlignVCenter);
     }
     column->addLayout(row);
-    m_rule = new QWidget(m_header);
+    m_rule = makeOrvanDivider(m_header);
     m_rule->setObjectName(QStringLiteral("orvan-card-rule"));
-    m_rule->setFixedHeight(1);
-    m_rule->setAutoFillBackground(true);
-    QPalette pal = m_rule->palette();
-    pal.setColor(QPalette::Window, OrvanPalette::of(this).line);
-    m_rule->setPalette(pal);
     column->addWidget(m_rule);
     m_layout->insertWidget(0, m_header);
     m_corners->raise();
