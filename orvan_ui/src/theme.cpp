@@ -1,5 +1,7 @@
 #include "theme.h"
 
+#include "color/scheme.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
@@ -8,17 +10,8 @@
 
 namespace orvan::ui {
 
-namespace {
-constexpr const char *themeProperty = "_orvan_theme";
-
-struct ThemeHolder {
-    std::shared_ptr<const OrvanTheme> theme;
-};
-
-OrvanColorScheme lightScheme()
+OrvanColorScheme applyKitOverrides(OrvanColorScheme s)
 {
-    OrvanColorScheme s;
-    // Roles the kit fixes.
     s.primary = colors::brand();
     s.surface = colors::white();
     s.onSurface = colors::ink();
@@ -32,27 +25,55 @@ OrvanColorScheme lightScheme()
     s.outlineVariant = colors::line();
     s.error = colors::error();
     s.onError = colors::white();
-    // Roles left to the seed's dynamic scheme.
-    s.onPrimary = argb(0xFFFFFFFF);
-    s.primaryContainer = argb(0xFF6D28D9);
-    s.onPrimaryContainer = argb(0xFFE9DDFF);
-    s.secondary = argb(0xFF6B5C8A);
-    s.onSecondary = argb(0xFFFFFFFF);
-    s.secondaryContainer = argb(0xFFE9DDFF);
-    s.onSecondaryContainer = argb(0xFF524371);
-    s.tertiary = argb(0xFF8E1D6A);
-    s.onTertiary = argb(0xFFFFFFFF);
-    s.tertiaryContainer = argb(0xFFB03F86);
-    s.onTertiaryContainer = argb(0xFFFFE8F2);
-    s.errorContainer = argb(0xFFFFDAD6);
-    s.onErrorContainer = argb(0xFF93000A);
-    s.inverseSurface = argb(0xFF322F37);
-    s.inverseOnSurface = argb(0xFFF5EFF7);
-    s.inversePrimary = argb(0xFFD0BCFF);
-    s.shadow = argb(0xFF000000);
-    s.scrim = argb(0xFF000000);
-    s.surfaceTint = s.primary;
     return s;
+}
+
+namespace {
+constexpr const char *themeProperty = "_orvan_theme";
+
+struct ThemeHolder {
+    std::shared_ptr<const OrvanTheme> theme;
+};
+
+OrvanColorScheme lightScheme()
+{
+    // The seed's fidelity scheme, then the roles the kit fixes.
+    const auto r = color::DynamicScheme::fidelityOf(colors::brand().rgba()).roles();
+    const auto role = [&r](const char *name) { return QColor::fromRgba(r.value(QString::fromLatin1(name))); };
+    OrvanColorScheme s;
+    s.primary = role("primary");
+    s.onPrimary = role("onPrimary");
+    s.primaryContainer = role("primaryContainer");
+    s.onPrimaryContainer = role("onPrimaryContainer");
+    s.secondary = role("secondary");
+    s.onSecondary = role("onSecondary");
+    s.secondaryContainer = role("secondaryContainer");
+    s.onSecondaryContainer = role("onSecondaryContainer");
+    s.tertiary = role("tertiary");
+    s.onTertiary = role("onTertiary");
+    s.tertiaryContainer = role("tertiaryContainer");
+    s.onTertiaryContainer = role("onTertiaryContainer");
+    s.error = role("error");
+    s.onError = role("onError");
+    s.errorContainer = role("errorContainer");
+    s.onErrorContainer = role("onErrorContainer");
+    s.surface = role("surface");
+    s.onSurface = role("onSurface");
+    s.onSurfaceVariant = role("onSurfaceVariant");
+    s.surfaceContainerLowest = role("surfaceContainerLowest");
+    s.surfaceContainerLow = role("surfaceContainerLow");
+    s.surfaceContainer = role("surfaceContainer");
+    s.surfaceContainerHigh = role("surfaceContainerHigh");
+    s.surfaceContainerHighest = role("surfaceContainerHighest");
+    s.outline = role("outline");
+    s.outlineVariant = role("outlineVariant");
+    s.inverseSurface = role("inverseSurface");
+    s.inverseOnSurface = role("inverseOnSurface");
+    s.inversePrimary = role("inversePrimary");
+    s.shadow = role("shadow");
+    s.scrim = role("scrim");
+    s.surfaceTint = role("surfaceTint");
+    return applyKitOverrides(s);
 }
 
 const OrvanTheme &plainTheme()

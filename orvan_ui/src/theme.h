@@ -75,6 +75,9 @@ inline QColor white() { return argb(0xFFFFFFFF); }
 inline QColor error() { return argb(0xFFDC2626); }
 } // namespace colors
 
+// The roles the kit replaces in the seed's scheme.
+APP_EXPORT OrvanColorScheme applyKitOverrides(OrvanColorScheme scheme);
+
 struct APP_EXPORT OrvanTheme {
     OrvanColorScheme scheme;
     std::optional<OrvanPalette> palette;
