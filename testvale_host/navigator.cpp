@@ -10,6 +10,17 @@ HostNavigator::HostNavigator(QWidget *parent)
     setObjectName(QStringLiteral("host-navigator"));
 }
 
+HostNavigator::~HostNavigator()
+{
+    // The pages go with the base class; they must not call back into a navigator that is
+    // already half gone.
+    for (const auto &r : m_routes)
+        if (r)
+            disconnect(r, nullptr, this, nullptr);
+    for (QObject *child : children())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 void HostNavigator::prune()
 {
     m_routes.removeIf([](const QPointer<QWidget> &p) { return p.isNull(); });
@@ -55,6 +66,7 @@ void HostNavigator::remove(QWidget *route)
     prune();
     if (!m_routes.removeOne(route))
         return;
+    disconnect(route, nullptr, this, nullptr);
     if (route->parentWidget() == this) {
         route->hide();
         route->deleteLater();

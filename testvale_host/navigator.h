@@ -18,6 +18,7 @@ class APP_EXPORT HostNavigator final : public QWidget {
     Q_OBJECT
 public:
     explicit HostNavigator(QWidget *parent = nullptr);
+    ~HostNavigator() override;
 
     // Shows `page` over the current one at once (no transition).
     void push(QWidget *page);

@@ -230,8 +230,11 @@ QString OrvanTheme::styleSheet() const
     s += QStringLiteral("QPushButton[orvanRole=\"filled\"]:disabled { background: %1; color: %2; }\n").arg(css(disabledFill), css(disabledText));
     s += QStringLiteral("QPushButton[orvanRole=\"filled\"][orvanDanger=\"true\"] { background: %1; color: %2; }\n").arg(css(scheme.error), css(scheme.onError));
     s += QStringLiteral("QPushButton[orvanRole=\"filled\"][orvanDanger=\"true\"]:hover { background: %1; }\n").arg(css(layer(scheme.error, scheme.onError, 0.08)));
+    // The border is drawn inside the 64 x 40: the content box is 2 smaller each way.
+    QString outlinedCommon = common;
+    outlinedCommon.replace(QStringLiteral("40px"), QStringLiteral("38px"));
     s += QStringLiteral("QPushButton[orvanRole=\"outlined\"] { background: %1; color: %2; border: 1px solid %3; padding: 0 15px; min-width: 32px; %4 }\n")
-             .arg(css(scheme.surface), css(ink), css(scheme.outline), common);
+             .arg(css(scheme.surface), css(ink), css(scheme.outline), outlinedCommon);
     s += QStringLiteral("QPushButton[orvanRole=\"outlined\"]:hover { background: %1; }\n").arg(css(layer(scheme.surface, ink, 0.08)));
     s += QStringLiteral("QPushButton[orvanRole=\"outlined\"]:pressed { background: %1; }\n").arg(css(layer(scheme.surface, ink, 0.12)));
     s += QStringLiteral("QPushButton[orvanRole=\"outlined\"]:disabled { color: %1; border-color: %2; }\n").arg(css(disabledText), css(disabledFill));

@@ -66,6 +66,9 @@ StatusCard::StatusCard(QWidget *parent)
     m_more = makeIconButton(QStringLiteral("more_vert"), QString(), m_actions);
     m_more->setObjectName(QStringLiteral("host-more-actions"));
     m_menu = new QMenu(m_more);
+    // Rounded corners need a frameless, see-through window behind the style's shape.
+    m_menu->setWindowFlags(m_menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+    m_menu->setAttribute(Qt::WA_TranslucentBackground);
     m_menu->setObjectName(QStringLiteral("host-more-menu"));
     m_stopEntry = m_menu->addAction(QString());
     m_stopEntry->setObjectName(QStringLiteral("host-stop-entry"));

@@ -1,0 +1,323 @@
+#include <navigator.h>
+#include <orvan_ui/src/color/scheme.h>
+#include <orvan_ui/src/components/buttons.h>
+#include <orvan_ui/src/components/feedback.h>
+#include <orvan_ui/src/components/icon.h>
+#include <orvan_ui/src/components/list_row.h>
+#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/src/theme.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace orvan::ui;
+
+Q_DECLARE_METATYPE(OrvanTone)
+Q_DECLARE_METATYPE(TextRole)
+
+namespace {
+// A window with the kit theme and a message area, as the application root makes it.
+struct Window {
+    QWidget root;
+    MessageArea *messages;
+    explicit Window(int width = 760)
+    {
+        OrvanTheme::attach(&root, std::make_shared<const OrvanTheme>(OrvanTheme::light()));
+        OrvanTheme::light().applyTo(qApp);
+        root.resize(width, 600);
+        messages = new MessageArea(&root);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+    }
+    QList<OrvanToast *> visibleToasts() const
+    {
+        QList<OrvanToast *> out;
+        for (auto *t : root.findChildren<OrvanToast *>())
+            if (t->isVisible())
+                out << t;
+        return out;
+    }
+};
+} // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void lightIsPureAndKeepsTheAlgorithmsOtherRoles()
+    {
+        QCOMPARE(OrvanTheme::light(), OrvanTheme::light());
+        const OrvanColorScheme s = OrvanTheme::light().scheme;
+        const auto r = color::DynamicScheme::fidelityOf(0xFF6D28D9).roles();
+        QCOMPARE(s.onPrimary.rgba(), r.value("onPrimary"));
+        QCOMPARE(s.primaryContainer.rgba(), r.value("primaryContainer"));
+        QCOMPARE(s.secondary.rgba(), r.value("secondary"));
+        QCOMPARE(s.tertiaryContainer.rgba(), r.value("tertiaryContainer"));
+        QCOMPARE(s.inverseSurface.rgba(), r.value("inverseSurface"));
+        QCOMPARE(s.inverseOnSurface.rgba(), r.value("inverseOnSurface"));
+    }
+
+    void roleOverrides_data()
+    {
+        QTest::addColumn<QColor>("actual");
+        QTest::addColumn<quint32>("expected");
+        const OrvanColorScheme s = OrvanTheme::light().scheme;
+        QTest::newRow("primary") << s.primary << 0xFF6D28D9u;
+        QTest::newRow("surface") << s.surface << 0xFFFFFFFFu;
+        QTest::newRow("onSurface") << s.onSurface << 0xFF0F172Au;
+        QTest::newRow("onSurfaceVariant") << s.onSurfaceVariant << 0xFF64748Bu;
+        QTest::newRow("surfaceContainerLowest") << s.surfaceContainerLowest << 0xFFFFFFFFu;
+        QTest::newRow("surfaceContainerLow") << s.surfaceContainerLow << 0xFFF8FAFCu;
+        QTest::newRow("surfaceContainer") << s.surfaceContainer << 0xFFF1F5F9u;
+        QTest::newRow("surfaceContainerHigh") << s.surfaceContainerHigh << 0xFFF1F5F9u;
+        QTest::newRow("surfaceContainerHighest") << s.surfaceContainerHighest << 0xFFE2E8F0u;
+        QTest::newRow("outline") << s.outline << 0xFFCBD5E1u;
+        QTest::newRow("outlineVariant") << s.outlineVariant << 0xFFE2E8F0u;
+        QTest::newRow("error") << s.error << 0xFFDC2626u;
+        QTest::newRow("onError") << s.onError << 0xFFFFFFFFu;
+        QTest::newRow("window background") << OrvanTheme::light().windowBackground << 0xFFF8FAFCu;
+    }
+    void roleOverrides()
+    {
+        QFETCH(QColor, actual);
+        QFETCH(quint32, expected);
+        QCOMPARE(actual.rgba(), expected);
+    }
+
+    void textStyles_data()
+    {
+        QTest::addColumn<TextRole>("role");
+        QTest::addColumn<qreal>("size");
+        QTest::addColumn<int>("weight");
+        QTest::addColumn<qreal>("spacing");
+        QTest::addColumn<qreal>("lineHeight");
+        QTest::newRow("displayLarge") << TextRole::displayLarge << 48.0 << 700 << -1.0 << 56.0;
+        QTest::newRow("displayMedium") << TextRole::displayMedium << 36.0 << 700 << -0.8 << 44.0;
+        QTest::newRow("displaySmall") << TextRole::displaySmall << 30.0 << 700 << -0.6 << 36.0;
+        QTest::newRow("headlineLarge") << TextRole::headlineLarge << 28.0 << 700 << -0.5 << 36.0;
+        QTest::newRow("headlineMedium") << TextRole::headlineMedium << 24.0 << 700 << -0.4 << 32.0;
+        QTest::newRow("headlineSmall") << TextRole::headlineSmall << 20.0 << 600 << -0.2 << 28.0;
+        QTest::newRow("titleLarge") << TextRole::titleLarge << 18.0 << 600 << 0.0 << 28.0;
+        QTest::newRow("titleMedium") << TextRole::titleMedium << 16.0 << 600 << 0.0 << 24.0;
+        QTest::newRow("titleSmall") << TextRole::titleSmall << 14.0 << 600 << 0.0 << 20.0;
+        QTest::newRow("bodyLarge") << TextRole::bodyLarge << 16.0 << 400 << 0.0 << 24.0;
+        QTest::newRow("bodyMedium") << TextRole::bodyMedium << 14.0 << 400 << 0.0 << 20.0;
+        QTest::newRow("bodySmall") << TextRole::bodySmall << 12.0 << 400 << 0.0 << 16.0;
+        QTest::newRow("labelLarge") << TextRole::labelLarge << 14.0 << 500 << 0.0 << 20.0;
+        QTest::newRow("labelMedium") << TextRole::labelMedium << 12.0 << 500 << 0.0 << 16.0;
+        QTest::newRow("labelSmall") << TextRole::labelSmall << 11.0 << 500 << 0.0 << 16.0;
+    }
+    void textStyles()
+    {
+        QFETCH(TextRole, role);
+        QFETCH(qreal, size);
+        QFETCH(int, weight);
+        QFETCH(qreal, spacing);
+        QFETCH(qreal, lineHeight);
+        const OrvanTextStyle &s = OrvanTheme::light().style(role);
+        QCOMPARE(s.size, size);
+        QCOMPARE(s.weight, weight);
+        QCOMPARE(s.letterSpacing, spacing);
+        QCOMPARE(s.lineHeight, lineHeight);
+        QCOMPARE(s.color.rgba(), role == TextRole::bodySmall ? 0xFF64748Bu : 0xFF0F172Au);
+        QCOMPARE(s.font().family(), QStringLiteral("Inter"));
+    }
+
+    void textInAnotherColourKeepsBodySmallMuted()
+    {
+        const auto styles = OrvanTheme::_text(QColor(Qt::red));
+        for (int i = 0; i < textRoleCount; ++i)
+            QCOMPARE(styles[i].color, TextRole(i) == TextRole::bodySmall ? QColor::fromRgba(0xFF64748B) : QColor(Qt::red));
+    }
+
+    void interFacesAreEmbedded()
+    {
+        OrvanTheme::loadFonts();
+        for (int weight : {400, 500, 600, 700}) {
+            QFont f(QStringLiteral("Inter"));
+            f.setWeight(QFont::Weight(weight));
+            QCOMPARE(QFontInfo(f).family(), QStringLiteral("Inter"));
+        }
+        QVERIFY(materialCodepoint(QStringLiteral("check_circle")) == 0xe86c);
+        QVERIFY(materialCodepoint(QStringLiteral("warning_amber_rounded")) == 0xf083); // style suffix falls back
+        QVERIFY(materialCodepoint(QStringLiteral("admin_panel_settings_outlined")) == 0xef3d);
+    }
+
+    void oneLetterButtonsStay64By40_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("filled") << int(ButtonKind::filled);
+        QTest::newRow("outlined") << int(ButtonKind::outlined);
+        QTest::newRow("text") << int(ButtonKind::text);
+    }
+    void oneLetterButtonsStay64By40()
+    {
+        QFETCH(int, kind);
+        Window w;
+        auto *b = makeButton(ButtonKind(kind), QStringLiteral("A"), &w.root);
+        b->adjustSize();
+        QCOMPARE(b->size(), QSize(64, 40));
+        auto *longer = makeButton(ButtonKind(kind), QStringLiteral("Restart exam server"), &w.root);
+        longer->adjustSize();
+        QVERIFY(longer->width() > 64);
+        QCOMPARE(longer->height(), 40);
+    }
+
+    void dividerTakesOnePixel()
+    {
+        Window w;
+        QWidget *d = makeOrvanDivider(&w.root);
+        QCOMPARE(d->sizeHint().height() <= 1 ? 1 : d->height(), 1);
+        QCOMPARE(d->minimumHeight(), 1);
+        QCOMPARE(d->maximumHeight(), 1);
+        QCOMPARE(d->palette().color(QPalette::Window).rgba(), 0xFFE2E8F0u);
+    }
+
+    void paletteIsFoundUnderTheKitTheme()
+    {
+        Window w;
+        QWidget child(&w.root);
+        QVERIFY(OrvanTheme::of(&child).palette.has_value());
+        QCOMPARE(OrvanPalette::of(&child), OrvanPalette::light(colors::brand()));
+    }
+
+    void pushingAPageShowsItAtOnce()
+    {
+        Window w;
+        auto *nav = new testvale::HostNavigator(&w.root);
+        nav->resize(w.root.size());
+        nav->show();
+        auto *home = new QWidget;
+        nav->setHome(home);
+        auto *page = new QWidget;
+        nav->push(page);
+        // In the same frame: shown, on top, filling the navigator, nothing animating.
+        QVERIFY(page->isVisible());
+        QCOMPARE(page->geometry(), nav->rect());
+        QCOMPARE(nav->topRoute(), page);
+        QVERIFY(page->graphicsEffect() == nullptr);
+        nav->remove(page);
+        QCOMPARE(nav->topRoute(), home);
+    }
+
+    void secondToastReplacesTheFirstAtOnce()
+    {
+        Window w;
+        showOrvanToast(&w.root, QStringLiteral("first"));
+        QPointer<OrvanToast> first = w.visibleToasts().value(0);
+        showOrvanToast(&w.root, QStringLiteral("second"), OrvanTone::danger);
+        QVERIFY(first.isNull() || !first->isVisible()); // gone at once, no exit animation
+        const auto shown = w.visibleToasts();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown[0]->message(), QStringLiteral("second"));
+    }
+
+    void toastWidthFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("639") << 639 << false;
+        QTest::newRow("640") << 640 << true;
+        QTest::newRow("760") << 760 << true;
+    }
+    void toastWidthFollowsTheWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wide);
+        Window w(width);
+        showOrvanToast(&w.root, QStringLiteral("Address copied"));
+        OrvanToast *t = w.visibleToasts().value(0);
+        QVERIFY(t);
+        QCOMPARE(t->wideForm(), wide);
+        if (wide) {
+            QCOMPARE(t->width(), 420);
+            QCOMPARE(t->x(), (width - 420) / 2);
+        } else {
+            QCOMPARE(t->width(), width - 30); // the area's standard side margins
+        }
+        QVERIFY(t->geometry().bottom() < w.root.height());
+    }
+
+    void toastToneGlyphsAndColours_data()
+    {
+        QTest::addColumn<OrvanTone>("tone");
+        QTest::addColumn<QString>("glyph");
+        QTest::addColumn<quint32>("color");
+        QTest::newRow("success") << OrvanTone::success << "check_circle_outline" << 0xFFA7F3D0u;
+        QTest::newRow("warning") << OrvanTone::warning << "warning_amber_rounded" << 0xFFFDE68Au;
+        QTest::newRow("danger") << OrvanTone::danger << "error_outline" << 0xFFFECACAu;
+        QTest::newRow("info") << OrvanTone::info << "info_outline" << 0xFFBAE6FDu;
+        QTest::newRow("primary") << OrvanTone::primary << "info_outline" << 0x406D28D9u;
+        QTest::newRow("neutral") << OrvanTone::neutral << "info_outline" << 0xFFFFFFFFu;
+    }
+    void toastToneGlyphsAndColours()
+    {
+        QFETCH(OrvanTone, tone);
+        QFETCH(QString, glyph);
+        QFETCH(quint32, color);
+        Window w;
+        showOrvanToast(&w.root, QStringLiteral("message"), tone);
+        OrvanToast *t = w.visibleToasts().value(0);
+        QCOMPARE(t->icon()->glyph(), glyph);
+        QCOMPARE(t->icon()->color().rgba(), color);
+    }
+
+    void defaultToneIsSuccessAndEmptyMessagesShow()
+    {
+        Window w;
+        showOrvanToast(&w.root, QString());
+        OrvanToast *t = w.visibleToasts().value(0);
+        QVERIFY(t);
+        QCOMPARE(t->tone(), OrvanTone::success);
+        QVERIFY(t->closeButton()->isVisible());
+    }
+
+    void toastLeavesAfterItsTimeOrOnClose()
+    {
+        Window w;
+        OrvanToast::setDisplayMs(150);
+        showOrvanToast(&w.root, QStringLiteral("short"));
+        QPointer<OrvanToast> t = w.visibleToasts().value(0);
+        QTest::qWait(100);
+        QVERIFY(t && t->isVisible());
+        QTRY_VERIFY(t.isNull());
+        OrvanToast::setDisplayMs(4000);
+        showOrvanToast(&w.root, QStringLiteral("closed"));
+        QPointer<OrvanToast> c = w.visibleToasts().value(0);
+        QTest::mouseClick(c->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(c.isNull());
+    }
+
+    void alertTones_data()
+    {
+        QTest::addColumn<OrvanTone>("tone");
+        QTest::addColumn<QString>("glyph");
+        QTest::addColumn<quint32>("foreground");
+        QTest::newRow("neutral") << OrvanTone::neutral << "info_outline" << 0xFF334155u;
+        QTest::newRow("danger") << OrvanTone::danger << "error_outline" << 0xFFB91C1Cu;
+        QTest::newRow("warning") << OrvanTone::warning << "warning_amber_rounded" << 0xFFB45309u;
+        QTest::newRow("success") << OrvanTone::success << "check_circle_outline" << 0xFF047857u;
+    }
+    void alertTones()
+    {
+        QFETCH(OrvanTone, tone);
+        QFETCH(QString, glyph);
+        QFETCH(quint32, foreground);
+        Window w;
+        auto *alert = new OrvanAlert(tone, QStringLiteral("A long message that has to wrap inside the alert because the "
+                                                          "alert is narrow, so the icon must stay at the top left."),
+                                     &w.root);
+        alert->setFixedWidth(240);
+        alert->resize(240, alert->heightForWidth(240) > 0 ? alert->heightForWidth(240) : alert->sizeHint().height());
+        alert->show();
+        QCOMPARE(alert->icon()->glyph(), glyph);
+        QCOMPARE(alert->icon()->color().rgba(), foreground);
+        QCOMPARE(alert->messageText()->textStyle().color.rgba(), foreground);
+        QCOMPARE(alert->icon()->mapTo(alert, QPoint(0, 0)), QPoint(16, 16));
+        QVERIFY(alert->messageText()->heightForWidth(240 - 32 - 20 - 12) > 20); // wraps
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "tst_theme.moc"
