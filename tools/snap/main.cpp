@@ -10,7 +10,19 @@
 #include <orvan_ui/src/components/feedback.h>
 #include <orvan_ui/src/components/progress.h>
 
+#include <orvan_ui/src/components/buttons.h>
+#include <orvan_ui/src/components/card.h>
+#include <orvan_ui/src/components/chip.h>
+#include <orvan_ui/src/components/list_row.h>
+#include <orvan_ui/src/components/switch.h>
+#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/src/theme.h>
+
 #include <QAction>
+#include <QGraphicsEffect>
+#include <QGridLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 
@@ -165,6 +177,137 @@ bool render(const Scene &scene, const QString &outDir)
     return saved && settled;
 }
 
+// Every kit component in its states, the six tones of alert and toast, the fifteen styles.
+bool renderGallery(const QString &outDir)
+{
+    using namespace orvan::ui;
+    QWidget root;
+    auto theme = std::make_shared<const OrvanTheme>(OrvanTheme::light());
+    OrvanTheme::attach(&root, theme);
+    theme->applyTo(qApp);
+    root.setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(&root);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    const auto heading = [&](const QString &text) {
+        column->addWidget(new OrvanText(text, theme->style(TextRole::titleSmall), &root));
+    };
+    const auto row = [&]() {
+        auto *w = new QWidget(&root);
+        auto *l = new QHBoxLayout(w);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(12);
+        column->addWidget(w);
+        return std::make_pair(w, l);
+    };
+
+    heading(QStringLiteral("Buttons: enabled, hovered, pressed, disabled"));
+    for (ButtonKind kind : {ButtonKind::filled, ButtonKind::outlined, ButtonKind::text}) {
+        auto [w, l] = row();
+        for (int state = 0; state < 4; ++state) {
+            auto *b = makeButton(kind, QStringList{"Start exam server", "Hovered", "Pressed", "Disabled"}[state], w);
+            if (state == 1)
+                b->setAttribute(Qt::WA_UnderMouse, true);
+            if (state == 2)
+                b->setDown(true);
+            if (state == 3)
+                b->setEnabled(false);
+            l->addWidget(b);
+        }
+        if (kind == ButtonKind::filled)
+            l->addWidget(makeDangerButton(QStringLiteral("Stop exam server"), w));
+        l->addWidget(makeButton(kind, QStringLiteral("A"), w));
+        l->addStretch(1);
+    }
+    {
+        auto [w, l] = row();
+        auto *glyph = makeButton(ButtonKind::filled, QStringLiteral("Create administrator"), w);
+        setButtonGlyph(glyph, QStringLiteral("admin_panel_settings_outlined"));
+        l->addWidget(glyph);
+        auto *icon = makeIconButton(QStringLiteral("more_vert"), QStringLiteral("More actions"), w);
+        l->addWidget(icon);
+        auto *hovered = makeIconButton(QStringLiteral("content_copy"), QStringLiteral("Copy address"), w);
+        hovered->setAttribute(Qt::WA_UnderMouse, true);
+        l->addWidget(hovered);
+        auto *disabled = makeIconButton(QStringLiteral("more_vert"), QStringLiteral("More actions"), w);
+        disabled->setEnabled(false);
+        l->addWidget(disabled);
+        l->addStretch(1);
+    }
+    heading(QStringLiteral("Switch, chips, progress"));
+    {
+        auto [w, l] = row();
+        for (int state = 0; state < 4; ++state) {
+            auto *sw = new OrvanSwitch(w);
+            sw->setValue(state % 2 == 1);
+            sw->setEnabled(state < 2);
+            l->addWidget(sw);
+        }
+        for (int state = 0; state < 3; ++state) {
+            auto *chip = new OrvanChoiceChip(QStringLiteral("http://192.168.1.20:8080"), w);
+            chip->setSelected(state == 0);
+            chip->setEnabled(state < 2);
+            l->addWidget(chip);
+        }
+        auto *big = new OrvanCircularProgress(36, 4, w);
+        big->freezeAt(0.3);
+        l->addWidget(big);
+        auto *small = OrvanCircularProgress::small(w);
+        small->freezeAt(0.3);
+        l->addWidget(small);
+        l->addStretch(1);
+    }
+    heading(QStringLiteral("Card with list rows"));
+    {
+        auto *body = new QWidget(&root);
+        auto *l = new QVBoxLayout(body);
+        l->setContentsMargins(0, 0, 0, 0);
+        l->setSpacing(0);
+        auto *first = new OrvanListRow(body);
+        first->setTexts(QStringLiteral("Check this machine"), QStringLiteral("Personal computers have limits that servers do not."));
+        l->addWidget(first);
+        l->addWidget(makeOrvanDivider(body));
+        auto *second = new OrvanListRow(body);
+        second->setTexts(QStringLiteral("Start at boot"), QStringLiteral("Turn on for a fixed exam server."));
+        auto *sw = new OrvanSwitch;
+        sw->setValue(true);
+        second->addTrailing(sw);
+        l->addWidget(second);
+        column->addWidget(new OrvanCard({.title = QStringLiteral("Card title"), .subtitle = QStringLiteral("A subtitle in body small, muted."),
+                                         .child = body, .padding = QMargins(0, 4, 0, 4)},
+                                        &root));
+    }
+    heading(QStringLiteral("Alerts and toasts in the six tones"));
+    auto *grid = new QGridLayout;
+    grid->setSpacing(8);
+    const QStringList names{"neutral", "primary", "success", "warning", "danger", "info"};
+    for (int i = 0; i < 6; ++i) {
+        const auto tone = OrvanTone(i);
+        grid->addWidget(new OrvanAlert(tone, names[i] + QStringLiteral(": an inline message in its tone."), &root), i, 0);
+        auto *toast = new OrvanToast(names[i] + QStringLiteral(": a toast"), tone, OrvanPalette::of(&root), &root);
+        if (auto *fade = toast->graphicsEffect())
+            fade->setEnabled(false);
+        toast->setFixedWidth(330);
+        grid->addWidget(toast, i, 1);
+    }
+    column->addLayout(grid);
+    heading(QStringLiteral("The fifteen text styles"));
+    const QStringList roles{"display large", "display medium", "display small", "headline large", "headline medium",
+                            "headline small", "title large", "title medium", "title small", "body large",
+                            "body medium", "body small", "label large", "label medium", "label small"};
+    for (int i = 0; i < textRoleCount; ++i)
+        column->addWidget(new OrvanText(roles[i] + QStringLiteral(" — Máy chủ thi"), theme->style(TextRole(i)), &root));
+    root.setFixedWidth(760);
+    root.adjustSize();
+    root.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const QString file = outDir + QStringLiteral("/gallery.png");
+    const bool saved = root.grab().save(file);
+    qInfo("%s: %s", qPrintable(file), saved ? "written" : "NOT written");
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -178,6 +321,8 @@ int main(int argc, char **argv)
     }
     QDir().mkpath(args.first());
     bool ok = true;
+    if (args.size() == 1 || args.contains(QStringLiteral("gallery")))
+        ok = renderGallery(args.first()) && ok;
     for (const Scene &s : scenes())
         if (args.size() == 1 || args.contains(s.name))
             ok = render(s, args.first()) && ok;

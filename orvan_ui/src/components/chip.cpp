@@ -17,6 +17,7 @@ OrvanChoiceChip::OrvanChoiceChip(const QString &label, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setFont(OrvanTheme::of(parent).style(TextRole::labelLarge).font());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void OrvanChoiceChip::setSelected(bool selected)
