@@ -28,7 +28,7 @@ class TestEndToEnd : public QObject {
 
 private slots:
     // Killed runs of a finished test end on the event loop; let them.
-    void cleanup() { QTest::qWait(100); }
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000); }
     void initTestCase()
     {
         qputenv("TESTVALE_SIM_HOME", m_sim.path().toUtf8());

@@ -28,7 +28,7 @@ class TestHostPage : public QObject {
     Q_OBJECT
 private slots:
     // Killed runs of a finished test end on the event loop; let them.
-    void cleanup() { QTest::qWait(100); }
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000); }
     void missingToolShowsProgressThenFailureCard()
     {
         QTemporaryDir dir;

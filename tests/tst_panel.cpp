@@ -124,7 +124,7 @@ class TestPanel : public QObject {
 
 private slots:
     // Killed runs of a finished test end on the event loop; let them.
-    void cleanup() { QTest::qWait(100); }
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000); }
     void init() { orvan::ui::OrvanToast::setDisplayMs(4000); }
 
     void statusCardStates_data()

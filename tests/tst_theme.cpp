@@ -115,7 +115,8 @@ private slots:
         QFETCH(int, weight);
         QFETCH(qreal, spacing);
         QFETCH(qreal, lineHeight);
-        const OrvanTextStyle &s = OrvanTheme::light().style(role);
+        const OrvanTheme theme = OrvanTheme::light();
+        const OrvanTextStyle &s = theme.style(role);
         QCOMPARE(s.size, size);
         QCOMPARE(s.weight, weight);
         QCOMPARE(s.letterSpacing, spacing);

@@ -1,7 +1,6 @@
 #include "host_cli.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
@@ -39,7 +38,7 @@ QString &languageSlot()
     return code;
 }
 
-class StartRelay final : public QObject {
+class ProcessRelay final : public QObject {
     Q_OBJECT
 signals:
     void settled();
@@ -137,24 +136,40 @@ QString posixDirname(const QString &path)
     return dir.isEmpty() ? QStringLiteral("/") : dir;
 }
 
+namespace {
+int g_runsUnderWay = 0;
+struct RunCount {
+    RunCount() { ++g_runsUnderWay; }
+    ~RunCount() { --g_runsUnderWay; }
+};
+} // namespace
+
+int runsUnderWay()
+{
+    return g_runsUnderWay;
+}
+
 QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, QPointer<QObject> group)
 {
+    const RunCount counting;
     QPointer<QProcess> proc = new QProcess(group.data());
     proc->setProgram(program);
     proc->setArguments(arguments);
     proc->setStandardInputFile(QProcess::nullDevice());
     proc->setProcessChannelMode(QProcess::SeparateChannels);
 
-    // Running, or NotRunning after a failed start: both end the Starting state. The
-    // process's own signals are private, so a small relay carries the news.
-    StartRelay relay;
-    QObject::connect(proc.data(), &QProcess::stateChanged, &relay, [r = &relay](QProcess::ProcessState s) {
-        if (s != QProcess::Starting)
-            emit r->settled();
+    // The relay hears every change of state from before the start on, so no end is missed;
+    // the one-second wake-up is a second line of defence, never the normal path.
+    ProcessRelay relay;
+    bool finished = false;
+    QObject::connect(proc.data(), &QProcess::stateChanged, &relay, [r = &relay](QProcess::ProcessState) { emit r->settled(); });
+    QObject::connect(proc.data(), &QProcess::finished, &relay, [r = &relay, f = &finished] {
+        *f = true;
+        emit r->settled();
     });
     proc->start(QIODevice::ReadOnly);
     while (proc && proc->state() == QProcess::Starting) {
-        auto settled = co_await qCoro(&relay, &StartRelay::settled, std::chrono::seconds(1));
+        auto settled = co_await qCoro(&relay, &ProcessRelay::settled, std::chrono::seconds(1));
         Q_UNUSED(settled);
     }
     if (!proc)
@@ -164,7 +179,10 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, QPoint
         proc->deleteLater();
         throw ProcessStartException(message);
     }
-    co_await qCoro(proc.data()).waitForFinished(std::chrono::milliseconds(-1));
+    while (proc && !finished && proc->state() != QProcess::NotRunning) {
+        auto settled = co_await qCoro(&relay, &ProcessRelay::settled, std::chrono::seconds(1));
+        Q_UNUSED(settled);
+    }
     if (!proc)
         throw ProcessStartException(QStringLiteral("process owner went away"));
     CliResult result;

@@ -82,6 +82,8 @@ APP_EXPORT QString posixDirname(const QString &path);
 // Runs a program to completion: no shell, standard input closed, both streams collected
 // and decoded as UTF-8. Children still running when `group` goes are killed.
 APP_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, QPointer<QObject> group);
+// How many runs have started and not yet come back (for tests that must let them end).
+APP_EXPORT int runsUnderWay();
 
 class APP_EXPORT SystemHostCli final : public HostCli {
 public:
