@@ -236,26 +236,17 @@ double DynamicColor::getTone(const DynamicScheme &s) const
                 nTone = std::clamp(fTone - tdp->delta * expansion, 0.0, 100.0);
         }
         // Keep clear of the 50-60 band, where neither black nor white text reads well.
-        if (50 <= nTone && nTone < 60) {
-            if (expansion > 0) {
-                nTone = 60;
-                fTone = std::max(fTone, nTone + tdp->delta * expansion);
-            } else {
-                nTone = 49;
-                fTone = std::min(fTone, nTone + tdp->delta * expansion);
-            }
-        } else if (50 <= fTone && fTone < 60) {
-            if (tdp->stayTogether) {
-                if (expansion > 0) {
-                    nTone = 60;
-                    fTone = std::max(fTone, nTone + tdp->delta * expansion);
-                } else {
-                    nTone = 49;
-                    fTone = std::min(fTone, nTone + tdp->delta * expansion);
-                }
-            } else {
+        const auto moveNearerOut = [&] {
+            nTone = expansion > 0 ? 60 : 49;
+            fTone = expansion > 0 ? std::max(fTone, nTone + tdp->delta * expansion) : std::min(fTone, nTone + tdp->delta * expansion);
+        };
+        if (50 <= nTone && nTone < 60)
+            moveNearerOut();
+        else if (50 <= fTone && fTone < 60) {
+            if (tdp->stayTogether)
+                moveNearerOut();
+            else
                 fTone = expansion > 0 ? 60 : 49;
-            }
         }
         return amNearer ? nTone : fTone;
     }

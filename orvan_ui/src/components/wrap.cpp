@@ -15,59 +15,55 @@ int heightAt(QLayoutItem *item, int width)
 }
 } // namespace
 
-OrvanFlowLayout::OrvanFlowLayout(int spacing, int runSpacing, QWidget *parent)
-    : QLayout(parent)
-    , m_spacing(spacing)
-    , m_runSpacing(runSpacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-OrvanFlowLayout::~OrvanFlowLayout()
+OrvanItemLayout::~OrvanItemLayout()
 {
     qDeleteAll(m_items);
 }
 
-void OrvanFlowLayout::addItem(QLayoutItem *item)
-{
-    m_items << item;
-}
-
-QLayoutItem *OrvanFlowLayout::takeAt(int index)
+QLayoutItem *OrvanItemLayout::takeAt(int index)
 {
     return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
 }
 
-QSize OrvanFlowLayout::sizeHint() const
+void OrvanItemLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    doLayout(rect, true);
+}
+
+QList<QLayoutItem *> OrvanItemLayout::shownItems() const
+{
+    QList<QLayoutItem *> out;
+    for (QLayoutItem *i : m_items)
+        if (visible(i))
+            out << i;
+    return out;
+}
+
+QSize OrvanItemLayout::sizeHint() const
 {
     int w = 0, h = 0, n = 0;
-    for (QLayoutItem *i : m_items) {
-        if (!visible(i))
-            continue;
-        w += i->sizeHint().width() + (n++ ? m_spacing : 0);
+    for (QLayoutItem *i : shownItems()) {
+        w += i->sizeHint().width() + (n++ ? lineGap() : 0);
         h = std::max(h, i->sizeHint().height());
     }
     return QSize(w, h);
 }
 
-QSize OrvanFlowLayout::minimumSize() const
+QSize OrvanItemLayout::minimumSize() const
 {
     QSize s;
-    for (QLayoutItem *i : m_items)
-        if (visible(i))
-            s = s.expandedTo(i->minimumSize());
+    for (QLayoutItem *i : shownItems())
+        s = s.expandedTo(i->minimumSize());
     return s;
 }
 
-int OrvanFlowLayout::heightForWidth(int width) const
+OrvanFlowLayout::OrvanFlowLayout(int spacing, int runSpacing, QWidget *parent)
+    : OrvanItemLayout(parent)
+    , m_spacing(spacing)
+    , m_runSpacing(runSpacing)
 {
-    return doLayout(QRect(0, 0, width, 0), false);
-}
-
-void OrvanFlowLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    doLayout(rect, true);
+    setContentsMargins(0, 0, 0, 0);
 }
 
 int OrvanFlowLayout::doLayout(const QRect &rect, bool apply) const
@@ -80,9 +76,7 @@ int OrvanFlowLayout::doLayout(const QRect &rect, bool apply) const
                 item->setGeometry(QRect(r.x(), r.y() + (lineHeight - r.height()) / 2, r.width(), r.height()));
         line.clear();
     };
-    for (QLayoutItem *item : m_items) {
-        if (!visible(item))
-            continue;
+    for (QLayoutItem *item : shownItems()) {
         const QSize hint = item->sizeHint();
         if (x > rect.x() && x + hint.width() > rect.right() + 1) {
             flush();
@@ -99,66 +93,16 @@ int OrvanFlowLayout::doLayout(const QRect &rect, bool apply) const
 }
 
 OrvanSplitLayout::OrvanSplitLayout(int gap, int runGap, QWidget *parent)
-    : QLayout(parent)
+    : OrvanItemLayout(parent)
     , m_gap(gap)
     , m_runGap(runGap)
 {
     setContentsMargins(0, 0, 0, 0);
 }
 
-OrvanSplitLayout::~OrvanSplitLayout()
-{
-    qDeleteAll(m_items);
-}
-
-void OrvanSplitLayout::addItem(QLayoutItem *item)
-{
-    m_items << item;
-}
-
-QLayoutItem *OrvanSplitLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-
-QSize OrvanSplitLayout::sizeHint() const
-{
-    int w = 0, h = 0;
-    for (QLayoutItem *i : m_items) {
-        if (!visible(i))
-            continue;
-        w += i->sizeHint().width() + (w ? m_gap : 0);
-        h = std::max(h, i->sizeHint().height());
-    }
-    return QSize(w, h);
-}
-
-QSize OrvanSplitLayout::minimumSize() const
-{
-    QSize s;
-    for (QLayoutItem *i : m_items)
-        if (visible(i))
-            s = s.expandedTo(i->minimumSize());
-    return s;
-}
-
-int OrvanSplitLayout::heightForWidth(int width) const
-{
-    return doLayout(QRect(0, 0, width, 0), false);
-}
-
-void OrvanSplitLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    doLayout(rect, true);
-}
-
 int OrvanSplitLayout::doLayout(const QRect &rect, bool apply) const
 {
-    QList<QLayoutItem *> items;
-    for (QLayoutItem *i : m_items)
-        if (visible(i))
-            items << i;
+    const QList<QLayoutItem *> items = shownItems();
     if (items.isEmpty())
         return 0;
     QLayoutItem *first = items[0];
