@@ -259,6 +259,17 @@ QString OrvanTheme::styleSheet() const
              .arg(css(ink), fontFamily());
     s += QStringLiteral("QMenu::item:selected { background: %1; }\n").arg(css(withAlpha(ink, 0.08)));
     s += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }\n");
+    // Text inputs: dense, filled white, outlined with radius 8; 2 pixels in primary when focused.
+    s += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 13px 11px; "
+                        "font-family: \"%4\"; font-size: 14px; selection-background-color: %5; }\n")
+             .arg(css(scheme.surface), css(ink), css(scheme.outline), fontFamily(), css(withAlpha(scheme.primary, 0.25)));
+    s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 12px 10px; }\n").arg(css(scheme.primary));
+    s += QStringLiteral("QLineEdit[orvanError=\"true\"] { border: 1px solid %1; }\n").arg(css(scheme.error));
+    s += QStringLiteral("QLineEdit[orvanError=\"true\"]:focus { border: 2px solid %1; }\n").arg(css(scheme.error));
+    s += QStringLiteral("QLineEdit:disabled { border: 1px solid %1; color: %2; }\n").arg(css(colors::line()), css(disabledText));
+    // The app bar: surface, ink, a hairline along the bottom, no elevation.
+    s += QStringLiteral("QToolBar { background: %1; color: %2; border: none; border-bottom: 1px solid %3; spacing: 16px; }\n")
+             .arg(css(scheme.surface), css(ink), css(colors::line()));
     return s;
 }
 
