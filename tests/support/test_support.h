@@ -68,9 +68,11 @@ struct ToolSpec {
     QString stderrText;
 };
 
+// Each call goes into a file of its own, named by the time it started, so runs that overlap
+// cannot mix their records.
 inline QString recordLine(const QString &dir)
 {
-    return QStringLiteral("printf '%s\\0' \"$@\" >> %1\nprintf '\\001' >> %1\n").arg(sh(dir + QStringLiteral("/calls")));
+    return QStringLiteral("printf '%s\\0' \"$@\" > %1/call.$(date +%s%N).$$\n").arg(sh(dir));
 }
 
 inline QString writeTool(const QString &dir, const ToolSpec &spec, const QString &name = QStringLiteral("tool"))
@@ -89,18 +91,16 @@ inline QString writeTool(const QString &dir, const ToolSpec &spec, const QString
 // The argument lists the recording tools of `dir` received, in call order.
 inline QList<QStringList> recordedCalls(const QString &dir)
 {
-    QFile f(dir + QStringLiteral("/calls"));
     QList<QStringList> calls;
-    if (!f.open(QIODevice::ReadOnly))
-        return calls;
-    const QByteArray all = f.readAll();
-    for (const QByteArray &record : all.split('\x01')) {
-        if (record.isEmpty())
+    const QStringList files = QDir(dir).entryList({QStringLiteral("call.*")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile f(dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
             continue;
-        QStringList args;
-        QByteArray r = record;
+        QByteArray r = f.readAll();
         if (r.endsWith('\0'))
             r.chop(1);
+        QStringList args;
         for (const QByteArray &a : r.split('\0'))
             args << QString::fromUtf8(a);
         calls << args;
