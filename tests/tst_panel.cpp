@@ -287,14 +287,43 @@ private slots:
 
     void unstartableToolClearsBusyAndSaysSo()
     {
-        auto f = start({"installed"});
-        QFile::setPermissions(m_dir + "/tool", QFile::ReadOwner | QFile::WriteOwner);
-        QTest::mouseClick(f->find("host-start"), Qt::LeftButton);
-        // The status read fails too now, so the page may turn to the failure card; as long as
-        // the panel stays, it must not stay busy, and the failure is said.
-        QTRY_VERIFY(!f->panel() || !f->panel()->busy());
-        if (f->panel())
-            QTRY_COMPARE(toasts(*f).size(), 1);
+        // A tool that answers the status but cannot be started for the action itself.
+        class NoStartCli final : public HostCli {
+        public:
+            explicit NoStartCli(std::shared_ptr<HostCli> inner)
+                : m_inner(std::move(inner))
+            {
+            }
+            bool available() const override { return true; }
+            QCoro::Task<CliResult> run(QStringList args) override
+            {
+                if (args.value(0) == QLatin1String("start"))
+                    throw ProcessStartException(QStringLiteral("Permission denied"));
+                QCoro::Task<CliResult> pending = m_inner->run(args);
+                CliResult r = co_await std::move(pending);
+                co_return r;
+            }
+            QCoro::Task<CliResult> runElevated(QStringList args) override { return run(args); }
+            QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString) override { co_return std::nullopt; }
+            void relaunchApp() override {}
+
+        private:
+            std::shared_ptr<HostCli> m_inner;
+        };
+        m_tmp = std::make_unique<QTemporaryDir>();
+        m_dir = m_tmp->path();
+        setFlag(m_dir, "installed", true);
+        auto cli = std::make_shared<NoStartCli>(std::make_shared<SystemHostCli>(panelTool(m_dir)));
+        AppFixture f(panelTool(m_dir), "en", 1h, state::RetryPolicy::none(),
+                     {hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; })});
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY(!f.panel()->busy()); // not busy for ever
+        QTRY_COMPARE(toasts(f).size(), 1);
+        QCOMPARE(toasts(f).first()->message(), HostL10nEn().controlFailed);
+        QCOMPARE(toasts(f).first()->tone(), orvan::ui::OrvanTone::danger);
+        QVERIFY(f.find("host-start")->isEnabled());
     }
 
     void actionEndingAfterThePanelWentShowsNothing()
