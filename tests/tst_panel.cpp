@@ -529,6 +529,7 @@ private slots:
         const auto calls = recordedCalls(m_dir);
         QCOMPARE(calls.last().mid(0, 2), (QStringList{"--lang", "vi"}));
         QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QStringLiteral("&Sao chép"));
+        QCOMPARE(QCoreApplication::translate("OrvanToast", "Close"), QStringLiteral("Đóng"));
         QTest::mouseClick(language, Qt::LeftButton);
         QCOMPARE(language->text(), QStringLiteral("Tiếng Việt"));
         QCOMPARE(QCoreApplication::translate("QWidgetTextControl", "&Copy"), QStringLiteral("&Copy"));

@@ -15,9 +15,10 @@ QString BuiltinVietnamese::translate(const char *context, const char *sourceText
         {QStringLiteral("&Paste"), QStringLiteral("&Dán")},
         {QStringLiteral("Delete"), QStringLiteral("Xoá")},
         {QStringLiteral("Select All"), QStringLiteral("Chọn tất cả")},
+        {QStringLiteral("Close"), QStringLiteral("Đóng")},
     };
     const QLatin1String ctx(context ? context : "");
-    if (ctx != QLatin1String("QWidgetTextControl") && ctx != QLatin1String("QLineEdit"))
+    if (ctx != QLatin1String("QWidgetTextControl") && ctx != QLatin1String("QLineEdit") && ctx != QLatin1String("OrvanToast"))
         return QString();
     return texts.value(QString::fromUtf8(sourceText));
 }

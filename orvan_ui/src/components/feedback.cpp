@@ -4,6 +4,7 @@
 #include "icon.h"
 #include "text.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -99,7 +100,8 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
     m_close->setProperty("orvanRole", QStringLiteral("icon"));
     m_close->setIcon(materialIcon(QStringLiteral("close"), OrvanTheme::of(parent).scheme.inverseOnSurface, 20));
     m_close->setIconSize(QSize(20, 20));
-    m_close->setAccessibleName(QStringLiteral("Close"));
+    m_close->setAccessibleName(QCoreApplication::translate("OrvanToast", "Close"));
+    m_close->setToolTip(m_close->accessibleName());
     m_close->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_close, 0, Qt::AlignVCenter);
     connect(m_close, &QToolButton::clicked, this, &OrvanToast::dismiss);
