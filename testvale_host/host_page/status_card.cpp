@@ -3,6 +3,7 @@
 #include <orvan_ui/src/components/buttons.h>
 #include <orvan_ui/src/components/card.h>
 #include <orvan_ui/src/components/icon.h>
+#include <orvan_ui/src/components/menu.h>
 #include <orvan_ui/src/components/text.h>
 #include <orvan_ui/src/components/wrap.h>
 
@@ -65,15 +66,16 @@ StatusCard::StatusCard(QWidget *parent)
     m_restart->setObjectName(QStringLiteral("host-restart"));
     m_more = makeIconButton(QStringLiteral("more_vert"), QString(), m_actions);
     m_more->setObjectName(QStringLiteral("host-more-actions"));
-    m_menu = new QMenu(m_more);
-    // Rounded corners need a frameless, see-through window behind the style's shape.
-    m_menu->setWindowFlags(m_menu->windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    m_menu->setAttribute(Qt::WA_TranslucentBackground);
+    m_menu = new OrvanMenu(m_more);
     m_menu->setObjectName(QStringLiteral("host-more-menu"));
     m_stopEntry = m_menu->addAction(QString());
     m_stopEntry->setObjectName(QStringLiteral("host-stop-entry"));
     // popup(), not exec(): the menu must not run an event loop of its own.
-    connect(m_more, &QToolButton::clicked, this, [this] { m_menu->popup(m_more->mapToGlobal(QPoint(0, m_more->height()))); });
+    connect(m_more, &QToolButton::clicked, this, [this] {
+        // Below the button, its right edge at the button's, so it stays inside the window.
+        const QPoint below = m_more->mapToGlobal(QPoint(m_more->width(), m_more->height()));
+        m_menu->popup(below - QPoint(m_menu->sizeHint().width(), 0));
+    });
     actions->addWidget(m_start);
     actions->addWidget(m_restart);
     actions->addWidget(m_more);

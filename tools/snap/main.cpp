@@ -19,6 +19,7 @@
 #include <orvan_ui/src/theme.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QGraphicsEffect>
 #include <QGridLayout>
 #include <QToolButton>
@@ -103,6 +104,8 @@ QList<Scene> scenes()
         {QStringLiteral("danger-toast"), statusTool(installedStopped, QStringLiteral(R"({"checks": []})"), QStringLiteral("exit 3")),
          QStringLiteral("en"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
         {QStringLiteral("footer-vi"), statusTool(installedStopped), QStringLiteral("vi"), checked},
+        {QStringLiteral("more-actions-menu"), statusTool(rootKnown), QStringLiteral("en"), panel,
+         [](TestvaleHostApp *a) { a->findChild<QToolButton *>(QStringLiteral("host-more-actions"))->click(); }},
     };
 }
 
@@ -165,9 +168,9 @@ bool render(const Scene &scene, const QString &outDir)
         QCoreApplication::processEvents();
     const QString file = outDir + QLatin1Char('/') + scene.name + QStringLiteral(".png");
     QPixmap shot = window.grab();
-    // Dialogs are windows of their own over the main one: lay them on top.
+    // Dialogs and menus are windows of their own over the main one: lay them on top.
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *d = qobject_cast<orvan::ui::OrvanDialog *>(top); d && d->isVisible()) {
+        if (auto *d = top; d != &window && d->isVisible() && (qobject_cast<orvan::ui::OrvanDialog *>(d) || qobject_cast<QMenu *>(d))) {
             QPainter p(&shot);
             p.drawPixmap(d->geometry().topLeft() - window.geometry().topLeft(), d->grab());
         }

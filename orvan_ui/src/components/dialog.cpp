@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -106,6 +107,12 @@ void OrvanDialog::showEvent(QShowEvent *e)
     const int w = std::clamp(width() - 80, 280, 560);
     m_card->setFixedSize(w, m_card->layout()->totalHeightForWidth(w));
     QDialog::showEvent(e);
+    // Dialogs keep the toolkit's short fade-in; pages change without any.
+    auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(150);
+    fade->setStartValue(0.0);
+    fade->setEndValue(1.0);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
     for (QPushButton *b : m_card->findChildren<QPushButton *>())
         b->setFocusPolicy(Qt::StrongFocus);
     if (auto *first = m_card->findChild<QPushButton *>())
