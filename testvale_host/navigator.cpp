@@ -37,24 +37,23 @@ void HostNavigator::setHome(QWidget *home)
 
 void HostNavigator::push(QWidget *page)
 {
-    prune();
     page->setParent(this);
     page->setGeometry(rect());
     page->show();
     page->raise();
-    m_routes << page;
-    connect(page, &QObject::destroyed, this, [this] {
-        prune();
-        emit routesChanged();
-    });
-    emit routesChanged();
+    addRoute(page);
 }
 
 void HostNavigator::pushDialog(QWidget *dialog)
 {
+    addRoute(dialog);
+}
+
+void HostNavigator::addRoute(QWidget *route)
+{
     prune();
-    m_routes << dialog;
-    connect(dialog, &QObject::destroyed, this, [this] {
+    m_routes << route;
+    connect(route, &QObject::destroyed, this, [this] {
         prune();
         emit routesChanged();
     });

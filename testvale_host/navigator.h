@@ -43,6 +43,7 @@ protected:
 
 private:
     void prune();
+    void addRoute(QWidget *route);
     QList<QPointer<QWidget>> m_routes;
 };
 
