@@ -90,6 +90,18 @@ void HostLocaleController::set(const QString &code)
     ref().invalidate(hostUpdateProvider);
 }
 
+// A build's timer ends with the build: it is stopped before a rebuild and on disposal.
+static void stopOnDispose(const state::Ref &ref, QTimer *timer)
+{
+    QPointer<QTimer> guard(timer);
+    ref.onDispose([guard] {
+        if (guard) {
+            guard->stop();
+            guard->deleteLater();
+        }
+    });
+}
+
 // ---- status controller ------------------------------------------------------------------
 
 QCoro::Task<HostStatus> HostStatusController::_read()
@@ -151,13 +163,7 @@ QCoro::Task<HostStatus> HostStatusController::build()
     timer->setInterval(period);
     QObject::connect(timer, &QTimer::timeout, this, [this] { tick(); });
     timer->start();
-    QPointer<QTimer> guard(timer);
-    ref().onDispose([guard] {
-        if (guard) {
-            guard->stop();
-            guard->deleteLater();
-        }
-    });
+    stopOnDispose(ref(), timer);
     return _read();
 }
 
@@ -232,13 +238,7 @@ QCoro::Task<HostUpdateInfo> runUpdateCheck(state::Ref ref)
     timer->setInterval(ref.read(hostUpdateRenewalProvider));
     QObject::connect(timer, &QTimer::timeout, timer, [ref] { ref.invalidateSelf(); });
     timer->start();
-    QPointer<QTimer> guard(timer);
-    ref.onDispose([guard] {
-        if (guard) {
-            guard->stop();
-            guard->deleteLater();
-        }
-    });
+    stopOnDispose(ref, timer);
 
     auto cli = ref.read(hostCliProvider);
     if (!cli->available())

@@ -119,28 +119,27 @@ void OrvanCard::rebuildHeader()
     m_corners->raise();
 }
 
-void OrvanCard::setTitle(const std::optional<QString> &title)
+void OrvanCard::setHeaderText(std::optional<QString> &slot, const std::optional<QString> &text, OrvanText *shown)
 {
-    if (title == m_titleText)
+    if (text == slot)
         return;
-    const bool structural = title.has_value() != m_titleText.has_value();
-    m_titleText = title;
+    // Appearing or disappearing changes the header's make-up; a new text only its words.
+    const bool structural = text.has_value() != slot.has_value();
+    slot = text;
     if (structural)
         rebuildHeader();
-    else if (m_title)
-        m_title->setText(*title);
+    else if (shown)
+        shown->setText(*text);
+}
+
+void OrvanCard::setTitle(const std::optional<QString> &title)
+{
+    setHeaderText(m_titleText, title, m_title);
 }
 
 void OrvanCard::setSubtitle(const std::optional<QString> &subtitle)
 {
-    if (subtitle == m_subtitleText)
-        return;
-    const bool structural = subtitle.has_value() != m_subtitleText.has_value();
-    m_subtitleText = subtitle;
-    if (structural)
-        rebuildHeader();
-    else if (m_subtitle)
-        m_subtitle->setText(*subtitle);
+    setHeaderText(m_subtitleText, subtitle, m_subtitle);
 }
 
 void OrvanCard::setChild(QWidget *child)

@@ -45,6 +45,7 @@ protected:
 
 private:
     void rebuildHeader();
+    void setHeaderText(std::optional<QString> &slot, const std::optional<QString> &text, OrvanText *shown);
 
     std::optional<QString> m_titleText;
     std::optional<QString> m_subtitleText;
