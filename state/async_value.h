@@ -14,26 +14,14 @@ public:
     using std::logic_error::logic_error;
 };
 
-// Outcome of an asynchronous provider: loading, a value or an error. A rebuild keeps the
-// previous value and error beside the loading mark, so views can go on showing them.
+// Outcome of a provider: loading, a value or an error. A rebuild keeps the previous value and
+// error beside the loading mark, so views can go on showing them.
 template<class T>
 class AsyncValue {
 public:
     static AsyncValue loading() { return AsyncValue(); }
-    static AsyncValue data(T value)
-    {
-        AsyncValue v;
-        v.m_value.emplace(std::move(value));
-        v.m_loading = false;
-        return v;
-    }
-    static AsyncValue failure(std::exception_ptr error)
-    {
-        AsyncValue v;
-        v.m_error = std::move(error);
-        v.m_loading = false;
-        return v;
-    }
+    static AsyncValue data(T value) { return AsyncValue().withValue(std::move(value)); }
+    static AsyncValue failure(std::exception_ptr error) { return AsyncValue().withError(std::move(error)); }
 
     // The same outcome, marked as being rebuilt.
     AsyncValue asLoading() const
@@ -43,7 +31,13 @@ public:
         return v;
     }
     // A new value replaces the error too.
-    AsyncValue withValue(T value) const { return data(std::move(value)); }
+    AsyncValue withValue(T value) const
+    {
+        AsyncValue v;
+        v.m_value.emplace(std::move(value));
+        v.m_loading = false;
+        return v;
+    }
     // A new error keeps the last good value beside it.
     AsyncValue withError(std::exception_ptr error) const
     {
@@ -56,10 +50,17 @@ public:
     bool isLoading() const { return m_loading; }
     bool hasValue() const { return m_value.has_value(); }
     bool hasError() const { return static_cast<bool>(m_error); }
-    // Loading with nothing to show yet.
-    bool isFirstLoad() const { return m_loading && !hasValue() && !hasError(); }
-    const T &value() const { return *m_value; }
-    const std::optional<T> &valueOrNull() const { return m_value; }
+    // Without a value, rethrows the error (or says there is nothing yet) instead of reading
+    // past the end of an empty slot.
+    const T &value() const
+    {
+        if (!m_value) {
+            if (m_error)
+                std::rethrow_exception(m_error);
+            throw std::logic_error("provider value read before its first build ended");
+        }
+        return *m_value;
+    }
     std::exception_ptr error() const { return m_error; }
 
     // Rethrows the error so a caller can test its type.

@@ -4,7 +4,6 @@
 #include <QVariant>
 
 #include <algorithm>
-#include <cmath>
 
 namespace state {
 
@@ -14,7 +13,7 @@ constexpr const char *containerProperty = "_orvan_provider_container";
 
 // ---- Ref ------------------------------------------------------------------------------------
 
-std::shared_ptr<ElementBase> Ref::lock() const
+std::shared_ptr<Element> Ref::lock() const
 {
     auto el = m_element.lock();
     if (!el)
@@ -24,17 +23,7 @@ std::shared_ptr<ElementBase> Ref::lock() const
 
 void Ref::invalidate(const ProviderBase &provider) const
 {
-    lock()->container()->invalidate(provider);
-}
-
-void Ref::onDispose(std::function<void()> step) const
-{
-    auto el = m_element.lock();
-    if (!el || el->generation() != m_generation) {
-        step(); // the build it belongs to is already over
-        return;
-    }
-    el->addDisposer(std::move(step));
+    lock()->container().invalidate(provider);
 }
 
 void Ref::invalidateSelf() const
@@ -43,10 +32,14 @@ void Ref::invalidateSelf() const
         el->invalidate();
 }
 
-bool Ref::mounted() const
+void Ref::onDispose(std::function<void()> step) const
 {
     auto el = m_element.lock();
-    return el && !el->disposed() && el->generation() == m_generation;
+    if (!el || el->generation() != m_generation) {
+        step();
+        return;
+    }
+    el->addDisposer(std::move(step));
 }
 
 bool Ref::exists() const
@@ -58,31 +51,36 @@ bool Ref::exists() const
 ProviderContainer *Ref::container() const
 {
     auto el = m_element.lock();
-    return el ? el->container() : nullptr;
+    return el ? &el->container() : nullptr;
 }
 
-// ---- ElementBase ----------------------------------------------------------------------------
+// ---- Element --------------------------------------------------------------------------------
 
-quint64 ElementBase::addListener(std::function<void()> listener)
+quint64 Element::addListener(std::function<void()> listener)
 {
     const quint64 id = m_nextListener++;
     m_listeners.emplace(id, std::move(listener));
     return id;
 }
 
-void ElementBase::removeListener(quint64 id)
+void Element::removeListener(quint64 id)
 {
     m_listeners.erase(id);
-    if (m_listeners.empty() && m_provider->autoDispose() && !m_disposed)
-        m_container->scheduleDisposeCheck(shared_from_this());
+    if (m_listeners.empty())
+        m_container.scheduleDisposeCheck(*this);
 }
 
-void ElementBase::notifyListeners()
+void Element::addDependency(const std::shared_ptr<Element> &dependency, quint64 listenerId)
+{
+    m_dependencies.emplace_back(dependency, listenerId);
+}
+
+void Element::notify()
 {
     std::vector<quint64> ids;
     ids.reserve(m_listeners.size());
-    for (const auto &[id, _] : m_listeners)
-        ids.push_back(id);
+    for (const auto &entry : m_listeners)
+        ids.push_back(entry.first);
     auto keepAlive = shared_from_this();
     for (quint64 id : ids) {
         auto it = m_listeners.find(id);
@@ -95,167 +93,126 @@ void ElementBase::notifyListeners()
     }
 }
 
-void ElementBase::runCleanup()
+void Element::supersede()
 {
-    auto steps = std::move(m_disposers);
-    m_disposers.clear();
+    ++m_generation;
+    auto steps = std::exchange(m_disposers, {});
     for (auto &step : steps)
         step();
-    auto deps = std::move(m_dependencies);
-    m_dependencies.clear();
-    for (auto &[weak, id] : deps)
-        if (auto dep = weak.lock())
-            dep->removeListener(id);
+    auto dependencies = std::exchange(m_dependencies, {});
+    for (auto &[weak, id] : dependencies)
+        if (auto dependency = weak.lock())
+            dependency->removeListener(id);
 }
 
-void ElementBase::rebuild()
+void Element::rebuild()
 {
-    runCleanup();
-    ++m_generation;
+    supersede();
     m_dirty = false;
-    doBuild();
+    build();
 }
 
-void ElementBase::invalidate()
+void Element::invalidate()
 {
     if (m_disposed)
         return;
-    onInvalidated();
-    if (m_listeners.empty()) {
-        // Nobody watches: build again at the next use; a running build is superseded now.
-        runCleanup();
-        ++m_generation;
-        m_dirty = true;
-        if (m_provider->autoDispose())
-            m_container->scheduleDisposeCheck(shared_from_this());
+    m_retries = 0;
+    if (watched()) {
+        rebuild();
         return;
     }
-    rebuild();
+    // Nobody watches: build again at the next use; a running build is superseded now.
+    supersede();
+    m_dirty = true;
+    m_container.scheduleDisposeCheck(*this);
 }
 
-void ElementBase::flushIfDirty()
+void Element::ensureBuilt()
 {
     if (m_dirty && !m_disposed)
         rebuild();
 }
 
-void ElementBase::addDependency(const std::shared_ptr<ElementBase> &dependency, quint64 listenerId)
-{
-    m_dependencies.emplace_back(dependency, listenerId);
-}
-
-void ElementBase::dispose()
+void Element::dispose()
 {
     if (m_disposed)
         return;
-    runCleanup();
+    supersede();
     m_disposed = true;
-    ++m_generation;
 }
 
-void Subscription::close()
+void Element::retryLater(std::chrono::milliseconds delay, int generation)
 {
-    if (auto el = m_element.lock())
-        el->removeListener(m_id);
-    m_element.reset();
-}
-
-void scheduleRetry(ProviderContainer *container, std::weak_ptr<ElementBase> element, int generation,
-                   std::chrono::milliseconds delay)
-{
-    const double scale = container->retryPolicy().timeScale;
-    const int ms = static_cast<int>(std::llround(static_cast<double>(delay.count()) * scale));
-    QTimer::singleShot(ms, container, [element = std::move(element), generation] {
-        if (auto el = element.lock())
-            el->retry(generation);
-    });
-}
-
-void ElementBase::retry(int generation)
-{
-    // Invalidated or disposed meanwhile: that newer build counts instead.
-    if (m_disposed || m_generation != generation || m_dirty)
+    if (m_disposed || m_generation != generation)
         return;
-    rebuild();
+    ++m_retries;
+    std::weak_ptr<Element> weak = weak_from_this();
+    QTimer::singleShot(m_container.retryPolicy().scaled(delay), &m_container, [weak, generation] {
+        // Invalidated or disposed meanwhile: that newer build counts instead.
+        if (auto el = weak.lock(); el && !el->m_disposed && el->m_generation == generation)
+            el->rebuild();
+    });
 }
 
 // ---- ProviderContainer ----------------------------------------------------------------------
 
 ProviderContainer::ProviderContainer(std::vector<Override> overrides, RetryPolicy retry, QObject *parent)
     : QObject(parent)
-    , m_retry(std::move(retry))
+    , m_overrides(std::move(overrides))
+    , m_retry(retry)
 {
-    for (auto &ov : overrides)
-        m_overrides[ov.provider] = std::move(ov.build);
 }
 
 ProviderContainer::~ProviderContainer()
 {
     m_destroying = true;
-    // Last made, first gone: later providers depend on earlier ones.
-    for (auto it = m_order.rbegin(); it != m_order.rend(); ++it) {
-        auto found = m_elements.find(*it);
-        if (found == m_elements.end())
-            continue;
-        auto el = found->second;
+    while (!m_elements.empty()) {
+        auto el = m_elements.back();
         el->dispose();
-        m_elements.erase(found);
+        m_elements.pop_back();
     }
 }
 
-std::shared_ptr<ElementBase> ProviderContainer::existingElement(const ProviderBase &provider) const
+std::shared_ptr<Element> ProviderContainer::existing(const ProviderBase &provider) const
 {
-    auto it = m_elements.find(&provider);
-    return it == m_elements.end() ? nullptr : it->second;
+    auto it = std::find_if(m_elements.begin(), m_elements.end(),
+                           [&](const auto &el) { return &el->provider() == &provider; });
+    return it == m_elements.end() ? nullptr : *it;
 }
 
-std::shared_ptr<ElementBase> ProviderContainer::elementFor(const ProviderBase &provider)
+std::shared_ptr<Element> ProviderContainer::element(const ProviderBase &provider)
 {
-    if (auto el = existingElement(provider)) {
-        el->flushIfDirty();
+    if (auto el = existing(provider)) {
+        el->ensureBuilt();
         return el;
     }
     if (m_destroying)
         throw std::logic_error("provider read while its container is being destroyed");
-    auto ov = m_overrides.find(&provider);
-    auto el = provider.createElement(this, ov == m_overrides.end() ? nullptr : &ov->second);
-    m_elements.emplace(&provider, el);
-    m_order.erase(std::remove(m_order.begin(), m_order.end(), &provider), m_order.end());
-    m_order.push_back(&provider);
+    auto ov = std::find_if(m_overrides.begin(), m_overrides.end(),
+                           [&](const Override &o) { return o.provider == &provider; });
+    auto el = ov == m_overrides.end() ? provider.create(*this) : ov->create(*this);
+    m_elements.push_back(el);
     el->rebuild();
     return el;
 }
 
 void ProviderContainer::invalidate(const ProviderBase &provider)
 {
-    if (auto el = existingElement(provider))
+    if (auto el = existing(provider))
         el->invalidate();
 }
 
-bool ProviderContainer::exists(const ProviderBase &provider) const
+void ProviderContainer::scheduleDisposeCheck(Element &element)
 {
-    return existingElement(provider) != nullptr;
-}
-
-void ProviderContainer::scheduleDisposeCheck(const std::shared_ptr<ElementBase> &element)
-{
-    if (!element->provider()->autoDispose() || m_destroying)
+    if (!element.provider().autoDispose() || element.disposed() || m_destroying)
         return;
-    std::weak_ptr<ElementBase> weak = element;
-    QTimer::singleShot(0, this, [this, weak] {
+    QTimer::singleShot(0, this, [this, weak = element.weak_from_this()] {
         auto el = weak.lock();
-        if (!el || el->disposed() || el->hasListeners())
+        if (!el || el->disposed() || el->watched())
             return;
         el->dispose();
-        remove(el.get());
+        std::erase(m_elements, el);
     });
-}
-
-void ProviderContainer::remove(ElementBase *element)
-{
-    auto it = m_elements.find(element->provider());
-    if (it != m_elements.end() && it->second.get() == element)
-        m_elements.erase(it);
 }
 
 ProviderContainer *ProviderContainer::of(const QObject *object)

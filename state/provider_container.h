@@ -3,6 +3,9 @@
 // A small typed provider model: a container owns one element per provider; views and other
 // providers read an element once or watch it; invalidating rebuilds it; auto-disposing
 // elements go away when nobody watches them. Everything runs on one thread.
+//
+// The four provider kinds differ only in where the build comes from (a function or a
+// controller object) and whether it is a coroutine; all of them make a Cell<T, Async>.
 
 #include "async_value.h"
 #include "retry_policy.h"
@@ -12,17 +15,16 @@
 #include <QObject>
 #include <QPointer>
 
-#include <any>
 #include <functional>
 #include <map>
 #include <memory>
-#include <unordered_map>
+#include <type_traits>
 #include <vector>
 
 namespace state {
 
 class ProviderContainer;
-class ElementBase;
+class Element;
 
 class ProviderBase {
 public:
@@ -37,116 +39,149 @@ public:
 
     const char *name() const { return m_name; }
     bool autoDispose() const { return m_autoDispose; }
-    virtual std::shared_ptr<ElementBase> createElement(ProviderContainer *container, const std::any *override) const = 0;
 
 private:
+    friend class ProviderContainer;
+    virtual std::shared_ptr<Element> create(ProviderContainer &container) const = 0;
+
     const char *m_name;
     bool m_autoDispose;
 };
 
-// A replacement build for one provider, handed to a container at creation (tests).
+// A replacement build for one provider, handed to a container at creation (tests). Only the
+// provider's own overrideWith() makes one, so the element it creates has that provider's type.
 struct Override {
     const ProviderBase *provider;
-    std::any build;
+    std::function<std::shared_ptr<Element>(ProviderContainer &)> create;
 };
 
-// Handed to a build: the way to reach other providers and register clean-up steps. It is a
-// small copyable handle; once its element has been rebuilt or disposed it is no longer mounted.
+// Handed to a build: the way to reach other providers and register clean-up steps. A small
+// copyable handle; once its element has been rebuilt or disposed its build is over.
 class Ref {
 public:
     Ref() = default;
-    Ref(std::weak_ptr<ElementBase> element, int generation)
+    Ref(std::weak_ptr<Element> element, int generation)
         : m_element(std::move(element))
         , m_generation(generation)
     {
     }
 
+    // The provider's state; this build is invalidated when it changes.
     template<class P>
     typename P::State watch(const P &provider) const;
     template<class P>
     typename P::State read(const P &provider) const;
-    template<class P>
-    auto notifier(const P &provider) const -> typename P::NotifierType *;
     void invalidate(const ProviderBase &provider) const;
-
-    // Runs when the element is disposed and just before it is rebuilt.
-    void onDispose(std::function<void()> step) const;
     void invalidateSelf() const;
-    // True while this build is the element's current one.
-    bool mounted() const;
+    // Runs when the element is disposed and just before it is rebuilt; at once when this
+    // build is already over.
+    void onDispose(std::function<void()> step) const;
     // True while the element exists at all (rebuilt or not).
     bool exists() const;
     ProviderContainer *container() const;
 
 private:
-    std::shared_ptr<ElementBase> lock() const;
-    std::weak_ptr<ElementBase> m_element;
+    std::shared_ptr<Element> lock() const;
+    std::weak_ptr<Element> m_element;
     int m_generation = 0;
 };
 
-class ElementBase : public std::enable_shared_from_this<ElementBase> {
+// What every provider's element shares: listeners, dependencies, clean-up steps, the build
+// generation that tells a current build from a superseded one, and the retry count.
+class Element : public std::enable_shared_from_this<Element> {
 public:
-    ElementBase(ProviderContainer *container, const ProviderBase *provider)
+    Element(ProviderContainer &container, const ProviderBase &provider)
         : m_container(container)
         , m_provider(provider)
     {
     }
-    virtual ~ElementBase() = default;
+    Element(const Element &) = delete;
+    Element &operator=(const Element &) = delete;
+    virtual ~Element() = default;
 
-    ProviderContainer *container() const { return m_container; }
-    const ProviderBase *provider() const { return m_provider; }
+    ProviderContainer &container() const { return m_container; }
+    const ProviderBase &provider() const { return m_provider; }
     int generation() const { return m_generation; }
     bool disposed() const { return m_disposed; }
-    Ref currentRef() { return Ref(weak_from_this(), m_generation); }
+    bool watched() const { return !m_listeners.empty(); }
 
     quint64 addListener(std::function<void()> listener);
     void removeListener(quint64 id);
-    bool hasListeners() const { return !m_listeners.empty(); }
+    void addDependency(const std::shared_ptr<Element> &dependency, quint64 listenerId);
+    void addDisposer(std::function<void()> step) { m_disposers.push_back(std::move(step)); }
 
     // Discards the value: rebuilds now when watched, else at the next use.
     void invalidate();
-    void flushIfDirty();
-    void addDisposer(std::function<void()> step) { m_disposers.push_back(std::move(step)); }
-    void addDependency(const std::shared_ptr<ElementBase> &dependency, quint64 listenerId);
-
+    void ensureBuilt();
+    void rebuild();
     void dispose();
-    // Rebuilds for a pending automatic retry, unless a newer build replaced that one.
-    void retry(int generation);
 
 protected:
-    friend class ProviderContainer;
-    // Starts a new build generation; subclasses build their value in doBuild().
-    void rebuild();
-    void notifyListeners();
-    virtual void doBuild() = 0;
-    virtual void onInvalidated() {}
-    void runCleanup();
+    virtual void build() = 0;
+    void notify();
+    Ref currentRef() { return Ref(weak_from_this(), m_generation); }
+    // Arms the next automatic rebuild of build `generation`, unless a newer one replaced it.
+    void retryLater(std::chrono::milliseconds delay, int generation);
 
-    ProviderContainer *m_container;
-    const ProviderBase *m_provider;
+    ProviderContainer &m_container;
+    const ProviderBase &m_provider;
     int m_generation = 0;
+    int m_retries = 0;
+    bool m_built = false;
+
+private:
+    // Ends the current build: its clean-up steps run and its outcome will be ignored.
+    void supersede();
+
     bool m_dirty = false;
     bool m_disposed = false;
     std::vector<std::function<void()>> m_disposers;
     std::map<quint64, std::function<void()>> m_listeners;
     quint64 m_nextListener = 1;
-    std::vector<std::pair<std::weak_ptr<ElementBase>, quint64>> m_dependencies;
+    std::vector<std::pair<std::weak_ptr<Element>, quint64>> m_dependencies;
 };
 
-// A listener registration; close() ends it early. Listeners tied to a QObject end with it.
-class Subscription {
+// The element of a provider with a value of type T, built synchronously or by a coroutine.
+// Both keep an AsyncValue: a synchronous build that throws leaves its error, which a reader
+// gets rethrown, instead of an empty slot.
+template<class T, bool Async>
+class Cell final : public Element {
 public:
-    Subscription() = default;
-    Subscription(std::weak_ptr<ElementBase> element, quint64 id)
-        : m_element(std::move(element))
-        , m_id(id)
+    using Result = std::conditional_t<Async, QCoro::Task<T>, T>;
+    using Build = std::function<Result(Ref)>;
+    using State = std::conditional_t<Async, AsyncValue<T>, T>;
+
+    Cell(ProviderContainer &container, const ProviderBase &provider, Build build, std::unique_ptr<QObject> notifier = {})
+        : Element(container, provider)
+        , m_build(std::move(build))
+        , m_notifier(std::move(notifier))
     {
     }
-    void close();
+
+    const State &state() const
+    {
+        if constexpr (Async)
+            return m_state;
+        else
+            return m_state.value();
+    }
+    // False while a synchronous build's error stands in for the value.
+    bool hasState() const { return Async || m_state.hasValue(); }
+    void setState(AsyncValue<T> value)
+    {
+        m_state = std::move(value);
+        notify();
+    }
+    QObject *notifier() const { return m_notifier.get(); }
 
 private:
-    std::weak_ptr<ElementBase> m_element;
-    quint64 m_id = 0;
+    void build() override;
+    static QCoro::Task<T> guarded(Build build, Ref ref);
+    static QCoro::Task<> settle(std::weak_ptr<Cell> weak, int generation, QCoro::Task<T> task);
+
+    Build m_build;
+    std::unique_ptr<QObject> m_notifier;
+    AsyncValue<T> m_state = AsyncValue<T>::loading();
 };
 
 class ProviderContainer : public QObject {
@@ -159,49 +194,38 @@ public:
     template<class P>
     typename P::State read(const P &provider)
     {
-        auto el = element(provider);
-        scheduleDisposeCheck(el);
-        return el->state();
+        auto cell = cellOf(provider);
+        scheduleDisposeCheck(*cell);
+        return cell->state();
     }
 
-    // Calls `listener` with each new state until `owner` is destroyed or the subscription is
-    // closed. Gives the current state through `current`.
+    // Calls `listener` with each new state until `owner` is destroyed.
     template<class P>
-    Subscription listen(const P &provider, QObject *owner, std::function<void(const typename P::State &)> listener)
+    void listen(const P &provider, QObject *owner, std::function<void(const typename P::State &)> listener)
     {
-        auto el = element(provider);
-        std::weak_ptr<typename P::Element> weak = el;
+        auto cell = cellOf(provider);
+        std::weak_ptr<typename P::CellType> weak = cell;
         QPointer<QObject> guard(owner);
-        const bool tied = owner != nullptr;
-        const quint64 id = el->addListener([weak, guard, tied, listener = std::move(listener)] {
-            if (tied && !guard)
-                return;
-            if (auto e = weak.lock())
-                listener(e->state());
+        const quint64 id = cell->addListener([weak, guard, listener = std::move(listener)] {
+            auto c = weak.lock();
+            if (guard && c && c->hasState())
+                listener(c->state());
         });
-        Subscription sub(el, id);
-        if (owner)
-            connect(owner, &QObject::destroyed, this, [sub]() mutable { sub.close(); });
-        return sub;
+        connect(owner, &QObject::destroyed, this, [weak, id] {
+            if (auto c = weak.lock())
+                c->removeListener(id);
+        });
     }
 
     template<class P>
-    auto notifier(const P &provider) -> typename P::NotifierType *
+    typename P::NotifierType *notifier(const P &provider)
     {
-        return element(provider)->notifier();
+        return static_cast<typename P::NotifierType *>(cellOf(provider)->notifier());
     }
 
     void invalidate(const ProviderBase &provider);
-    bool exists(const ProviderBase &provider) const;
+    bool exists(const ProviderBase &provider) const { return existing(provider) != nullptr; }
     const RetryPolicy &retryPolicy() const { return m_retry; }
-
-    template<class P>
-    std::shared_ptr<typename P::Element> element(const P &provider)
-    {
-        return std::static_pointer_cast<typename P::Element>(elementFor(provider));
-    }
-    std::shared_ptr<ElementBase> elementFor(const ProviderBase &provider);
-    std::shared_ptr<ElementBase> existingElement(const ProviderBase &provider) const;
 
     // The container a view belongs to: the nearest ancestor (or the object itself) that has
     // one attached with attach().
@@ -209,171 +233,107 @@ public:
     static void attach(QObject *object, ProviderContainer *container);
 
 private:
-    friend class ElementBase;
-    void scheduleDisposeCheck(const std::shared_ptr<ElementBase> &element);
-    void remove(ElementBase *element);
+    friend class Element;
+    friend class Ref;
+    template<class P>
+    std::shared_ptr<typename P::CellType> cellOf(const P &provider)
+    {
+        return std::static_pointer_cast<typename P::CellType>(element(provider));
+    }
+    std::shared_ptr<Element> element(const ProviderBase &provider);
+    std::shared_ptr<Element> existing(const ProviderBase &provider) const;
+    void scheduleDisposeCheck(Element &element);
 
-    std::unordered_map<const ProviderBase *, std::any> m_overrides;
-    std::unordered_map<const ProviderBase *, std::shared_ptr<ElementBase>> m_elements;
-    std::vector<const ProviderBase *> m_order;
+    std::vector<Override> m_overrides;
+    // In creation order: later providers depend on earlier ones and go first.
+    std::vector<std::shared_ptr<Element>> m_elements;
     RetryPolicy m_retry;
     bool m_destroying = false;
 };
 
-// ---- Ref ------------------------------------------------------------------------------------
+// ---- provider kinds -------------------------------------------------------------------------
 
-template<class P>
-typename P::State Ref::watch(const P &provider) const
-{
-    auto self = lock();
-    auto el = self->container()->element(provider);
-    std::weak_ptr<ElementBase> weakSelf = self;
-    const int gen = m_generation;
-    const quint64 id = el->addListener([weakSelf, gen] {
-        if (auto s = weakSelf.lock(); s && s->generation() == gen)
-            s->invalidate();
-    });
-    self->addDependency(el, id);
-    return el->state();
-}
-
-template<class P>
-typename P::State Ref::read(const P &provider) const
-{
-    return lock()->container()->read(provider);
-}
-
-template<class P>
-auto Ref::notifier(const P &provider) const -> typename P::NotifierType *
-{
-    return lock()->container()->notifier(provider);
-}
-
-// ---- synchronous providers ------------------------------------------------------------------
-
-template<class T>
-class ValueElement : public ElementBase {
+// A value computed from other providers by a function: synchronously (Provider) or by a
+// coroutine (FutureProvider).
+template<class T, bool Async>
+class FunctionProvider final : public ProviderBase {
 public:
-    using ElementBase::ElementBase;
-    const T &state()
-    {
-        flushIfDirty();
-        return *m_state;
-    }
-    void setState(T value)
-    {
-        m_state = std::make_shared<T>(std::move(value));
-        notifyListeners();
-    }
-    const T &current() const { return *m_state; }
+    using CellType = Cell<T, Async>;
+    using State = typename CellType::State;
+    using Build = typename CellType::Build;
 
-protected:
-    std::shared_ptr<T> m_state;
-};
-
-// A value computed from other providers.
-template<class T>
-class Provider final : public ProviderBase {
-public:
-    using State = T;
-    using Build = std::function<T(Ref)>;
-    class Element final : public ValueElement<T> {
-    public:
-        Element(ProviderContainer *c, const ProviderBase *p, Build build)
-            : ValueElement<T>(c, p)
-            , m_build(std::move(build))
-        {
-        }
-
-    protected:
-        void doBuild() override
-        {
-            const bool first = !this->m_state;
-            this->m_state = std::make_shared<T>(m_build(this->currentRef()));
-            if (!first)
-                this->notifyListeners();
-        }
-
-    private:
-        Build m_build;
-    };
-
-    Provider(const char *name, Build build, bool autoDispose = false)
+    FunctionProvider(const char *name, Build build, bool autoDispose = false)
         : ProviderBase(name, autoDispose)
         , m_build(std::move(build))
     {
     }
-    Override overrideWith(Build build) const { return Override{this, std::any(std::move(build))}; }
+    Override overrideWith(Build build) const
+    {
+        return Override{this, [this, build](ProviderContainer &c) { return make(c, build); }};
+    }
     // Shorthand for a fixed value.
     Override overrideWithValue(T value) const
     {
         return overrideWith([value](Ref) { return value; });
     }
-    std::shared_ptr<ElementBase> createElement(ProviderContainer *c, const std::any *ov) const override
-    {
-        return std::make_shared<Element>(c, this, ov ? std::any_cast<Build>(*ov) : m_build);
-    }
 
 private:
+    std::shared_ptr<Element> create(ProviderContainer &c) const override { return make(c, m_build); }
+    std::shared_ptr<Element> make(ProviderContainer &c, Build build) const
+    {
+        return std::make_shared<CellType>(c, *this, std::move(build));
+    }
+
     Build m_build;
 };
 
-template<class N, class T>
-class NotifierElementT;
-
-// Base of a controller that owns a synchronous state. build() gives the state at each build;
-// setState() replaces it and notifies the watchers.
 template<class T>
-class Notifier : public QObject {
+using Provider = FunctionProvider<T, false>;
+template<class T>
+using FutureProvider = FunctionProvider<T, true>;
+
+template<class N>
+class NotifierProvider;
+
+// Base of a controller that owns a provider's state. build() gives the state at each build
+// (a coroutine for AsyncNotifier); setState() replaces it at once and notifies the watchers.
+template<class T, bool Async>
+class NotifierOf : public QObject {
 public:
-    using StateType = T;
-    virtual T build() = 0;
-    const T &state() const { return m_element->current(); }
-    void setState(T value) { m_element->setState(std::move(value)); }
+    using ValueType = T;
+    static constexpr bool isAsync = Async;
+    using State = typename Cell<T, Async>::State;
+
+    virtual typename Cell<T, Async>::Result build() = 0;
+    const State &state() const { return m_cell->state(); }
+    void setState(State value)
+    {
+        if constexpr (Async)
+            m_cell->setState(std::move(value));
+        else
+            m_cell->setState(AsyncValue<T>::data(std::move(value)));
+    }
     const Ref &ref() const { return m_ref; }
 
 private:
-    template<class, class>
-    friend class NotifierElementT;
-    ValueElement<T> *m_element = nullptr;
+    template<class>
+    friend class NotifierProvider;
+    Cell<T, Async> *m_cell = nullptr;
     Ref m_ref;
 };
 
-template<class N, class T>
-class NotifierElementT final : public ValueElement<T> {
-public:
-    NotifierElementT(ProviderContainer *c, const ProviderBase *p, std::unique_ptr<N> n)
-        : ValueElement<T>(c, p)
-        , m_notifier(std::move(n))
-    {
-        static_cast<Notifier<T> *>(m_notifier.get())->m_element = this;
-    }
-    N *notifier()
-    {
-        this->flushIfDirty();
-        return m_notifier.get();
-    }
+template<class T>
+using Notifier = NotifierOf<T, false>;
+template<class T>
+using AsyncNotifier = NotifierOf<T, true>;
 
-protected:
-    void doBuild() override
-    {
-        const bool first = !this->m_state;
-        static_cast<Notifier<T> *>(m_notifier.get())->m_ref = this->currentRef();
-        this->m_state = std::make_shared<T>(m_notifier->build());
-        if (!first)
-            this->notifyListeners();
-    }
-
-private:
-    std::unique_ptr<N> m_notifier;
-};
-
+// A provider whose state a controller of type N owns (N derives from Notifier or AsyncNotifier).
 template<class N>
 class NotifierProvider final : public ProviderBase {
 public:
     using NotifierType = N;
-    using State = typename N::StateType;
-    using Element = NotifierElementT<N, State>;
+    using CellType = Cell<typename N::ValueType, N::isAsync>;
+    using State = typename CellType::State;
     using Make = std::function<std::unique_ptr<N>()>;
 
     NotifierProvider(const char *name, Make make, bool autoDispose = false)
@@ -381,209 +341,112 @@ public:
         , m_make(std::move(make))
     {
     }
-    Override overrideWith(Make make) const { return Override{this, std::any(std::move(make))}; }
-    std::shared_ptr<ElementBase> createElement(ProviderContainer *c, const std::any *ov) const override
-    {
-        auto make = ov ? std::any_cast<Make>(*ov) : m_make;
-        return std::make_shared<Element>(c, this, make());
-    }
 
 private:
+    std::shared_ptr<Element> create(ProviderContainer &c) const override
+    {
+        std::unique_ptr<N> owned = m_make();
+        N *n = owned.get();
+        auto build = [n](Ref ref) {
+            n->m_ref = std::move(ref);
+            return n->build();
+        };
+        auto cell = std::make_shared<CellType>(c, *this, std::move(build), std::move(owned));
+        n->m_cell = cell.get();
+        return cell;
+    }
+
     Make m_make;
-};
-
-// ---- asynchronous providers -----------------------------------------------------------------
-
-template<class T>
-class AsyncElement : public ElementBase {
-public:
-    using ElementBase::ElementBase;
-    const AsyncValue<T> &state()
-    {
-        flushIfDirty();
-        return m_state;
-    }
-    void setState(AsyncValue<T> value)
-    {
-        m_state = std::move(value);
-        notifyListeners();
-    }
-    const AsyncValue<T> &current() const { return m_state; }
-    int retries() const { return m_retries; }
-
-protected:
-    virtual QCoro::Task<T> makeBuild(Ref ref) = 0;
-
-    void doBuild() override
-    {
-        const int gen = m_generation;
-        if (m_built) {
-            m_state = m_state.asLoading();
-            notifyListeners();
-        }
-        m_built = true;
-        if (m_disposed || m_generation != gen)
-            return; // a listener rebuilt or disposed us meanwhile
-        consume(std::static_pointer_cast<AsyncElement>(shared_from_this()), gen, makeBuild(currentRef()));
-    }
-    void onInvalidated() override { m_retries = 0; }
-
-    static QCoro::Task<> consume(std::weak_ptr<AsyncElement> weak, int gen, QCoro::Task<T> task)
-    {
-        std::optional<T> result;
-        std::exception_ptr error;
-        if (task.isReady()) // an outcome is never applied inside the build that asked for it
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        try {
-            T value = co_await std::move(task);
-            result.emplace(std::move(value));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        auto self = weak.lock();
-        if (!self || self->m_disposed || self->m_generation != gen)
-            co_return; // superseded: a newer build owns the state
-        if (result) {
-            self->m_retries = 0;
-            self->setState(self->m_state.withValue(std::move(*result)));
-        } else {
-            self->failed(error, gen);
-        }
-    }
-
-    void failed(std::exception_ptr error, int gen);
-
-    AsyncValue<T> m_state = AsyncValue<T>::loading();
-    int m_retries = 0;
-    bool m_built = false;
-};
-
-void scheduleRetry(ProviderContainer *container, std::weak_ptr<ElementBase> element, int generation,
-                   std::chrono::milliseconds delay);
-
-template<class T>
-void AsyncElement<T>::failed(std::exception_ptr error, int gen)
-{
-    const auto &policy = m_container->retryPolicy();
-    const auto delay = policy.delayFor ? policy.delayFor(m_retries, error) : std::nullopt;
-    if (delay) {
-        ++m_retries;
-        // A retry is pending: loading, with the failure kept for the views.
-        setState(m_state.withError(error).asLoading());
-        if (!m_disposed && m_generation == gen)
-            scheduleRetry(m_container, weak_from_this(), gen, *delay);
-    } else {
-        setState(m_state.withError(error));
-    }
-}
-
-// An asynchronous value computed by a coroutine.
-template<class T>
-class FutureProvider final : public ProviderBase {
-public:
-    using State = AsyncValue<T>;
-    using Build = std::function<QCoro::Task<T>(Ref)>;
-    class Element final : public AsyncElement<T> {
-    public:
-        Element(ProviderContainer *c, const ProviderBase *p, Build build)
-            : AsyncElement<T>(c, p)
-            , m_build(std::move(build))
-        {
-        }
-
-    protected:
-        QCoro::Task<T> makeBuild(Ref ref) override { return m_build(std::move(ref)); }
-
-    private:
-        Build m_build;
-    };
-
-    FutureProvider(const char *name, Build build, bool autoDispose = false)
-        : ProviderBase(name, autoDispose)
-        , m_build(std::move(build))
-    {
-    }
-    Override overrideWith(Build build) const { return Override{this, std::any(std::move(build))}; }
-    std::shared_ptr<ElementBase> createElement(ProviderContainer *c, const std::any *ov) const override
-    {
-        return std::make_shared<Element>(c, this, ov ? std::any_cast<Build>(*ov) : m_build);
-    }
-
-private:
-    Build m_build;
-};
-
-template<class N, class T>
-class AsyncNotifierElementT;
-
-// Base of a controller with an asynchronous state: build() is a coroutine; setState()
-// replaces the state at once (no loading phase).
-template<class T>
-class AsyncNotifier : public QObject {
-public:
-    using ValueType = T;
-    virtual QCoro::Task<T> build() = 0;
-    const AsyncValue<T> &state() const { return m_element->current(); }
-    void setState(AsyncValue<T> value) { m_element->setState(std::move(value)); }
-    const Ref &ref() const { return m_ref; }
-
-private:
-    template<class, class>
-    friend class AsyncNotifierElementT;
-    AsyncElement<T> *m_element = nullptr;
-    Ref m_ref;
-};
-
-template<class N, class T>
-class AsyncNotifierElementT final : public AsyncElement<T> {
-public:
-    AsyncNotifierElementT(ProviderContainer *c, const ProviderBase *p, std::unique_ptr<N> n)
-        : AsyncElement<T>(c, p)
-        , m_notifier(std::move(n))
-    {
-        static_cast<AsyncNotifier<T> *>(m_notifier.get())->m_element = this;
-    }
-    ~AsyncNotifierElementT() override = default;
-    N *notifier()
-    {
-        this->flushIfDirty();
-        return m_notifier.get();
-    }
-
-protected:
-    QCoro::Task<T> makeBuild(Ref ref) override
-    {
-        static_cast<AsyncNotifier<T> *>(m_notifier.get())->m_ref = ref;
-        return m_notifier->build();
-    }
-
-private:
-    std::unique_ptr<N> m_notifier;
 };
 
 template<class N>
-class AsyncNotifierProvider final : public ProviderBase {
-public:
-    using NotifierType = N;
-    using ValueType = typename N::ValueType;
-    using State = AsyncValue<ValueType>;
-    using Element = AsyncNotifierElementT<N, ValueType>;
-    using Make = std::function<std::unique_ptr<N>()>;
+using AsyncNotifierProvider = NotifierProvider<N>;
 
-    AsyncNotifierProvider(const char *name, Make make, bool autoDispose = false)
-        : ProviderBase(name, autoDispose)
-        , m_make(std::move(make))
-    {
-    }
-    Override overrideWith(Make make) const { return Override{this, std::any(std::move(make))}; }
-    std::shared_ptr<ElementBase> createElement(ProviderContainer *c, const std::any *ov) const override
-    {
-        auto make = ov ? std::any_cast<Make>(*ov) : m_make;
-        return std::make_shared<Element>(c, this, make());
-    }
+// ---- templates ------------------------------------------------------------------------------
 
-private:
-    Make m_make;
-};
+template<class P>
+typename P::State Ref::watch(const P &provider) const
+{
+    auto self = lock();
+    auto dependency = self->container().cellOf(provider);
+    std::weak_ptr<Element> weakSelf = self;
+    const int generation = m_generation;
+    const quint64 id = dependency->addListener([weakSelf, generation] {
+        if (auto s = weakSelf.lock(); s && s->generation() == generation)
+            s->invalidate();
+    });
+    self->addDependency(dependency, id);
+    return dependency->state();
+}
+
+template<class P>
+typename P::State Ref::read(const P &provider) const
+{
+    return lock()->container().read(provider);
+}
+
+template<class T, bool Async>
+void Cell<T, Async>::build()
+{
+    const int generation = m_generation;
+    const bool first = !m_built;
+    m_built = true;
+    if constexpr (Async) {
+        if (!first) {
+            m_state = m_state.asLoading();
+            notify();
+            if (disposed() || m_generation != generation)
+                return; // a listener rebuilt or disposed us meanwhile
+        }
+        settle(std::static_pointer_cast<Cell>(shared_from_this()), generation, guarded(m_build, currentRef()));
+    } else {
+        try {
+            m_state = AsyncValue<T>::data(m_build(currentRef()));
+        } catch (...) {
+            m_state = AsyncValue<T>::failure(std::current_exception());
+        }
+        if (!first)
+            notify();
+    }
+}
+
+// The build as a coroutine of its own, so that a throw before the build's first suspension
+// (or from a build that is a plain function returning a task) ends up in the task too.
+template<class T, bool Async>
+QCoro::Task<T> Cell<T, Async>::guarded(Build build, Ref ref)
+{
+    QCoro::Task<T> task = build(std::move(ref));
+    T value = co_await std::move(task);
+    co_return value;
+}
+
+template<class T, bool Async>
+QCoro::Task<> Cell<T, Async>::settle(std::weak_ptr<Cell> weak, int generation, QCoro::Task<T> task)
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    if (task.isReady()) // an outcome is never applied inside the build that asked for it
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    try {
+        T v = co_await std::move(task);
+        value.emplace(std::move(v));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    auto self = weak.lock();
+    if (!self || self->disposed() || self->m_generation != generation)
+        co_return; // superseded: a newer build owns the state
+    if (value) {
+        self->m_retries = 0;
+        self->setState(self->m_state.withValue(std::move(*value)));
+        co_return;
+    }
+    const auto delay = self->m_container.retryPolicy().delayFor(self->m_retries, error);
+    // While a retry is pending the state is loading, with the failure kept for the views.
+    const auto failed = self->m_state.withError(error);
+    self->setState(delay ? failed.asLoading() : failed);
+    if (delay)
+        self->retryLater(*delay, generation);
+}
 
 } // namespace state

@@ -3,36 +3,27 @@
 #include "async_value.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace state {
 
-std::optional<std::chrono::milliseconds> standardRetryDelay(int retries, std::exception_ptr error)
+std::optional<std::chrono::milliseconds> RetryPolicy::delayFor(int retries, const std::exception_ptr &error) const
 {
-    constexpr int maxRetries = 10;
-    constexpr std::chrono::milliseconds first{200};
-    constexpr std::chrono::milliseconds cap{6400};
     if (retries >= maxRetries)
         return std::nullopt;
-    if (error) {
-        try {
+    try {
+        if (error)
             std::rethrow_exception(error);
-        } catch (const ProgrammingFault &) {
-            return std::nullopt;
-        } catch (...) {
-        }
+    } catch (const ProgrammingFault &) {
+        return std::nullopt;
+    } catch (...) {
     }
-    const auto delay = first * (1LL << std::min(retries, 20));
-    return std::min<std::chrono::milliseconds>(delay, cap);
+    return std::min<std::chrono::milliseconds>(first * (1LL << std::min(retries, 20)), cap);
 }
 
-RetryPolicy RetryPolicy::standard(double timeScale)
+std::chrono::milliseconds RetryPolicy::scaled(std::chrono::milliseconds delay) const
 {
-    return RetryPolicy{&standardRetryDelay, timeScale};
-}
-
-RetryPolicy RetryPolicy::none()
-{
-    return RetryPolicy{[](int, std::exception_ptr) { return std::optional<std::chrono::milliseconds>(); }, 1.0};
+    return std::chrono::milliseconds(std::llround(static_cast<double>(delay.count()) * timeScale));
 }
 
 } // namespace state

@@ -39,16 +39,18 @@ struct Script {
     int failUntil = 0;           // builds numbered below this fail
     bool programmingFault = false;
     std::chrono::milliseconds delay{0};
+    QList<int> delays;           // per build, in ms, where given (else `delay`)
+    QList<bool> fails;           // per build, where given: fails regardless of failUntil
 };
 Script g_script;
 
 QCoro::Task<int> scripted(Ref)
 {
     const int n = g_script.builds++;
-    const auto delay = g_script.delay;
+    const auto delay = n < g_script.delays.size() ? std::chrono::milliseconds(g_script.delays[n]) : g_script.delay;
     if (delay.count() > 0)
         co_await QCoro::sleepFor(delay);
-    if (n < g_script.failUntil) {
+    if (n < g_script.failUntil || (n < g_script.fails.size() && g_script.fails[n])) {
         if (g_script.programmingFault)
             throw ProgrammingFault("wrong type");
         throw std::runtime_error("temporary");
@@ -57,6 +59,40 @@ QCoro::Task<int> scripted(Ref)
 }
 const FutureProvider<int> futureProvider("future", &scripted);
 const FutureProvider<int> autoFutureProvider("autoFuture", &scripted, true);
+
+// Builds that throw before they ever suspend.
+QCoro::Task<int> throwsAtOnce(Ref)
+{
+    const int n = g_script.builds++;
+    if (n < g_script.failUntil)
+        throw std::runtime_error("at once");
+    co_await QCoro::sleepFor(1ms);
+    co_return n;
+}
+QCoro::Task<int> plainThrows(Ref ref)
+{
+    if (g_script.builds < g_script.failUntil) {
+        ++g_script.builds;
+        throw std::runtime_error("before any task");
+    }
+    return scripted(std::move(ref));
+}
+const FutureProvider<int> atOnceProvider("atOnce", &throwsAtOnce);
+const FutureProvider<int> plainProvider("plain", &plainThrows);
+class AtOnce final : public AsyncNotifier<int> {
+public:
+    QCoro::Task<int> build() override { return plainThrows(ref()); }
+};
+const AsyncNotifierProvider<AtOnce> atOnceController("atOnceController", [] { return std::make_unique<AtOnce>(); });
+
+bool g_throwing = false;
+const Provider<int> throwingProvider("throwing", [](Ref) {
+    ++g_counterBuilds;
+    if (g_throwing)
+        throw std::runtime_error("sync");
+    return 7;
+});
+const Provider<int> onThrowingProvider("onThrowing", [](Ref ref) { return ref.watch(throwingProvider) + 1; });
 
 } // namespace
 
@@ -68,6 +104,7 @@ private slots:
         g_counterBuilds = 0;
         g_cleanups = 0;
         g_script = Script{};
+        g_throwing = false;
     }
 
     void readBuildsOnceAndInvalidateRebuildsWithCleanup()
@@ -156,7 +193,8 @@ private slots:
         QList<AsyncValue<int>> states;
         QObject owner;
         c.listen(futureProvider, &owner, [&](const AsyncValue<int> &v) { states << v; });
-        QVERIFY(c.read(futureProvider).isFirstLoad());
+        const auto first = c.read(futureProvider);
+        QVERIFY(first.isLoading() && !first.hasValue() && !first.hasError());
         QTRY_VERIFY(c.read(futureProvider).hasValue());
         c.invalidate(futureProvider);
         const auto during = c.read(futureProvider);
@@ -167,28 +205,108 @@ private slots:
         QCOMPARE(c.read(futureProvider).value(), 1);
     }
 
-    void supersededBuildIsNotShown()
+    void supersededBuildIsIgnored_data()
     {
-        ProviderContainer c;
-        g_script.delay = 50ms;
+        QTest::addColumn<int>("staleMs");
+        QTest::addColumn<int>("freshMs");
+        QTest::addColumn<bool>("staleFails");
+        QTest::newRow("stale value ends after the new build") << 120 << 10 << false;
+        QTest::newRow("stale failure ends after the new build") << 120 << 10 << true;
+        QTest::newRow("stale value ends before the new build") << 10 << 120 << false;
+        QTest::newRow("stale failure ends before the new build") << 10 << 120 << true;
+    }
+    void supersededBuildIsIgnored()
+    {
+        QFETCH(int, staleMs);
+        QFETCH(int, freshMs);
+        QFETCH(bool, staleFails);
+        ProviderContainer c({}, RetryPolicy::standard(0.001));
+        g_script.delays = {staleMs, freshMs};
+        g_script.fails = {staleFails, false};
+        QList<AsyncValue<int>> states;
         QObject owner;
-        c.listen(futureProvider, &owner, [](const AsyncValue<int> &) {});
+        c.listen(futureProvider, &owner, [&](const AsyncValue<int> &v) { states << v; });
         c.invalidate(futureProvider); // build 0 is superseded by build 1
+        QTest::qWait(std::min(staleMs, freshMs) + 40);
+        if (freshMs > staleMs) {
+            // Only the stale build has ended: nothing may show yet.
+            const auto during = c.read(futureProvider);
+            QVERIFY(during.isLoading() && !during.hasValue() && !during.hasError());
+        }
         QTRY_VERIFY(!c.read(futureProvider).isLoading());
         QCOMPARE(c.read(futureProvider).value(), 1);
-        QTest::qWait(80);
+        QTest::qWait(std::max(staleMs, freshMs) + 40);
         QCOMPARE(c.read(futureProvider).value(), 1);
+        QVERIFY(!c.read(futureProvider).hasError());
+        QCOMPARE(g_script.builds, 2); // no retry either
+        for (const auto &s : states)
+            QVERIFY(!s.hasError() && (!s.hasValue() || s.value() == 1));
+    }
+
+    void syncBuildThatThrowsIsAnErrorOfThatProvider()
+    {
+        ProviderContainer c;
+        g_throwing = true;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, c.read(throwingProvider));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, c.read(throwingProvider)); // not an empty slot
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, c.read(onThrowingProvider));
+        QCOMPARE(g_counterBuilds, 1); // the error stands until invalidated
+        QList<int> seen;
+        QObject owner;
+        c.listen(onThrowingProvider, &owner, [&](const int &v) { seen << v; });
+        g_throwing = false;
+        c.invalidate(throwingProvider);
+        QCOMPARE(c.read(throwingProvider), 7);
+        QCOMPARE(c.read(onThrowingProvider), 8);
+        QCOMPARE(seen, QList<int>{8});
+    }
+
+    void asyncBuildThatThrowsAtOnceIsAnError_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("coroutine throws before suspending") << 0;
+        QTest::newRow("plain function throws") << 1;
+        QTest::newRow("controller build throws") << 2;
+    }
+    void asyncBuildThatThrowsAtOnceIsAnError()
+    {
+        QFETCH(int, kind);
+        const auto read = [kind](ProviderContainer &c) {
+            return kind == 0 ? c.read(atOnceProvider) : kind == 1 ? c.read(plainProvider) : c.read(atOnceController);
+        };
+        QObject owner;
+        {
+            ProviderContainer c({}, RetryPolicy::none());
+            g_script.failUntil = 1;
+            QVERIFY(read(c).isLoading()); // the outcome comes on a later turn, never inside the read
+            QTRY_VERIFY(!read(c).isLoading());
+            QVERIFY(read(c).errorIs<std::runtime_error>());
+            QVERIFY(!read(c).hasValue());
+        }
+        g_script = Script{};
+        ProviderContainer c({}, RetryPolicy::standard(0.001));
+        g_script.failUntil = 2;
+        if (kind == 0)
+            c.listen(atOnceProvider, &owner, [](const AsyncValue<int> &) {});
+        else if (kind == 1)
+            c.listen(plainProvider, &owner, [](const AsyncValue<int> &) {});
+        else
+            c.listen(atOnceController, &owner, [](const AsyncValue<int> &) {});
+        QTRY_VERIFY(read(c).hasValue()); // retried like any failure
+        QCOMPARE(read(c).value(), 2);
+        QCOMPARE(g_script.builds, 3);
     }
 
     void retryScheduleDoublesUpToTheCap()
     {
         QList<int> nominal;
         for (int i = 0; i < 11; ++i) {
-            auto d = standardRetryDelay(i, std::make_exception_ptr(std::runtime_error("x")));
+            auto d = RetryPolicy::standard().delayFor(i, std::make_exception_ptr(std::runtime_error("x")));
             nominal << (d ? int(d->count()) : -1);
         }
         QCOMPARE(nominal, (QList<int>{200, 400, 800, 1600, 3200, 6400, 6400, 6400, 6400, 6400, -1}));
-        QVERIFY(!standardRetryDelay(0, std::make_exception_ptr(ProgrammingFault("x"))));
+        QVERIFY(!RetryPolicy::standard().delayFor(0, std::make_exception_ptr(ProgrammingFault("x"))));
+        QVERIFY(!RetryPolicy::none().delayFor(0, std::make_exception_ptr(std::runtime_error("x"))));
     }
 
     void failedBuildIsRetriedTenTimesThenFails()
