@@ -188,9 +188,10 @@ std::shared_ptr<Element> ProviderContainer::element(const ProviderBase &provider
     }
     if (m_destroying)
         throw std::logic_error("provider read while its container is being destroyed");
-    auto ov = std::find_if(m_overrides.begin(), m_overrides.end(),
+    // Of two overrides for one provider, the later one holds.
+    auto ov = std::find_if(m_overrides.rbegin(), m_overrides.rend(),
                            [&](const Override &o) { return o.provider == &provider; });
-    auto el = ov == m_overrides.end() ? provider.create(*this) : ov->create(*this);
+    auto el = ov == m_overrides.rend() ? provider.create(*this) : ov->create(*this);
     m_elements.push_back(el);
     el->rebuild();
     return el;

@@ -180,7 +180,7 @@ private slots:
 
     void overrideReplacesTheBuild()
     {
-        ProviderContainer c({counterProvider.overrideWithValue(42)});
+        ProviderContainer c({counterProvider.overrideWithValue(1), counterProvider.overrideWithValue(42)});
         QCOMPARE(c.read(counterProvider), 42);
         QCOMPARE(c.read(doubledProvider), 84);
         QCOMPARE(g_counterBuilds, 0);
