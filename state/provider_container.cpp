@@ -4,6 +4,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <string>
 
 namespace state {
 
@@ -187,7 +188,7 @@ std::shared_ptr<Element> ProviderContainer::element(const ProviderBase &provider
         return el;
     }
     if (m_destroying)
-        throw std::logic_error("provider read while its container is being destroyed");
+        throw std::logic_error(std::string(provider.name()) + " read while its container is being destroyed");
     // Of two overrides for one provider, the later one holds.
     auto ov = std::find_if(m_overrides.rbegin(), m_overrides.rend(),
                            [&](const Override &o) { return o.provider == &provider; });

@@ -287,10 +287,8 @@ private:
     Build m_build;
 };
 
-template<class T>
-using Provider = FunctionProvider<T, false>;
-template<class T>
-using FutureProvider = FunctionProvider<T, true>;
+template<class T> using Provider = FunctionProvider<T, false>;
+template<class T> using FutureProvider = FunctionProvider<T, true>;
 
 template<class N>
 class NotifierProvider;
@@ -322,10 +320,8 @@ private:
     Ref m_ref;
 };
 
-template<class T>
-using Notifier = NotifierOf<T, false>;
-template<class T>
-using AsyncNotifier = NotifierOf<T, true>;
+template<class T> using Notifier = NotifierOf<T, false>;
+template<class T> using AsyncNotifier = NotifierOf<T, true>;
 
 // A provider whose state a controller of type N owns (N derives from Notifier or AsyncNotifier).
 template<class N>
@@ -359,8 +355,8 @@ private:
     Make m_make;
 };
 
-template<class N>
-using AsyncNotifierProvider = NotifierProvider<N>;
+// The controller's own type says whether its build is a coroutine.
+template<class N> using AsyncNotifierProvider = NotifierProvider<N>;
 
 // ---- templates ------------------------------------------------------------------------------
 
