@@ -210,10 +210,10 @@ private slots:
         QTest::addColumn<int>("staleMs");
         QTest::addColumn<int>("freshMs");
         QTest::addColumn<bool>("staleFails");
-        QTest::newRow("stale value ends after the new build") << 120 << 10 << false;
-        QTest::newRow("stale failure ends after the new build") << 120 << 10 << true;
-        QTest::newRow("stale value ends before the new build") << 10 << 120 << false;
-        QTest::newRow("stale failure ends before the new build") << 10 << 120 << true;
+        QTest::newRow("stale value ends after the new build") << 250 << 10 << false;
+        QTest::newRow("stale failure ends after the new build") << 250 << 10 << true;
+        QTest::newRow("stale value ends before the new build") << 10 << 250 << false;
+        QTest::newRow("stale failure ends before the new build") << 10 << 250 << true;
     }
     void supersededBuildIsIgnored()
     {
