@@ -294,16 +294,21 @@ private slots:
         QCOMPARE(loaded.value_or(QString()), expected);
     }
 
-    void saveInAReadOnlyFolder_data()
+    void saveNeverBlocks_data()
     {
+        QTest::addColumn<bool>("readOnlyFolder");
         QTest::addColumn<bool>("fifo");
-        QTest::newRow("writable file: written in place") << false;
-        QTest::newRow("FIFO: left alone, no wait") << true;
+        QTest::addColumn<QByteArray>("expected"); // what the file holds afterwards; empty: still a FIFO
+        QTest::newRow("read-only folder, writable file: written in place") << true << false << QByteArray("en");
+        QTest::newRow("read-only folder, FIFO: left alone") << true << true << QByteArray();
+        QTest::newRow("writable folder, FIFO: replaced") << false << true << QByteArray("en");
     }
 
-    void saveInAReadOnlyFolder()
+    void saveNeverBlocks()
     {
+        QFETCH(bool, readOnlyFolder);
         QFETCH(bool, fifo);
+        QFETCH(QByteArray, expected);
         QTemporaryDir home;
         const QString file = home.filePath(".orvan-testvale-lang");
         if (fifo) {
@@ -314,35 +319,33 @@ private slots:
             QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
                                             | QFile::ReadOther | QFile::WriteOther);
         }
-        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                               | QFile::ReadOther | QFile::ExeOther);
+        const QFile::Permissions folder = readOnlyFolder
+            ? QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther
+            : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QFile::setPermissions(home.path(), folder);
         HomeEnv env(home.path(), std::nullopt);
-        QElapsedTimer clock;
-        clock.start();
-        if (::geteuid() == 0) {
+        // In a child with an alarm, so a save that blocks fails the test instead of hanging it.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(5);
             // Root may write into any folder; an ordinary user may not, so save as one.
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-                    ::_exit(2);
-                FileHostLangStore().save(QStringLiteral("en"));
-                ::_exit(0);
-            }
-            int status = 0;
-            QCOMPARE(::waitpid(pid, &status, 0), pid);
-            QVERIFY(WIFEXITED(status));
-            QCOMPARE(WEXITSTATUS(status), 0);
-        } else {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
             FileHostLangStore().save(QStringLiteral("en"));
+            ::_exit(0);
         }
-        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
         QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(WIFEXITED(status), "the save blocked");
+        QCOMPARE(WEXITSTATUS(status), 0);
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral(".orvan-testvale-lang")}); // no replacement was made beside it
-        if (fifo)
-            QVERIFY(QFileInfo(file).fileName() == ".orvan-testvale-lang" && !QFileInfo(file).isFile());
+                 QStringList{QStringLiteral(".orvan-testvale-lang")}); // no stray replacement file
+        if (expected.isEmpty())
+            QVERIFY(!QFileInfo(file).isFile());
         else
-            QCOMPARE(readFile(file), QByteArray("en"));
+            QCOMPARE(readFile(file), expected);
     }
 };
 
