@@ -13,7 +13,7 @@ int main(int argc, char **argv)
                                                {QStringLiteral("-c"), QStringLiteral("touch \"$0\""),
                                                 QString::fromLocal8Bit(argv[2])},
                                                [](int code) { ::exit(code); }};
-    testvale::SystemHostCli cli(QStringLiteral("/nonexistent"), nullptr, relaunch);
+    testvale::SystemHostCli cli(QStringLiteral("/nonexistent"), nullptr, testvale::findElevationLauncher(), relaunch);
     try {
         cli.relaunchApp();
     } catch (const std::exception &) {

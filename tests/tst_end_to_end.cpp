@@ -1,6 +1,7 @@
 #include "support/app_fixture.h"
 
 #include <host_page/status_card.h>
+#include <orvan_ui/src/components/feedback.h>
 #include <orvan_ui/src/components/text.h>
 
 #include <QPushButton>
@@ -9,13 +10,51 @@
 using namespace testvale;
 using namespace testsupport;
 
+namespace {
+
+// The simulator copied where anybody may write (/tmp), as the demo's tool in the build
+// tree once was: the check refuses it, so no password prompt may appear.
+struct LooseTool {
+    QTemporaryDir dir;
+    QString path = dir.filePath("orvan-testvale");
+    QString log = dir.filePath("osascript.log");
+    LooseTool()
+    {
+        QFile::copy(QStringLiteral(SIM_PATH), path);
+        qputenv("OSASCRIPT_STANDIN_LOG", log.toUtf8());
+    }
+    ~LooseTool() { qunsetenv("OSASCRIPT_STANDIN_LOG"); }
+    state::Override cli() const
+    {
+        auto c = std::make_shared<SystemHostCli>(path, &untrustedToolReason, standinLauncher());
+        return hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<HostCli> { return c; });
+    }
+};
+
+} // namespace
+
 // The real application root against the simulator, through the osascript stand-in.
 class TestEndToEnd : public QObject {
     Q_OBJECT
     QTemporaryDir m_sim;
     QTemporaryDir m_home;
-    QByteArray m_path = qgetenv("PATH");
     QByteArray m_oldHome = qgetenv("HOME");
+
+    static QList<orvan::ui::OrvanToast *> visibleToasts(const AppFixture &f)
+    {
+        QList<orvan::ui::OrvanToast *> shown;
+        for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+            if (t->isVisible())
+                shown << t;
+        return shown;
+    }
+
+    // The simulator starts afresh: stopped, no administrator.
+    void resetSim()
+    {
+        QDir(m_sim.path()).removeRecursively();
+        QDir().mkpath(m_sim.path());
+    }
 
     std::unique_ptr<AppFixture> launch()
     {
@@ -34,12 +73,10 @@ private slots:
         qputenv("TESTVALE_SIM_HOME", m_sim.path().toUtf8());
         qunsetenv("TESTVALE_SIM_ADMIN");
         qunsetenv("TESTVALE_SIM_SCENARIO");
-        qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + m_path);
         qputenv("HOME", m_home.path().toUtf8());
     }
     void cleanupTestCase()
     {
-        qputenv("PATH", m_path);
         qputenv("HOME", m_oldHome);
     }
 
@@ -79,6 +116,67 @@ private slots:
         QTRY_COMPARE(again.page()->shown(), HostPage::Shown::panel);
         QCOMPARE(again.find<QPushButton>("host-language")->text(), QStringLiteral("English"));
         QCOMPARE(hostCliLanguage(), QStringLiteral("vi"));
+    }
+
+    // ---- elevation refused by the trust check ----------------------------------------------
+
+    void refusedToolIsNamedByTheControl_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::newRow("en") << "en";
+        QTest::newRow("vi") << "vi";
+    }
+
+    void refusedToolIsNamedByTheControl()
+    {
+        QFETCH(QString, lang);
+        resetSim();
+        LooseTool tool;
+        AppFixture f(tool.path, lang, std::chrono::hours(1), state::RetryPolicy::none(), {tool.cli()});
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        const auto message = *await(f.container()->notifier(hostStatusProvider)->control(QStringLiteral("start")));
+        const auto l10n = lookupHostL10n(hostLocaleFor(lang));
+        QCOMPARE(message, std::optional<QString>(l10n->untrustedTool(tool.path)));
+        QVERIFY(*message != l10n->controlFailed);
+        QVERIFY(!QFile::exists(tool.log));
+    }
+
+    void refusedToolToastSaysSo()
+    {
+        resetSim();
+        LooseTool tool;
+        AppFixture f(tool.path, "en", std::chrono::hours(1), state::RetryPolicy::none(), {tool.cli()});
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QTRY_VERIFY(f.find("host-start")->width() > 0); // laid out
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY(!f.panel()->busy());
+        QList<orvan::ui::OrvanToast *> shown;
+        QTRY_VERIFY((shown = visibleToasts(f)).size() == 1);
+        QCOMPARE(shown.first()->message(),
+                 QStringLiteral("The exam server tool at %1 is not safe to run with administrator rights. "
+                                "Reinstall the exam server.").arg(tool.path));
+        QCOMPARE(shown.first()->tone(), orvan::ui::OrvanTone::danger);
+        QVERIFY(!QFile::exists(tool.log));
+        QCOMPARE(f.find<orvan::ui::OrvanText>("host-status-title")->text(), QStringLiteral("The exam server is not running"));
+    }
+
+    // The demo's own build: the simulator and the stand-in where scripts/install-sim puts them.
+    void startThroughTheInstalledDemoTool()
+    {
+        if (untrustedToolReason(findCliPath()) || untrustedToolReason(findElevationLauncher()))
+            QSKIP("the simulator is not installed root-owned (scripts/install-sim)");
+        resetSim();
+        auto c = std::make_shared<SystemHostCli>(); // the build's own tool, check and launcher
+        AppFixture f(findCliPath(), "en", std::chrono::hours(1), state::RetryPolicy::none(),
+                     {hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<HostCli> { return c; })});
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
+        auto *title = f.find<orvan::ui::OrvanText>("host-status-title");
+        QCOMPARE(title->text(), QStringLiteral("The exam server is not running"));
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(title->text(), QStringLiteral("The exam server is running"), 10000);
+        QTRY_VERIFY(!f.panel()->busy());
+        QVERIFY(visibleToasts(f).isEmpty());
     }
 };
 

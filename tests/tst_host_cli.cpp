@@ -6,17 +6,33 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testvale;
 using namespace testsupport;
+
+// A folder that only root may change, with no link on the way (the check itself wants a file).
+static bool rootsOwnFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink() && info.ownerId() == 0
+           && !(info.permissions() & (QFile::WriteGroup | QFile::WriteOther));
+}
 
 class TestHostCli : public QObject {
     Q_OBJECT
 private slots:
     void init() { setHostCliLanguage(QStringLiteral("en")); }
 
-    void fixedPath() { QCOMPARE(findCliPath(), QStringLiteral("/usr/local/orvan-testvale/bin/orvan-testvale")); }
+    void fixedPath()
+    {
+        // The product's paths unless the build set others (the demo and test builds do).
+        QCOMPARE(findCliPath(), QStringLiteral(EXPECTED_CLI_PATH));
+        QCOMPARE(findElevationLauncher(), QStringLiteral(EXPECTED_LAUNCHER));
+        QCOMPARE(QStringLiteral(DEFAULT_CLI_PATH), QStringLiteral("/usr/local/orvan-testvale/bin/orvan-testvale"));
+        QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/osascript"));
+    }
 
     void runPassesLanguageThenArgumentsInOrder()
     {
@@ -119,8 +135,9 @@ private slots:
     {
         QFETCH(QStringList, args);
         QFETCH(QString, expected);
-        const ElevatedCommand cmd = macElevatedCommand(QStringLiteral("/t/tool"), args);
-        QCOMPARE(cmd.program, QStringLiteral("osascript"));
+        const ElevatedCommand cmd = macElevatedCommand(QStringLiteral("/t/tool"), args, QStringLiteral("/usr/bin/osascript"));
+        QCOMPARE(cmd.program, QStringLiteral("/usr/bin/osascript"));
+        QCOMPARE(macElevatedCommand(QStringLiteral("/t/tool"), args).program, findElevationLauncher());
         QCOMPARE(cmd.arguments.size(), 2);
         QCOMPARE(cmd.arguments[0], QStringLiteral("-e"));
         QCOMPARE(cmd.arguments[1], expected);
@@ -128,12 +145,11 @@ private slots:
 
     void elevatedRoundTripThroughARealShell()
     {
-        StandinPath standin;
         QTemporaryDir dir;
         // A folder name with a space and a quote: the tool path goes through the quoting too.
         const QString toolDir = dir.filePath("my tools'");
         QDir().mkpath(toolDir);
-        SystemHostCli cli(writeTool(toolDir, {QStringLiteral("ok"), 0}), trustAll);
+        SystemHostCli cli(writeTool(toolDir, {QStringLiteral("ok"), 0}), trustAll, standinLauncher());
         const QStringList tricky{"it's", "say \"hi\"", "back\\slash", "$(touch pwned)", "`touch pwned`",
                                  "two  spaces", "line\nbreak", "Tiếng Việt đã cài", "*", "-e", ""};
         setHostCliLanguage(QStringLiteral("vi"));
@@ -148,9 +164,8 @@ private slots:
 
     void elevatedResultIsThatOfOsascript()
     {
-        StandinPath standin;
         QTemporaryDir dir;
-        SystemHostCli cli(writeTool(dir.path(), {QString(), 5}), trustAll);
+        SystemHostCli cli(writeTool(dir.path(), {QString(), 5}), trustAll, standinLauncher());
         QCOMPARE(await(cli.runElevated({QStringLiteral("stop")}))->exitCode, 5);
         qputenv("OSASCRIPT_STANDIN_CANCEL", "1");
         const CliResult cancelled = *await(cli.runElevated({QStringLiteral("stop")}));
@@ -161,11 +176,10 @@ private slots:
 
     void untrustedToolIsNeverElevated()
     {
-        StandinPath standin;
         QTemporaryDir dir; // under /tmp, which anybody may write to
         const QString log = dir.filePath("osascript.log");
         qputenv("OSASCRIPT_STANDIN_LOG", log.toUtf8());
-        SystemHostCli cli(writeTool(dir.path(), {}));
+        SystemHostCli cli(writeTool(dir.path(), {}), &untrustedToolReason, standinLauncher());
         const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
         qunsetenv("OSASCRIPT_STANDIN_LOG");
         QVERIFY(r.exitCode != 0);
@@ -183,7 +197,7 @@ private slots:
         QVERIFY(!untrustedToolReason(QStringLiteral("/usr/bin/env")).has_value());
         // A private folder of root's: safe until a link or a loose permission appears.
         QTemporaryDir dir(QStringLiteral("/root/.trust-XXXXXX"));
-        if (!dir.isValid() || untrustedToolReason(QStringLiteral("/root")).has_value())
+        if (!dir.isValid() || !rootsOwnFolder(QStringLiteral("/root")))
             QSKIP("no private root-owned folder to test in");
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                                               | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
@@ -258,6 +272,192 @@ private slots:
         failing.start(QStringLiteral(RELAUNCH_PROBE), {QStringLiteral("/nonexistent/program"), mark});
         QVERIFY(failing.waitForFinished(10000));
         QCOMPARE(failing.exitCode(), 3); // the error reached the caller; the process went on
+    }
+
+    // ---- hostile files, the trust check on real paths, the fixed launcher ----------------
+
+    void updateStatusFileIsBoundedAndNeverBlocks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("FIFO") << "fifo" << false;
+        QTest::newRow("link to /dev/zero") << "devzero" << false;
+        QTest::newRow("sparse gigabyte") << "gigabyte" << false;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("one byte over 64 KiB") << "over" << false;
+        QTest::newRow("exactly 64 KiB") << "cap" << true;
+        QTest::newRow("link to a small file") << "link" << true;
+    }
+
+    void updateStatusFileIsBoundedAndNeverBlocks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        SystemHostCli cli(dir.filePath("tool"));
+        const QString file = dir.filePath("update-status.json");
+        const QByteArray json = "{\"state\": \"installing\"}";
+        const auto padded = [&](qint64 size) { return json + QByteArray(size - json.size(), ' '); };
+        const auto put = [](const QString &path, const QByteArray &bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == "devzero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        else if (kind == "gigabyte")
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly) && QFile::resize(file, 1LL << 30));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(file));
+        else if (kind == "over")
+            put(file, padded(64 * 1024 + 1));
+        else if (kind == "cap")
+            put(file, padded(64 * 1024));
+        else if (kind == "link") {
+            put(dir.filePath("real.json"), json);
+            QVERIFY(QFile::link(dir.filePath("real.json"), file));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto map = *await(cli.readUpdateStatus(dir.filePath("logs")));
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(map.has_value(), read);
+        if (read)
+            QCOMPARE(map->value(QStringLiteral("state")).toString(), QStringLiteral("installing"));
+    }
+
+    void availableOnlyForARegularFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("regular file") << "file" << true;
+        QTest::newRow("link to a regular file") << "link-file" << true;
+        QTest::newRow("folder") << "folder" << false;
+        QTest::newRow("link to a folder") << "link-folder" << false;
+        QTest::newRow("dangling link") << "dangling" << false;
+        QTest::newRow("FIFO") << "fifo" << false;
+    }
+
+    void availableOnlyForARegularFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, available);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("orvan-testvale");
+        const QString real = writeTool(dir.path(), {}, QStringLiteral("real"));
+        QDir().mkdir(dir.filePath("folder"));
+        if (kind == "file")
+            writeTool(dir.path(), {}, QStringLiteral("orvan-testvale"));
+        else if (kind == "link-file")
+            QVERIFY(QFile::link(real, path));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(path));
+        else if (kind == "link-folder")
+            QVERIFY(QFile::link(dir.filePath("folder"), path));
+        else if (kind == "dangling")
+            QVERIFY(QFile::link(dir.filePath("gone"), path));
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0700), 0);
+        QCOMPARE(SystemHostCli(path).available(), available);
+    }
+
+    void trustCheckWantsThePlainRealPath_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("dot-dot") << "/usr/local/../bin/env";
+        QTest::newRow("dot") << "/usr/./bin/env";
+        QTest::newRow("double slash") << "/usr//bin/env";
+        QTest::newRow("trailing slash") << "/usr/bin/env/";
+        QTest::newRow("root alone") << "/";
+        QTest::newRow("relative") << "usr/bin/env";
+        QTest::newRow("a folder") << "/usr/bin";
+    }
+
+    void trustCheckWantsThePlainRealPath()
+    {
+        QFETCH(QString, path);
+        QVERIFY(untrustedToolReason(path).has_value());
+    }
+
+    void elevationRunsExactlyTheCheckedPath()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs files owned by root");
+        // A trusted tool in a private folder of root's, and beside it `sub`, a link into a
+        // world-writable folder whose parent holds the attacker's bin/tool. Cleaned up
+        // lexically, trusted/sub/../bin/tool names the trusted tool; the kernel opens the other.
+        QTemporaryDir trusted(QStringLiteral("/root/.trust-XXXXXX"));
+        if (!trusted.isValid() || !rootsOwnFolder(QStringLiteral("/root")))
+            QSKIP("no private root-owned folder to test in");
+        QFile::setPermissions(trusted.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+        QTemporaryDir evil; // under /tmp
+        QVERIFY(QDir().mkpath(trusted.filePath("bin")) && QDir().mkpath(evil.filePath("bin"))
+                && QDir().mkpath(evil.filePath("x")));
+        QFile::setPermissions(trusted.filePath("bin"), QFile::permissions(trusted.path()));
+        const QString good = writeTool(trusted.filePath("bin"), {QStringLiteral("good")});
+        writeTool(evil.filePath("bin"), {QStringLiteral("evil")});
+        QVERIFY(QFile::link(evil.filePath("x"), trusted.filePath("sub")));
+        QVERIFY(QFile::link(trusted.filePath("bin"), trusted.filePath("binlink")));
+        QCOMPARE(untrustedToolReason(good), std::optional<QString>());
+
+        for (const QString &path : {trusted.filePath("sub/../bin/tool"), trusted.filePath("binlink/tool")}) {
+            SystemHostCli cli(path, &untrustedToolReason, standinLauncher());
+            const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
+            QVERIFY2(r.refusedTool == std::optional<QString>(path), qPrintable(path));
+            QVERIFY(r.exitCode != 0);
+        }
+        QVERIFY(recordedCalls(evil.filePath("bin")).isEmpty());
+        QVERIFY(recordedCalls(trusted.filePath("bin")).isEmpty());
+
+        SystemHostCli cli(good, &untrustedToolReason, standinLauncher());
+        const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
+        QCOMPARE(r.refusedTool, std::optional<QString>());
+        QCOMPARE(r.stdoutText, QStringLiteral("good"));
+        QCOMPARE(recordedCalls(trusted.filePath("bin")).size(), 1);
+    }
+
+    void elevationUsesTheFixedLauncherNeverPath()
+    {
+        QTemporaryDir dir, fake;
+        // A launcher that would catch the password, first on PATH; and the tool needs no PATH.
+        const QString caught = fake.filePath("caught");
+        writeScript(fake.path(), QStringLiteral("osascript"), QStringLiteral("touch %1\nexit 0\n").arg(sh(caught)));
+        const QString tool = writeScript(dir.path(), QStringLiteral("tool"),
+                                         QStringLiteral("printf 'admin=%s' \"$TESTVALE_SIM_ADMIN\"\n"));
+        const QByteArray oldPath = qgetenv("PATH");
+        qunsetenv("TESTVALE_SIM_ADMIN");
+        qputenv("PATH", fake.path().toUtf8());
+        SystemHostCli cli(tool, trustAll, standinLauncher());
+        const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
+        qputenv("PATH", oldPath);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.stdoutText, QStringLiteral("admin=1")); // the stand-in marked the run elevated
+        QVERIFY(!QFile::exists(caught));
+        QCOMPARE(cli.launcher(), standinLauncher());
+        QCOMPARE(SystemHostCli(tool).launcher(), findElevationLauncher());
+        QVERIFY(findElevationLauncher().startsWith(QLatin1Char('/')));
+    }
+
+    void refusedElevationIsMarkedAndRunsNothing()
+    {
+        QTemporaryDir dir; // under /tmp, which anybody may write to
+        const QString log = dir.filePath("osascript.log");
+        qputenv("OSASCRIPT_STANDIN_LOG", log.toUtf8());
+        const QString tool = writeTool(dir.path(), {});
+        SystemHostCli cli(tool, &untrustedToolReason, standinLauncher());
+        const CliResult refused = *await(cli.runElevated({QStringLiteral("start")}));
+        QCOMPARE(refused.refusedTool, std::optional<QString>(tool));
+        QVERIFY(!QFile::exists(log));
+        // A prompt that ran and failed is no refusal.
+        SystemHostCli trusting(writeTool(dir.path(), {QString(), 4}), trustAll, standinLauncher());
+        const CliResult failed = *await(trusting.runElevated({QStringLiteral("start")}));
+        qunsetenv("OSASCRIPT_STANDIN_LOG");
+        QCOMPARE(failed.exitCode, 4);
+        QCOMPARE(failed.refusedTool, std::optional<QString>());
+        QVERIFY(QFile::exists(log));
     }
 };
 

@@ -2,7 +2,12 @@
 
 #include <host_controller.h>
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QTest>
 
 using namespace testvale;
@@ -241,6 +246,106 @@ private slots:
         QCOMPARE(vi.problems(2), QStringLiteral("2 lỗi cần xử lý"));
         QCOMPARE(pluralCategory(QStringLiteral("en"), 1), QStringLiteral("one"));
         QCOMPARE(pluralCategory(QStringLiteral("en"), 21), QStringLiteral("other"));
+    }
+
+    // ---- hostile language files -----------------------------------------------------------
+
+    void storeLoadIsBoundedAndNeverBlocks_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("FIFO") << "fifo" << "";
+        QTest::newRow("link to /dev/zero") << "devzero" << "";
+        QTest::newRow("sparse gigabyte") << "gigabyte" << "";
+        QTest::newRow("folder") << "folder" << "";
+        QTest::newRow("one byte over 4 KiB") << "over" << "";
+        QTest::newRow("exactly 4 KiB") << "cap" << "en";
+        QTest::newRow("link to a small file") << "link" << "en";
+    }
+
+    void storeLoadIsBoundedAndNeverBlocks()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        QTemporaryDir home;
+        HomeEnv env(home.path(), std::nullopt);
+        const QString file = home.filePath(".orvan-testvale-lang");
+        const auto padded = [](qint64 size) { return QByteArray("en") + QByteArray(size - 2, ' '); };
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        else if (kind == "devzero")
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        else if (kind == "gigabyte")
+            QVERIFY(QFile(file).open(QIODevice::WriteOnly) && QFile::resize(file, 1LL << 30));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkdir(file));
+        else if (kind == "over")
+            writeFile(file, padded(4097));
+        else if (kind == "cap")
+            writeFile(file, padded(4096));
+        else if (kind == "link") {
+            writeFile(home.filePath("real"), "en\n");
+            QVERIFY(QFile::link(home.filePath("real"), file));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const auto loaded = FileHostLangStore().load();
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(loaded.value_or(QString()), expected);
+    }
+
+    void saveNeverBlocks_data()
+    {
+        QTest::addColumn<bool>("readOnlyFolder");
+        QTest::addColumn<bool>("fifo");
+        QTest::addColumn<QByteArray>("expected"); // what the file holds afterwards; empty: still a FIFO
+        QTest::newRow("read-only folder, writable file: written in place") << true << false << QByteArray("en");
+        QTest::newRow("read-only folder, FIFO: left alone") << true << true << QByteArray();
+        QTest::newRow("writable folder, FIFO: replaced") << false << true << QByteArray("en");
+    }
+
+    void saveNeverBlocks()
+    {
+        QFETCH(bool, readOnlyFolder);
+        QFETCH(bool, fifo);
+        QFETCH(QByteArray, expected);
+        QTemporaryDir home;
+        const QString file = home.filePath(".orvan-testvale-lang");
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0666), 0);
+            ::chmod(QFile::encodeName(file).constData(), 0666);
+        } else {
+            writeFile(file, "vi");
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup
+                                            | QFile::ReadOther | QFile::WriteOther);
+        }
+        const QFile::Permissions folder = readOnlyFolder
+            ? QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther
+            : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+                | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QFile::setPermissions(home.path(), folder);
+        HomeEnv env(home.path(), std::nullopt);
+        // In a child with an alarm, so a save that blocks fails the test instead of hanging it.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::alarm(5);
+            // Root may write into any folder; an ordinary user may not, so save as one.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(2);
+            FileHostLangStore().save(QStringLiteral("en"));
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY2(WIFEXITED(status), "the save blocked");
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral(".orvan-testvale-lang")}); // no stray replacement file
+        if (expected.isEmpty())
+            QVERIFY(!QFileInfo(file).isFile());
+        else
+            QCOMPARE(readFile(file), expected);
     }
 };
 

@@ -23,7 +23,7 @@ public:
 std::unique_ptr<state::ProviderContainer> containerFor(const QString &toolPath, std::chrono::milliseconds poll = 1h,
                                                        state::RetryPolicy retry = state::RetryPolicy::none())
 {
-    auto cli = std::make_shared<SystemHostCli>(toolPath, trustAll);
+    auto cli = std::make_shared<SystemHostCli>(toolPath, trustAll, standinLauncher());
     auto store = std::make_shared<MemoryLangStore>();
     store->stored = QStringLiteral("en");
     std::vector<state::Override> ov{
@@ -245,7 +245,6 @@ private slots:
 
     void controlElevatesExactlyOnceOn77()
     {
-        StandinPath standin;
         QTemporaryDir dir;
         auto c = containerFor(controlTool(dir.path(), R"({"installed": true, "running": true})", 77));
         QObject owner;
@@ -275,7 +274,6 @@ private slots:
         QFETCH(int, plainCode);
         QFETCH(bool, cancel);
         QFETCH(int, elevatedRuns);
-        StandinPath standin;
         if (cancel)
             qputenv("OSASCRIPT_STANDIN_CANCEL", "1");
         QTemporaryDir dir;

@@ -195,7 +195,6 @@ private slots:
         QFETCH(QStringList, flags);
         QFETCH(QString, press);
         QFETCH(QString, action);
-        StandinPath standin;
         m_tmp = std::make_unique<QTemporaryDir>();
         m_dir = m_tmp->path();
         for (const QString &fl : flags)

@@ -16,12 +16,10 @@ using namespace testsupport;
 class TestSimulator : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
-    QByteArray m_oldPath = qgetenv("PATH");
 
     std::unique_ptr<SystemHostCli> cli()
     {
-        return std::make_unique<SystemHostCli>(QStringLiteral(SIM_PATH),
-                                               [](const QString &) { return std::optional<QString>(); });
+        return std::make_unique<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher());
     }
     void scenario(const QByteArray &json)
     {
@@ -36,10 +34,8 @@ private slots:
     void initTestCase()
     {
         qputenv("TESTVALE_SIM_HOME", m_home.path().toUtf8());
-        qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + m_oldPath);
         qunsetenv("TESTVALE_SIM_ADMIN");
     }
-    void cleanupTestCase() { qputenv("PATH", m_oldPath); }
 
     void controlNeedsAdministratorRights()
     {

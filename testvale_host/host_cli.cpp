@@ -8,10 +8,16 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #ifndef TESTVALE_CLI_PATH
 #define TESTVALE_CLI_PATH "/usr/local/orvan-testvale/bin/orvan-testvale"
+#endif
+#ifndef ORVAN_ELEVATION_LAUNCHER
+#define ORVAN_ELEVATION_LAUNCHER "/usr/bin/osascript"
 #endif
 
 namespace testvale {
@@ -76,6 +82,11 @@ QString findCliPath()
     return QStringLiteral(TESTVALE_CLI_PATH);
 }
 
+QString findElevationLauncher()
+{
+    return QStringLiteral(ORVAN_ELEVATION_LAUNCHER);
+}
+
 QString quote(const QString &word)
 {
     QString inner = word;
@@ -83,7 +94,7 @@ QString quote(const QString &word)
     return QLatin1Char('\'') + inner + QLatin1Char('\'');
 }
 
-ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args)
+ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args, const QString &launcher)
 {
     QStringList words;
     words.reserve(args.size() + 1);
@@ -95,31 +106,86 @@ ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args)
     joined.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     joined.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     const QString script = QStringLiteral("do shell script \"") + joined + QStringLiteral("\" with administrator privileges");
-    return ElevatedCommand{QStringLiteral("osascript"), {QStringLiteral("-e"), script}};
+    return ElevatedCommand{launcher, {QStringLiteral("-e"), script}};
 }
 
 std::optional<QString> untrustedToolReason(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.isAbsolute())
+    if (!path.startsWith(QLatin1Char('/')))
         return QStringLiteral("The exam server tool path is not absolute: %1").arg(path);
-    QString current = QFileInfo(path).absoluteFilePath();
-    while (true) {
+    // The path that is checked is the path that runs, so it must already be the real one:
+    // a cleaned-up spelling could name another file than the one the shell opens.
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return QStringLiteral("%1 is not a plain absolute path; refusing to run it with administrator rights").arg(path);
+    }
+    // From the root down: each step inspects the very entry that the next one lies in.
+    const auto inspect = [](const QString &entry, bool last) -> std::optional<QString> {
         struct stat st {};
-        const QByteArray native = QFile::encodeName(current);
+        const QByteArray native = QFile::encodeName(entry);
         if (::lstat(native.constData(), &st) != 0)
-            return QStringLiteral("Cannot inspect %1").arg(current);
+            return QStringLiteral("Cannot inspect %1").arg(entry);
         if (S_ISLNK(st.st_mode))
-            return QStringLiteral("%1 is a symbolic link; refusing to run it with administrator rights").arg(current);
+            return QStringLiteral("%1 is a symbolic link; refusing to run it with administrator rights").arg(entry);
         if (st.st_uid != 0)
-            return QStringLiteral("%1 is not owned by root; refusing to run it with administrator rights").arg(current);
+            return QStringLiteral("%1 is not owned by root; refusing to run it with administrator rights").arg(entry);
         if (st.st_mode & (S_IWGRP | S_IWOTH))
-            return QStringLiteral("%1 is writable by others; refusing to run it with administrator rights").arg(current);
-        if (current == QLatin1String("/"))
-            break;
-        current = posixDirname(current);
+            return QStringLiteral("%1 is writable by others; refusing to run it with administrator rights").arg(entry);
+        if (last ? !S_ISREG(st.st_mode) : !S_ISDIR(st.st_mode))
+            return QStringLiteral("%1 is not a regular file or folder; refusing to run it with administrator rights").arg(entry);
+        return std::nullopt;
+    };
+    if (auto reason = inspect(QStringLiteral("/"), false))
+        return reason;
+    QString current;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        current += QLatin1Char('/') + parts[i];
+        if (auto reason = inspect(current, i == parts.size() - 1))
+            return reason;
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (native.isEmpty() || maxBytes < 0)
+        return std::nullopt;
+    // Anything but a regular file is left unopened: opening a FIFO or a device may block or
+    // act on it.
+    struct stat before {};
+    if (::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > maxBytes)
+        return std::nullopt;
+    // Non-blocking all the same, in case the entry was swapped for a FIFO in between.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
+        return std::nullopt;
+    // One byte more than allowed tells a file that grew while it was read.
+    QByteArray bytes(maxBytes + 1, Qt::Uninitialized);
+    qint64 got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > maxBytes)
+        return std::nullopt;
+    bytes.truncate(got);
+    return bytes;
 }
 
 QString posixDirname(const QString &path)
@@ -204,9 +270,10 @@ SystemHostCli::Relaunch SystemHostCli::defaultRelaunch()
 #endif
 }
 
-SystemHostCli::SystemHostCli(QString path, TrustCheck trust, std::optional<Relaunch> relaunch)
+SystemHostCli::SystemHostCli(QString path, TrustCheck trust, QString launcher, std::optional<Relaunch> relaunch)
     : m_path(std::move(path))
     , m_trust(std::move(trust))
+    , m_launcher(std::move(launcher))
     , m_relaunch(relaunch ? std::move(*relaunch) : defaultRelaunch())
     , m_group(new ProcessGroup)
 {
@@ -219,7 +286,10 @@ SystemHostCli::~SystemHostCli()
 
 bool SystemHostCli::available() const
 {
-    return QFileInfo::exists(m_path);
+    // A folder (or a link to one) at the tool's path is no tool.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(m_path);
+    return !native.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QStringList SystemHostCli::fullArguments(const QStringList &args) const
@@ -246,10 +316,12 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
             CliResult refused;
             refused.exitCode = 1;
             refused.stderrText = *reason;
+            refused.refusedTool = m_path;
             co_return refused;
         }
     }
-    const ElevatedCommand cmd = macElevatedCommand(m_path, full);
+    // Exactly the path that passed the check, through the launcher's fixed absolute path.
+    const ElevatedCommand cmd = macElevatedCommand(m_path, full, m_launcher);
     QPointer<QObject> group(m_group);
     CliResult r = co_await runProcess(cmd.program, cmd.arguments, group);
     co_return r;
@@ -258,14 +330,12 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
 QCoro::Task<std::optional<UpdateStatusMap>> SystemHostCli::readUpdateStatus(QString logDir)
 {
     const QString file = posixDirname(logDir) + QStringLiteral("/update-status.json");
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        co_return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
+    // A progress report is a few hundred bytes; anything larger is not one.
+    const std::optional<QByteArray> bytes = readSmallRegularFile(file, 64 * 1024);
+    if (!bytes)
         co_return std::nullopt;
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &err);
     if (err.error != QJsonParseError::NoError)
         co_return std::nullopt; // covers text that is not UTF-8 as well
     if (!doc.isObject())

@@ -21,6 +21,9 @@ struct CliResult {
     qint64 exitCode = 0;
     QString stdoutText;
     QString stderrText;
+    // Set when the trust check refused to run the tool with administrator rights (nothing
+    // was started); holds the tool's path as it was checked.
+    std::optional<QString> refusedTool;
 };
 
 // The tool file does not exist (raised by the status read).
@@ -61,20 +64,30 @@ APP_EXPORT QString hostCliLanguage();
 APP_EXPORT void setHostCliLanguage(const QString &code);
 
 APP_EXPORT QString findCliPath();
+// The absolute path of the administrator prompt launcher ("/usr/bin/osascript"), fixed at
+// build time like the tool's path and never looked up on PATH.
+APP_EXPORT QString findElevationLauncher();
 
 // The AppleScript single-quote form of one shell word.
 APP_EXPORT QString quote(const QString &word);
-// "osascript" and its two arguments that run `path` with `args` after the password prompt.
+// The launcher ("osascript" by its absolute path) and its two arguments that run `path` with
+// `args` after the password prompt.
 struct ElevatedCommand {
     QString program;
     QStringList arguments;
 };
-APP_EXPORT ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args);
+APP_EXPORT ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args,
+                                              const QString &launcher = findElevationLauncher());
 
-// Gives an explanation when `path` must not be run with administrator rights: a symbolic
-// link, an owner other than root, or write access for group or others, on the file or on
-// any folder above it. Nothing when it is safe.
+// Gives an explanation when `path` must not be run with administrator rights. The path must
+// be absolute and already in its real form (no "." or ".." component, no empty component);
+// the file must be a regular file; neither it nor any folder above it may be a symbolic
+// link, be owned by anyone but root, or be writable by group or others. Nothing when safe.
 APP_EXPORT std::optional<QString> untrustedToolReason(const QString &path);
+
+// The content of `path` when it is a regular file of at most `maxBytes` bytes, else
+// nothing. Never blocks: a FIFO, a device or a folder reads as nothing, unopened.
+APP_EXPORT std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes);
 
 // The folder part of a path under POSIX rules ("/x/y/logs" gives "/x/y").
 APP_EXPORT QString posixDirname(const QString &path);
@@ -95,10 +108,11 @@ public:
     };
 
     explicit SystemHostCli(QString path = findCliPath(), TrustCheck trust = &untrustedToolReason,
-                           std::optional<Relaunch> relaunch = std::nullopt);
+                           QString launcher = findElevationLauncher(), std::optional<Relaunch> relaunch = std::nullopt);
     ~SystemHostCli() override;
 
     const QString &path() const { return m_path; }
+    const QString &launcher() const { return m_launcher; }
     bool available() const override;
     QCoro::Task<CliResult> run(QStringList args) override;
     QCoro::Task<CliResult> runElevated(QStringList args) override;
@@ -112,6 +126,7 @@ private:
 
     QString m_path;
     TrustCheck m_trust;
+    QString m_launcher;
     Relaunch m_relaunch;
     QObject *m_group;
 };

@@ -9,6 +9,11 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testvale {
 
 // ---- language store ---------------------------------------------------------------------
@@ -29,12 +34,12 @@ std::optional<QString> FileHostLangStore::load()
     const auto path = _file();
     if (!path)
         return std::nullopt;
-    QFile f(*path);
-    if (!f.open(QIODevice::ReadOnly))
+    // Two letters and some white space; anything larger is not a language file.
+    const std::optional<QByteArray> bytes = readSmallRegularFile(*path, 4096);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
     QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
+    const QString text = decoder(*bytes);
     if (decoder.hasError())
         return std::nullopt;
     const QString code = text.trimmed();
@@ -43,16 +48,51 @@ std::optional<QString> FileHostLangStore::load()
     return std::nullopt;
 }
 
+namespace {
+// Rewrites an existing regular file in place, never blocking: a FIFO or a device at the
+// path is left alone. Gives whether the whole content was written.
+bool overwriteRegularFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false; // a device or FIFO is never opened
+    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += n;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
 void FileHostLangStore::save(const QString &code)
 {
     const auto path = _file();
     if (!path)
         return;
-    QSaveFile f(*path);
-    if (!f.open(QIODevice::WriteOnly))
-        return;
-    f.write(code.toUtf8());
-    f.commit(); // a failed write changes nothing on disk and is not reported
+    const QByteArray bytes = code.toUtf8();
+    {
+        QSaveFile f(*path);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(bytes);
+            if (f.commit())
+                return;
+        }
+    }
+    // The replacement could not be made beside the file (a read-only home folder, say),
+    // but the file itself may still be writable. A failure here is not reported either.
+    overwriteRegularFile(*path, bytes);
 }
 
 // ---- language controller ----------------------------------------------------------------
@@ -185,7 +225,11 @@ QCoro::Task<std::optional<QString>> HostStatusController::control(QString action
     co_await _refreshQuietly();
     if (result.exitCode == 0 || !self)
         co_return std::nullopt;
-    co_return ref().read(hostL10nProvider)->controlFailed;
+    const auto l10n = ref().read(hostL10nProvider);
+    // No prompt was shown when the check refused the tool, so the usual text would mislead.
+    if (result.refusedTool)
+        co_return l10n->untrustedTool(*result.refusedTool);
+    co_return l10n->controlFailed;
 }
 
 // ---- catalogue in the view tree ---------------------------------------------------------

@@ -31,7 +31,7 @@ struct AppFixture {
                         std::chrono::milliseconds poll = std::chrono::hours(1),
                         state::RetryPolicy retry = state::RetryPolicy::none(), std::vector<state::Override> more = {})
     {
-        cli = std::make_shared<testvale::SystemHostCli>(toolPath, [](const QString &) { return std::optional<QString>(); });
+        cli = std::make_shared<testvale::SystemHostCli>(toolPath, trustAll, standinLauncher());
         store->stored = lang;
         auto c = cli;
         auto s = store;

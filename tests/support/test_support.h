@@ -16,12 +16,11 @@
 
 namespace testsupport {
 
-// Puts the osascript stand-in first on PATH for the life of the object.
-struct StandinPath {
-    QByteArray old = qgetenv("PATH");
-    StandinPath() { qputenv("PATH", QByteArray(STANDIN_DIR) + ':' + old); }
-    ~StandinPath() { qputenv("PATH", old); }
-};
+// The osascript stand-in, by its absolute path: the launcher is never looked up on PATH.
+inline QString standinLauncher()
+{
+    return QStringLiteral(STANDIN_DIR "/osascript");
+}
 
 // The elevated path without the ownership check, which fixture tools in /tmp cannot pass.
 inline std::optional<QString> trustAll(const QString &)

@@ -76,6 +76,9 @@ public:
     QString updateCheckFailed;
     QString versionPrefix;
 
+    // Elevation refused by the trust check
+    virtual QString untrustedTool(const QString &path) const = 0;
+
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);
 };
@@ -85,6 +88,7 @@ public:
     HostL10nEn();
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
+    QString untrustedTool(const QString &path) const override;
 };
 
 class APP_EXPORT HostL10nVi final : public HostL10n {
@@ -92,6 +96,7 @@ public:
     HostL10nVi();
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
+    QString untrustedTool(const QString &path) const override;
 };
 
 class APP_EXPORT UnsupportedLocaleError : public std::runtime_error {

@@ -67,4 +67,12 @@ QString HostL10nEn::problems(qint64 count) const
     return QString::number(count) + QStringLiteral(" problems to fix");
 }
 
+// ---- elevation refused by the trust check ----
+
+QString HostL10nEn::untrustedTool(const QString &path) const
+{
+    return QStringLiteral("The exam server tool at ") + path
+           + QStringLiteral(" is not safe to run with administrator rights. Reinstall the exam server.");
+}
+
 } // namespace testvale

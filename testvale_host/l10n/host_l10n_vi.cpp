@@ -65,4 +65,12 @@ QString HostL10nVi::problems(qint64 count) const
     return QString::number(count) + QStringLiteral(" lỗi cần xử lý");
 }
 
+// ---- elevation refused by the trust check ----
+
+QString HostL10nVi::untrustedTool(const QString &path) const
+{
+    return QStringLiteral("Công cụ máy chủ thi tại ") + path
+           + QStringLiteral(" không an toàn để chạy với quyền quản trị. Hãy cài lại máy chủ thi.");
+}
+
 } // namespace testvale

@@ -4,6 +4,8 @@
 // real POSIX shell proves the quoting. It marks the run as elevated for the simulator
 // (TESTVALE_SIM_ADMIN=1). OSASCRIPT_STANDIN_LOG names a file that gets one line per call;
 // OSASCRIPT_STANDIN_CANCEL=1 acts as if the user cancelled the password prompt.
+// The panel runs it by an absolute path (the tests from the build tree, the demo from where
+// scripts/install-sim puts it); it needs nothing from PATH, since /bin/sh is named in full.
 
 #include <cstdio>
 #include <cstdlib>

@@ -103,6 +103,11 @@ QList<Scene> scenes()
         {QStringLiteral("checks-running"), statusTool(installedStopped, QString::fromUtf8(mixedChecks)), QStringLiteral("vi"), panel},
         {QStringLiteral("danger-toast"), statusTool(installedStopped, QStringLiteral(R"({"checks": []})"), QStringLiteral("exit 3")),
          QStringLiteral("en"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
+        // A tool in /tmp asks for administrator rights: the trust check refuses it.
+        {QStringLiteral("refused-toast"), statusTool(installedStopped, QStringLiteral(R"({"checks": []})"), QStringLiteral("exit 77")),
+         QStringLiteral("en"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
+        {QStringLiteral("refused-toast-vi"), statusTool(installedStopped, QStringLiteral(R"({"checks": []})"), QStringLiteral("exit 77")),
+         QStringLiteral("vi"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
         {QStringLiteral("footer-vi"), statusTool(installedStopped), QStringLiteral("vi"), checked},
         {QStringLiteral("more-actions-menu"), statusTool(rootKnown), QStringLiteral("en"), panel,
          [](TestvaleHostApp *a) { a->findChild<QToolButton *>(QStringLiteral("host-more-actions"))->click(); }},
