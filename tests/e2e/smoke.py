@@ -11,7 +11,7 @@ import warnings
 import gi
 
 gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
+from gi.repository import Atspi, GLib  # noqa: E402
 
 warnings.filterwarnings("ignore", category=DeprecationWarning)
 
@@ -130,26 +130,32 @@ def prompt_lines():
         return [line for line in f.read().splitlines() if line]
 
 
-def tool_processes():
-    """The panel and every run of the tool it started (directly, through the launcher or its
-    shell) that is still alive, among the processes of this run (they carry its simulator home)."""
-    found = []
+def marked_processes():
+    """pid -> command line of every process that carries this run's simulator home."""
+    found = {}
     marker = ("TESTVALE_SIM_HOME=" + SIM).encode()
-    programs = {os.path.realpath(TOOL), os.path.realpath(APP)}
     for pid in os.listdir("/proc"):
-        if not pid.isdigit():
+        if not pid.isdigit() or int(pid) == os.getpid():
             continue
         try:
             with open(f"/proc/{pid}/environ", "rb") as f:
                 env = f.read().split(b"\0")
             with open(f"/proc/{pid}/cmdline", "rb") as f:
                 cmd = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
-            exe = os.path.realpath(f"/proc/{pid}/exe")
         except OSError:
             continue
-        if marker in env and (exe in programs or TOOL in cmd):
-            found.append(f"{pid}: {cmd}")
+        if marker in env:
+            found[int(pid)] = cmd
     return found
+
+
+HARNESS = {}  # the display, the buses and the window manager, there before the panel
+
+
+def tool_processes():
+    """The panel and everything it started (tool runs, the launcher, their children) that is
+    still alive: every process of this run that the harness did not start."""
+    return [f"{pid}: {cmd}" for pid, cmd in sorted(marked_processes().items()) if pid not in HARNESS]
 
 
 # ---- accessibility bus --------------------------------------------------------------------
@@ -161,7 +167,7 @@ def app_root(pid):
         try:
             if child is not None and child.get_process_id() == pid:
                 return child
-        except gi.repository.GLib.Error:
+        except GLib.Error:
             continue
     return None
 
@@ -296,6 +302,14 @@ def check_layout(root, label, role=Atspi.Role.FRAME, at_least=5):
         fail(f"{label}: no {Atspi.Role(role).value_nick} on the bus")
         return
     window = extents(frame)
+    surface = extents(surfaces[0])
+    # A dialog covers the panel's window exactly. Now and then the bus keeps reporting the
+    # dialog's window at the screen's origin although it is drawn over the panel: then its
+    # texts are checked against the dialog's own box, and the pixels cannot be matched.
+    pixels = role == Atspi.Role.FRAME or surface == window
+    if not pixels:
+        log(f"  {label}: the bus places the dialog at {surface}, the window is at {window}")
+        window = surface
     rgb = grab_rgb()
     problems = []
     checked = 0
@@ -319,7 +333,7 @@ def check_layout(root, label, role=Atspi.Role.FRAME, at_least=5):
             if abox[2] > 0 and abox[3] > 0 and not inside(box, abox):
                 problems.append(f"{name!r} {box} is clipped by its parent {anc.get_role_name()} {abox}")
                 break
-        if node.get_role() in (Atspi.Role.FILLER, Atspi.Role.LABEL) and w != h:
+        if pixels and node.get_role() in (Atspi.Role.FILLER, Atspi.Role.LABEL) and w != h:
             top, bottom = edge_ink(rgb, box)
             if top or bottom:
                 problems.append(f"{name!r} {box}: glyphs cut at its edge (ink in top row {top}, bottom row {bottom})")
@@ -359,6 +373,7 @@ def check_both_languages(root, lang, key):
 def main():
     set_scenario({"running": False, "rootExists": True})
     Atspi.get_desktop(0).get_child_count()  # brings the accessibility bus up before the panel
+    HARNESS.update(marked_processes())
     panel = subprocess.Popen([APP], stdout=open(os.path.join(OUT, "panel.log"), "w"), stderr=subprocess.STDOUT)
     try:
         run(panel)
@@ -426,6 +441,12 @@ def run(panel):
                        lambda: find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["stopConfirm"]), 5)
     if not confirm:
         return
+    # The dialog's window is placed over the panel's once mapped: check it where it settles.
+    dialog = find_all(root, role=Atspi.Role.DIALOG)
+    for _ in range(20):
+        if not dialog or extents(dialog[0]) == extents(frame):
+            break
+        time.sleep(0.1)
     screenshot("stop-dialog")
     check_layout(root, f"stop dialog ({lang})", role=Atspi.Role.DIALOG, at_least=4)
     press(confirm[0])
