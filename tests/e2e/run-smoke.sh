@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# The user-level smoke test: the panel as built for the product (bin/ with Frameworks/ beside
+# it), in a real X server with a window manager, a session bus and the accessibility bus,
+# against the simulator installed where the build expects the exam server tool.
+# Usage: run-smoke.sh APP TOOL_PATH OUT_DIR [LAUNCHER_PATH]
+# (the tool and the launcher as the build fixed them; the launcher defaults to the osascript
+# installed beside the tool). Exits 77 (skipped) only when a program it needs is missing.
+set -euo pipefail
+app="$1" tool="$2" out="$3" launcher="${4:-}"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+# The Debian interpreter: the accessibility bindings are installed for it, not for others
+# that may come first on PATH.
+python=/usr/bin/python3
+[ -x "$python" ] || python="$(command -v python3 || true)"
+
+missing=()
+for prog in Xvfb openbox dbus-run-session xdotool xprop import "$python"; do
+    command -v "$prog" >/dev/null 2>&1 || missing+=("$prog")
+done
+[ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi-bus-launcher)
+if [ ${#missing[@]} -eq 0 ] && ! "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null; then
+    missing+=("python3-gi with gir1.2-atspi-2.0")
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "e2e_smoke SKIPPED: missing ${missing[*]} (scripts/install-deps installs them)"
+    exit 77
+fi
+
+[ -n "$launcher" ] || launcher="$(dirname "$tool")/osascript"
+for f in "$tool" "$launcher"; do
+    if [ ! -x "$f" ] || [ "$(stat -c %u "$f")" != 0 ]; then
+        echo "e2e_smoke: $f is not installed root-owned; run scripts/install-sim on this build first" >&2
+        exit 1
+    fi
+done
+
+rm -rf "$out"
+mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Until the panel runs its launcher by absolute path, it finds it on PATH: the installed one.
+mkdir -p "$work/launcher"
+ln -s "$launcher" "$work/launcher/osascript"
+
+export SMOKE_APP="$app" SMOKE_TOOL="$tool" SMOKE_OUT="$out"
+export PATH="$work/launcher:$PATH"
+export HOME="$work/home" TESTVALE_SIM_HOME="$work/sim"
+export OSASCRIPT_STANDIN_LOG="$work/prompt.log"
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+mkdir -p "$HOME" "$TESTVALE_SIM_HOME"
+
+# The X server picks a free display itself and reports it once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    sleep 0.05
+done
+if [ ! -s "$work/display" ]; then
+    echo "e2e_smoke: Xvfb did not start (see $out/xvfb.log)" >&2
+    exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+
+dbus-run-session -- bash -c '
+    openbox >"$SMOKE_OUT/openbox.log" 2>&1 &
+    wm=$!
+    # The window manager is up once it has claimed the screen.
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+        sleep 0.05
+    done
+    "$1" "$2/smoke.py"
+    rc=$?
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+    exit $rc
+' _ "$python" "$here"

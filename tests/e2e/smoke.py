@@ -1,0 +1,508 @@
+"""The panel as a user meets it: a real window under X, driven through the accessibility bus
+and the window manager. run-smoke.sh sets up the display, the buses and the environment."""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+
+APP = os.environ["SMOKE_APP"]
+TOOL = os.environ["SMOKE_TOOL"]
+OUT = os.environ["SMOKE_OUT"]
+SIM = os.environ["TESTVALE_SIM_HOME"]
+PROMPT_LOG = os.environ["OSASCRIPT_STANDIN_LOG"]
+SCREEN_W, SCREEN_H = 1280, 1000
+
+TEXTS = {
+    "vi": {
+        "running": "Máy chủ thi đang chạy",
+        "notRunning": "Máy chủ thi chưa chạy",
+        "notResponding": "Máy chủ thi không trả lời",
+        "notInstalled": "Chưa cài service máy chủ thi",
+        "start": "Chạy máy chủ thi",
+        "more": "Thao tác khác",
+        "stopEntry": "Dừng máy chủ thi…",
+        "stopTitle": "Dừng máy chủ thi?",
+        "stopConfirm": "Dừng máy chủ thi",
+        "switch": "English",
+    },
+    "en": {
+        "running": "The exam server is running",
+        "notRunning": "The exam server is not running",
+        "notResponding": "The exam server does not respond",
+        "notInstalled": "The exam server service is not installed",
+        "start": "Start exam server",
+        "more": "More actions",
+        "stopEntry": "Stop exam server…",
+        "stopTitle": "Stop the exam server?",
+        "stopConfirm": "Stop exam server",
+        "switch": "Tiếng Việt",
+    },
+}
+
+failures = []
+shot_count = 0
+ROOT = None
+
+
+def log(msg):
+    print(f"[{time.monotonic() - T0:6.2f}s] {msg}", flush=True)
+
+
+def fail(msg):
+    log("FAIL: " + msg)
+    failures.append(msg)
+    screenshot("fail")
+    if ROOT is not None:
+        dump_tree(ROOT, os.path.join(OUT, f"{shot_count:02d}-tree.txt"))
+
+
+def dump_tree(root, path):
+    """The accessibility tree as the bus shows it, for the failure's record."""
+    lines = []
+
+    def visit(node, depth):
+        try:
+            showing = node.get_state_set().contains(Atspi.StateType.SHOWING)
+            lines.append("  " * depth + f"{node.get_role_name()} {node.get_name()!r} {extents(node)}"
+                         + ("" if showing else " (hidden)"))
+            for i in range(node.get_child_count()):
+                child = node.get_child_at_index(i)
+                if child is not None:
+                    visit(child, depth + 1)
+        except Exception as e:  # a node that went away meanwhile
+            lines.append("  " * depth + f"<gone: {e}>")
+
+    root.clear_cache()
+    visit(root, 0)
+    with open(path, "w") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def screenshot(tag):
+    global shot_count
+    shot_count += 1
+    path = os.path.join(OUT, f"{shot_count:02d}-{tag}.png")
+    subprocess.run(["import", "-window", "root", path], check=False)
+    return path
+
+
+def grab_rgb():
+    raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"],
+                         check=True, capture_output=True).stdout
+    if len(raw) != SCREEN_W * SCREEN_H * 3:
+        raise RuntimeError("unexpected screenshot size")
+    return raw
+
+
+# ---- simulator ----------------------------------------------------------------------------
+
+def set_scenario(scenario, running=None):
+    """The simulator reads its scenario on every run; the server state only seeds its first."""
+    if running is not None:
+        path = os.path.join(SIM, "state.json")
+        state = {}
+        if os.path.exists(path):
+            with open(path) as f:
+                state = json.load(f)
+        state["running"] = running
+        with open(path + ".tmp", "w") as f:
+            json.dump(state, f)
+        os.replace(path + ".tmp", path)
+    with open(os.path.join(SIM, "scenario.json.tmp"), "w") as f:
+        json.dump(scenario, f)
+    os.replace(os.path.join(SIM, "scenario.json.tmp"), os.path.join(SIM, "scenario.json"))
+
+
+def prompt_lines():
+    if not os.path.exists(PROMPT_LOG):
+        return []
+    with open(PROMPT_LOG) as f:
+        return [line for line in f.read().splitlines() if line]
+
+
+def marked_processes():
+    """pid -> command line of every process that carries this run's simulator home."""
+    found = {}
+    marker = ("TESTVALE_SIM_HOME=" + SIM).encode()
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                env = f.read().split(b"\0")
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                cmd = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        if marker in env:
+            found[int(pid)] = cmd
+    return found
+
+
+HARNESS = {}  # the display, the buses and the window manager, there before the panel
+
+
+def tool_processes():
+    """The panel and everything it started (tool runs, the launcher, their children) that is
+    still alive: every process of this run that the harness did not start."""
+    return [f"{pid}: {cmd}" for pid, cmd in sorted(marked_processes().items()) if pid not in HARNESS]
+
+
+# ---- accessibility bus --------------------------------------------------------------------
+
+def app_root(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        child = desktop.get_child_at_index(i)
+        try:
+            if child is not None and child.get_process_id() == pid:
+                return child
+        except GLib.Error:
+            continue
+    return None
+
+
+def walk(node, ancestors=()):
+    """(node, ancestors) for every node that is showing, depth first."""
+    try:
+        states = node.get_state_set()
+    except Exception:
+        return
+    if not states.contains(Atspi.StateType.SHOWING) and node.get_role() != Atspi.Role.APPLICATION:
+        return
+    yield node, ancestors
+    for i in range(node.get_child_count()):
+        child = node.get_child_at_index(i)
+        if child is not None:
+            yield from walk(child, ancestors + (node,))
+
+
+def find_all(root, role=None, name=None):
+    root.clear_cache()
+    out = []
+    for node, _ in walk(root):
+        if role is not None and node.get_role() != role:
+            continue
+        if name is not None and node.get_name() != name:
+            continue
+        out.append(node)
+    return out
+
+
+def wait_for(what, fn, timeout):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = fn()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            fail(f"timed out after {timeout}s waiting for {what}")
+            return None
+        time.sleep(0.1)
+
+
+def extents(node):
+    e = node.get_extents(Atspi.CoordType.SCREEN)
+    return e.x, e.y, e.width, e.height
+
+
+def press(node):
+    for i in range(node.get_n_actions()):
+        if node.get_action_name(i).lower() in ("press", "click", "activate", "toggle"):
+            node.do_action(i)
+            return
+    node.do_action(0)
+
+
+def frame_of(root):
+    frames = find_all(root, role=Atspi.Role.FRAME)
+    return frames[0] if frames else None
+
+
+def status_title(root, lang):
+    titles = {TEXTS[lang][k] for k in ("running", "notRunning", "notResponding", "notInstalled")}
+    for node, _ in walk(root):
+        if node.get_role() == Atspi.Role.FILLER and node.get_name() in titles and node.get_child_count() == 0:
+            x, y, w, h = extents(node)
+            if w != h:  # the icon carries the title too
+                return node.get_name()
+    return None
+
+
+def wait_title(root, lang, key, timeout):
+    want = TEXTS[lang][key]
+
+    def check():
+        root.clear_cache()
+        return status_title(root, lang) == want
+
+    if wait_for(f'status "{want}"', check, timeout):
+        log(f'status card shows "{want}"')
+        return True
+    log(f"status card shows {status_title(root, lang)!r} instead")
+    return False
+
+
+# ---- texts laid out whole -----------------------------------------------------------------
+
+def inside(inner, outer):
+    ix, iy, iw, ih = inner
+    ox, oy, ow, oh = outer
+    return ix >= ox and iy >= oy and ix + iw <= ox + ow and iy + ih <= oy + oh
+
+
+def edge_ink(rgb, box):
+    """Pixels of glyph ink in the first and last row of a text's box: a glyph cut by its box."""
+    x, y, w, h = box
+    if w < 3 or h < 3:
+        return 0, 0
+
+    def px(cx, cy):
+        i = (cy * SCREEN_W + cx) * 3
+        return rgb[i], rgb[i + 1], rgb[i + 2]
+
+    # The background: the commonest colour on the box's rim (text is sparse there).
+    counts = {}
+    rim = [(cx, cy) for cx in range(x, x + w) for cy in (y, y + h - 1)]
+    rim += [(cx, cy) for cy in range(y, y + h) for cx in (x, x + w - 1)]
+    for cx, cy in rim:
+        p = px(cx, cy)
+        counts[p] = counts.get(p, 0) + 1
+    bg = max(counts, key=counts.get)
+
+    def ink_in_row(cy):
+        n = 0
+        for cx in range(x, x + w):
+            p = px(cx, cy)
+            if max(abs(p[0] - bg[0]), abs(p[1] - bg[1]), abs(p[2] - bg[2])) > 96:
+                n += 1
+        return n
+
+    return ink_in_row(y), ink_in_row(y + h - 1)
+
+
+def check_layout(root, label, role=Atspi.Role.FRAME, at_least=5):
+    """Every named element on screen has a box, inside the window and inside each of its
+    ancestors (nothing clipped by a parent), and no text's glyphs run into its box's edge.
+    `role` picks the top-level surface: the window, or a dialog over it."""
+    root.clear_cache()
+    frame = frame_of(root)
+    surfaces = find_all(root, role=role)
+    if frame is None or not surfaces:
+        fail(f"{label}: no {Atspi.Role(role).value_nick} on the bus")
+        return
+    window = extents(frame)
+    surface = extents(surfaces[0])
+    # A dialog covers the panel's window exactly. Now and then the bus keeps reporting the
+    # dialog's window at the screen's origin although it is drawn over the panel: then its
+    # texts are checked against the dialog's own box, and the pixels cannot be matched.
+    pixels = role == Atspi.Role.FRAME or surface == window
+    if not pixels:
+        log(f"  {label}: the bus places the dialog at {surface}, the window is at {window}")
+        window = surface
+    rgb = grab_rgb()
+    problems = []
+    checked = 0
+    for node, ancestors in walk(surfaces[0]):
+        name = node.get_name()
+        if not name or node.get_child_count() != 0:
+            continue
+        box = extents(node)
+        checked += 1
+        x, y, w, h = box
+        if w <= 0 or h <= 0:
+            problems.append(f"{name!r} has an empty box {box}")
+            continue
+        if not inside(box, window):
+            problems.append(f"{name!r} {box} lies outside the window {window}")
+            continue
+        for anc in ancestors:
+            if anc.get_role() in (Atspi.Role.APPLICATION,):
+                continue
+            abox = extents(anc)
+            if abox[2] > 0 and abox[3] > 0 and not inside(box, abox):
+                problems.append(f"{name!r} {box} is clipped by its parent {anc.get_role_name()} {abox}")
+                break
+        if pixels and node.get_role() in (Atspi.Role.FILLER, Atspi.Role.LABEL) and w != h:
+            top, bottom = edge_ink(rgb, box)
+            if top or bottom:
+                problems.append(f"{name!r} {box}: glyphs cut at its edge (ink in top row {top}, bottom row {bottom})")
+    if checked < at_least:
+        problems.append(f"only {checked} named elements on the bus")
+    if problems:
+        for p in problems:
+            log(f"  {label}: {p}")
+        fail(f"{label}: {len(problems)} text(s) not laid out whole")
+    else:
+        log(f"{label}: {checked} elements laid out whole")
+
+
+def switch_language(root, lang):
+    """Presses the footer's language button; returns the language now shown."""
+    button = find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["switch"])
+    if not button:
+        fail(f"no language button {TEXTS[lang]['switch']!r}")
+        return lang
+    press(button[0])
+    other = "en" if lang == "vi" else "vi"
+    wait_for(f"the {other} texts", lambda: find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[other]["switch"]), 5)
+    return other
+
+
+def check_both_languages(root, lang, key):
+    check_layout(root, f"{key} ({lang})")
+    lang = switch_language(root, lang)
+    if status_title(root, lang) != TEXTS[lang][key]:
+        fail(f"after the language switch the status card shows {status_title(root, lang)!r}")
+    check_layout(root, f"{key} ({lang})")
+    return lang
+
+
+# ---- the walk -----------------------------------------------------------------------------
+
+def main():
+    set_scenario({"running": False, "rootExists": True})
+    Atspi.get_desktop(0).get_child_count()  # brings the accessibility bus up before the panel
+    HARNESS.update(marked_processes())
+    panel = subprocess.Popen([APP], stdout=open(os.path.join(OUT, "panel.log"), "w"), stderr=subprocess.STDOUT)
+    try:
+        run(panel)
+    finally:
+        if panel.poll() is None:
+            panel.kill()
+            panel.wait()
+    left = tool_processes()
+    if left:
+        fail("tool processes left after the panel ended: " + "; ".join(left))
+    if failures:
+        print(f"\n{len(failures)} check(s) failed; screenshots in {OUT}:")
+        for f in failures:
+            print("  - " + f)
+        return 1
+    print(f"\nall checks passed in {time.monotonic() - T0:.1f}s")
+    return 0
+
+
+def run(panel):
+    # The window opens at 760 x 820 with the first status.
+    global ROOT
+    root = wait_for("the panel on the accessibility bus", lambda: app_root(panel.pid), 15)
+    if root is None:
+        return
+    ROOT = root
+    frame = wait_for("the main window", lambda: frame_of(root), 10)
+    if frame is None:
+        return
+    lang = "vi"  # no language file and a C locale: the panel's own default
+    if not wait_title(root, lang, "notRunning", 15):
+        return
+    x, y, w, h = extents(frame)
+    if (w, h) != (760, 820):
+        fail(f"the window's content is {w} x {h}, not 760 x 820")
+    else:
+        log("window open at 760 x 820")
+    screenshot("opened")
+    lang = check_both_languages(root, lang, "notRunning")
+
+    # Start goes through the password prompt and the card turns to running.
+    start = find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["start"])
+    if not start:
+        fail("no Start button")
+        return
+    press(start[0])
+    wait_title(root, lang, "running", 10)
+    if not any("'start'" in line for line in prompt_lines()):
+        fail(f"start did not go through the password prompt: {prompt_lines()}")
+    lang = check_both_languages(root, lang, "running")
+
+    # Stop: the menu, its entry, the confirmation dialog, then back to not running.
+    more = find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["more"])
+    if not more:
+        fail("no More actions button")
+        return
+    press(more[0])
+    # Qt keeps pop-up menus out of the application's children on the bus: the menu is chosen
+    # with the keyboard, as a user would (it has the keyboard while open).
+    time.sleep(0.4)
+    screenshot("menu")
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Down", "Return"], check=False)
+    wait_for("the stop dialog", lambda: find_all(root, name=TEXTS[lang]["stopTitle"]), 5)
+    confirm = wait_for("the dialog's stop button",
+                       lambda: find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["stopConfirm"]), 5)
+    if not confirm:
+        return
+    # The dialog's window is placed over the panel's once mapped: check it where it settles.
+    dialog = find_all(root, role=Atspi.Role.DIALOG)
+    for _ in range(20):
+        if not dialog or extents(dialog[0]) == extents(frame):
+            break
+        time.sleep(0.1)
+    screenshot("stop-dialog")
+    check_layout(root, f"stop dialog ({lang})", role=Atspi.Role.DIALOG, at_least=4)
+    press(confirm[0])
+    wait_title(root, lang, "notRunning", 10)
+    if not any("'stop'" in line for line in prompt_lines()):
+        fail(f"stop did not go through the password prompt: {prompt_lines()}")
+
+    # The other two states come from the tool on the next poll.
+    set_scenario({"running": True, "responding": False, "rootExists": True}, running=True)
+    if wait_title(root, lang, "notResponding", 8):
+        lang = check_both_languages(root, lang, "notResponding")
+    set_scenario({"installed": False})
+    if wait_title(root, lang, "notInstalled", 8):
+        lang = check_both_languages(root, lang, "notInstalled")
+
+    # A status run that hangs: the window stays responsive; once the tool answers again the
+    # card shows its true status without any user action.
+    set_scenario({"installed": False, "hang": {"status": 300}})
+    hang_start = time.monotonic()
+    while time.monotonic() - hang_start < 7:
+        t = time.monotonic()
+        root.clear_cache()
+        status_title(root, lang)
+        if time.monotonic() - t > 1.0:
+            fail(f"the window took {time.monotonic() - t:.1f}s to answer while the tool hung")
+            break
+        time.sleep(0.5)
+    hung = [p for p in tool_processes() if " status " in p + " "]
+    if not hung:
+        fail("no status run of the tool hung: the hang scenario did not take")
+    log(f"tool hung for 7 s ({len(hung)} status run(s) under way); it answers again")
+    set_scenario({"running": True, "rootExists": True}, running=True)
+    wait_title(root, lang, "running", 12)
+
+    # Closing the window ends the process, with no tool run left behind (the hung runs
+    # included).
+    screenshot("before-close")
+    log(f"{len(tool_processes()) - 1} tool run(s) under way before closing")
+    wid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(panel.pid)],
+                         capture_output=True, text=True).stdout.split()
+    if not wid:
+        fail("no X window of the panel")
+        return
+    subprocess.run(["xdotool", "windowactivate", "--sync", wid[0]], check=False)
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], check=False)
+    try:
+        rc = panel.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        fail("the process did not end within 10 s of closing its window")
+        return
+    log(f"window closed; the process ended with exit code {rc}")
+    if rc != 0:
+        fail(f"the process ended with exit code {rc}")
+    time.sleep(0.3)
+
+
+T0 = time.monotonic()
+if __name__ == "__main__":
+    sys.exit(main())
