@@ -12,6 +12,8 @@
 #include <orvan_ui/src/theme.h>
 
 #include <engine/method_channel.h>
+#include <engine/view_controller.h>
+#include <main_window.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -698,6 +700,31 @@ private slots:
         QCOMPARE(f.app->navigator()->topRoute(), below);
         QTest::qWait(20);
         QCOMPARE(f.app->navigator()->topRoute(), below);
+    }
+
+    void realWindowGoesFullScreenAndComesBack()
+    {
+        // The runner's window with its own plug-ins, App loaded from Frameworks as in the product.
+        MainWindow w;
+        w.awakeFromNib();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.findChild<TestvaleHostApp *>());
+        auto *app = w.findChild<TestvaleHostApp *>();
+        bool done = false;
+        auto task = projectAndFlag(app, QStringList{QStringLiteral("http://127.0.0.1:8080")}, &done);
+        QTRY_VERIFY(w.isFullScreen());
+        auto *page = w.findChild<ProjectionPage *>();
+        QVERIFY(page && page->isVisible());
+        QCOMPARE(page->size(), app->navigator()->size());
+        // Asking again while full screen leaves it full screen.
+        awaitVoid(_setFullScreen(true));
+        QTest::qWait(50);
+        QVERIFY(w.isFullScreen());
+        page->_close();
+        QTRY_VERIFY(done);
+        QVERIFY(!w.isFullScreen());
+        QTRY_COMPARE(w.centralWidget()->size(), QSize(760, 820));
     }
 
     void everyProjectionStartsAtTheFirstAddress()
