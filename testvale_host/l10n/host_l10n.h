@@ -78,6 +78,13 @@ public:
 
     // Elevation refused by the trust check
     virtual QString untrustedTool(const QString &path) const = 0;
+    // Projection page and its QR code
+    QString projectionInstruction;
+    QString projectionNetworkNote;
+    QString projectionClose;
+    QString projectionPortSeparator;
+    QString qrLabelPrefix;
+    QString qrTooLong;
 
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);

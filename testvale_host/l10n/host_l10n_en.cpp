@@ -53,6 +53,13 @@ HostL10nEn::HostL10nEn()
 
     versionPrefix = QStringLiteral("Version ");
     updateCheckFailed = QStringLiteral("Could not check for a new version.");
+
+    projectionInstruction = QStringLiteral("Open a browser, enter the address or scan the QR code");
+    projectionNetworkNote = QStringLiteral("The machine must be on the same network as the exam server.");
+    projectionClose = QStringLiteral("Close");
+    projectionPortSeparator = QStringLiteral(":");
+    qrLabelPrefix = QStringLiteral("QR code of the address ");
+    qrTooLong = QStringLiteral("This address is too long for a QR code. Type it in the browser instead.");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

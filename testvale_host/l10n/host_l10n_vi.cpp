@@ -53,6 +53,13 @@ HostL10nVi::HostL10nVi()
 
     versionPrefix = QStringLiteral("Phiên bản ");
     updateCheckFailed = QStringLiteral("Chưa kiểm tra được bản mới.");
+
+    projectionInstruction = QStringLiteral("Mở trình duyệt, nhập địa chỉ hoặc quét mã QR");
+    projectionNetworkNote = QStringLiteral("Máy phải kết nối cùng mạng với máy chủ thi.");
+    projectionClose = QStringLiteral("Đóng");
+    projectionPortSeparator = QStringLiteral(":");
+    qrLabelPrefix = QStringLiteral("Mã QR của địa chỉ ");
+    qrTooLong = QStringLiteral("Địa chỉ này quá dài để tạo mã QR. Hãy nhập địa chỉ vào trình duyệt.");
 }
 
 QString HostL10nVi::warnings(qint64 count) const

@@ -40,12 +40,9 @@ QCoro::Task<void> WindowManager::ensureInitialized()
 QCoro::Task<void> WindowManager::setFullScreen(bool fullScreen)
 {
     orvan::engine::MethodChannel channel(platformMessenger(), QStringLiteral("window_manager"));
-    try {
-        QVariantMap args{{QStringLiteral("isFullScreen"), fullScreen}};
-        QVariant r = co_await channel.invokeMethod(QStringLiteral("setFullScreen"), args);
-        Q_UNUSED(r);
-    } catch (const orvan::engine::MissingPluginError &) {
-    }
+    QVariantMap args{{QStringLiteral("isFullScreen"), fullScreen}};
+    QVariant r = co_await channel.invokeMethod(QStringLiteral("setFullScreen"), args);
+    Q_UNUSED(r);
 }
 
 QCoro::Task<bool> UrlOpener::launch(QString url)

@@ -18,7 +18,8 @@ APP_EXPORT orvan::engine::Messenger *platformMessenger();
 class APP_EXPORT WindowManager {
 public:
     static QCoro::Task<void> ensureInitialized();
-    // A missing plug-in is ignored; the window simply stays as it is.
+    // Completes when the window is in (or out of) full screen. Throws MissingPluginError
+    // without the runner and ChannelError when the plug-in fails; the caller decides.
     static QCoro::Task<void> setFullScreen(bool fullScreen);
 };
 

@@ -1,10 +1,12 @@
-// Renders named states of the window to PNG at 760 x 820 on the offscreen platform:
+// Renders named states of the window to PNG (760 x 820 unless a state says otherwise) on the
+// offscreen platform:
 //   snap OUTPUT_DIR [STATE...]
 // Each state runs the real App against a small fixture tool.
 #include <host_controller.h>
 #include <host_page/host_page.h>
 #include <host_page/machine_check_row.h>
 #include <host_page/panel.h>
+#include <projection/projection_page.h>
 #include <main.h>
 #include <orvan_ui/src/components/dialog.h>
 #include <orvan_ui/src/components/feedback.h>
@@ -46,6 +48,7 @@ struct Scene {
     QString lang = QStringLiteral("en");
     std::function<bool(TestvaleHostApp *)> ready;
     std::function<void(TestvaleHostApp *)> act = nullptr; // done once ready, then it settles again
+    QSize size = QSize(760, 820);
 };
 
 const char *mixedChecks = R"({"checks": [{"level": "ok", "title": "Disk space", "detail": "64 GB free."}, {"level": "warn", "title": "Sleep is on", "detail": "The machine may sleep during an exam.", "fix": "sudo pmset -a sleep 0"}, {"level": "fail", "title": "Firewall blocks port 8080", "detail": "Exam machines cannot connect.", "fix": "sudo /usr/libexec/ApplicationFirewall/socketfilterfw --add /usr/local/orvan-testvale/bin/server"}, {"level": "info", "title": "Wired network", "detail": "Connected through Ethernet."}]})";
@@ -66,8 +69,19 @@ bool shows(TestvaleHostApp *app, HostPage::Shown s)
     return app->hostPage()->shown() == s;
 }
 
+std::function<void(TestvaleHostApp *)> project(QStringList urls)
+{
+    return [urls](TestvaleHostApp *a) { showProjection(a, urls); };
+}
+
 QList<Scene> scenes()
 {
+    const QStringList oneAddress{QStringLiteral("http://192.168.1.20:8080")};
+    const QStringList twoAddresses{QStringLiteral("http://192.168.1.20:8080"), QStringLiteral("http://10.0.0.5:8080")};
+    QString host;
+    while (host.size() < 195)
+        host += QStringLiteral("exam-server-room-twelve.");
+    const QStringList longHost{QStringLiteral("http://") + host.left(195) + QStringLiteral("local:8080/exam?room=12")};
     const QString installedStopped = QStringLiteral(
         R"({"installed": true, "running": false, "responding": false, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://192.168.1.20:8080"], "logDir": "/var/log/orvan", "rootExists": true, "diskFreeBytes": 68719476736})");
     const QString running = QStringLiteral(
@@ -111,6 +125,19 @@ QList<Scene> scenes()
         {QStringLiteral("footer-vi"), statusTool(installedStopped), QStringLiteral("vi"), checked},
         {QStringLiteral("more-actions-menu"), statusTool(rootKnown), QStringLiteral("en"), panel,
          [](TestvaleHostApp *a) { a->findChild<QToolButton *>(QStringLiteral("host-more-actions"))->click(); }},
+        // The projection full screen on a projector, and inside the normal window when there is
+        // no window manager to make it full screen.
+        {QStringLiteral("projection-landscape"), statusTool(rootKnown), QStringLiteral("en"), panel, project(twoAddresses),
+         QSize(1920, 1080)},
+        {QStringLiteral("projection-landscape-vi"), statusTool(rootKnown), QStringLiteral("vi"), panel, project(oneAddress),
+         QSize(1920, 1080)},
+        {QStringLiteral("projection-portrait"), statusTool(rootKnown), QStringLiteral("en"), panel, project(oneAddress),
+         QSize(1080, 1920)},
+        {QStringLiteral("projection-portrait-vi"), statusTool(rootKnown), QStringLiteral("vi"), panel, project(twoAddresses),
+         QSize(1080, 1920)},
+        {QStringLiteral("projection-window"), statusTool(rootKnown), QStringLiteral("en"), panel, project(twoAddresses)},
+        {QStringLiteral("projection-long-host"), statusTool(rootKnown), QStringLiteral("en"), panel, project(longHost),
+         QSize(1920, 1080)},
     };
 }
 
@@ -146,9 +173,9 @@ bool render(const Scene &scene, const QString &outDir)
         hostStatusPollIntervalProvider.overrideWithValue(std::chrono::hours(1)),
     };
     QWidget window;
-    window.resize(760, 820);
+    window.resize(scene.size);
     auto *app = new TestvaleHostApp(std::make_unique<state::ProviderContainer>(std::move(ov), state::RetryPolicy::none()), &window);
-    app->setGeometry(0, 0, 760, 820);
+    app->setGeometry(QRect(QPoint(0, 0), scene.size));
     window.show();
     QElapsedTimer clock;
     clock.start();

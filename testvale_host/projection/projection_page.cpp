@@ -1,0 +1,485 @@
+#include "projection_page.h"
+
+#include "qr_code_view.h"
+
+#include "../branding.h"
+#include "../host_controller.h"
+#include "../l10n/host_l10n.h"
+#include "../navigator.h"
+#include "../platform/platform_channels.h"
+
+#include <orvan_ui/src/components/buttons.h>
+#include <orvan_ui/src/components/chip.h>
+#include <orvan_ui/src/components/icon.h>
+#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/src/components/wrap.h>
+#include <orvan_ui/src/theme.h>
+
+#include <engine/method_channel.h>
+#include <state/provider_container.h>
+
+#include <QCoro/QCoroSignal>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace testvale {
+
+using namespace orvan::ui;
+
+// ---- layout ------------------------------------------------------------------------------
+
+QRectF projectionContentArea(const QSizeF &page)
+{
+    return QRectF(projectionInsetLeft, projectionInsetTop,
+                  std::max<qreal>(0, page.width() - projectionInsetLeft - projectionInsetRight),
+                  std::max<qreal>(0, page.height() - projectionInsetTop - projectionInsetBottom));
+}
+
+ProjectionLayout projectionLayout(const QSizeF &content)
+{
+    constexpr qreal minSide = 120;
+    const qreal w = std::max<qreal>(0, content.width());
+    const qreal h = std::max<qreal>(0, content.height());
+    ProjectionLayout l;
+    l.landscape = w >= h;
+    const qreal wanted = l.landscape ? 0.42 * w : w;
+    const qreal upper = l.landscape ? 0.9 * h : 0.5 * h;
+    // In an area too small for the lower bound the upper one wins: the code stays within its
+    // share of the page instead of covering the text or running off the edge.
+    qreal s = std::min(std::max(wanted, minSide), upper);
+    s = std::max<qreal>(0, std::min({s, w, h}));
+    l.side = s;
+    if (l.landscape) {
+        constexpr qreal gap = 32;
+        l.textArea = QRectF(0, 0, std::max<qreal>(0, w - gap - s), h);
+        l.qr = QRectF(w - s, (h - s) / 2, s, s);
+    } else {
+        constexpr qreal gap = 24;
+        l.textArea = QRectF(0, 0, w, std::max<qreal>(0, h - gap - s));
+        l.qr = QRectF((w - s) / 2, h - s, s, s);
+    }
+    return l;
+}
+
+// ---- addresses ---------------------------------------------------------------------------
+
+ProjectedAddress projectedAddress(const QString &url)
+{
+    ProjectedAddress a;
+    a.text = url;
+    a.host = url;
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    if (!u.isValid() || u.host().isEmpty())
+        return a;
+    QString host = u.host(QUrl::FullyDecoded);
+    // A name in its ASCII form shows as it was written (máy-chủ.local, not xn--…).
+    bool ascii = std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii && host.contains(QLatin1String("xn--"))) {
+        const QString unicode = QUrl::fromAce(host.toLatin1(), QUrl::IgnoreIDNWhitelist);
+        if (!unicode.isEmpty())
+            host = unicode;
+    }
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    a.parsed = true;
+    a.host = host;
+    a.port = u.port(-1);
+    if (a.port < 0) {
+        const QString scheme = u.scheme().toLower();
+        a.port = scheme == QLatin1String("http") ? 80 : scheme == QLatin1String("https") ? 443 : -1;
+    }
+    return a;
+}
+
+QString ProjectedAddress::line(const QString &separator) const
+{
+    if (!parsed)
+        return text;
+    return port >= 0 ? host + separator + QString::number(port) : host;
+}
+
+// ---- the address text block --------------------------------------------------------------
+
+namespace detail {
+
+// One line of text in its natural size, scaled down uniformly (never up) to the size it gets.
+class AddressLine final : public QWidget {
+public:
+    explicit AddressLine(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("projection-address"));
+        OrvanTextStyle style;
+        style.size = 96;
+        style.weight = 700;
+        m_font = style.font();
+    }
+    void setText(const QString &text)
+    {
+        if (text == m_text)
+            return;
+        m_text = text;
+        setAccessibleName(text);
+        update();
+    }
+    QString text() const { return m_text; }
+    QSizeF natural() const
+    {
+        const QFontMetricsF fm(m_font);
+        return QSizeF(fm.horizontalAdvance(m_text), fm.height());
+    }
+    // The factor the line is drawn at within `room`.
+    qreal scaleFor(const QSizeF &room) const
+    {
+        const QSizeF n = natural();
+        qreal k = 1;
+        if (n.width() > 0)
+            k = std::min(k, room.width() / n.width());
+        if (n.height() > 0)
+            k = std::min(k, room.height() / n.height());
+        return std::max<qreal>(0, k);
+    }
+    qreal scale() const { return scaleFor(size()); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal k = scale();
+        p.scale(k, k);
+        p.setFont(m_font);
+        p.setPen(QColor(0, 0, 0));
+        p.drawText(QPointF(0, QFontMetricsF(m_font).ascent()), m_text);
+    }
+
+private:
+    QString m_text;
+    QFont m_font;
+};
+
+// The instruction, the address line, the network note and, with several addresses, the chips:
+// a column aligned left and centred vertically in its space.
+class AddressText final : public QWidget {
+public:
+    explicit AddressText(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("projection-address-text"));
+        const auto &theme = OrvanTheme::of(parent);
+        m_instruction = new OrvanText(QString(), theme.style(TextRole::headlineSmall), this);
+        m_instruction->setObjectName(QStringLiteral("projection-instruction"));
+        m_line = new AddressLine(this);
+        m_note = new OrvanText(QString(), theme.style(TextRole::titleLarge), this);
+        m_note->setObjectName(QStringLiteral("projection-note"));
+    }
+
+    void setTexts(const QString &instruction, const QString &note)
+    {
+        m_instruction->setText(instruction);
+        m_note->setText(note);
+        relayout();
+    }
+    void setLine(const QString &line)
+    {
+        m_line->setText(line);
+        relayout();
+    }
+    AddressLine *line() const { return m_line; }
+
+    QWidget *selector() const { return m_selector; }
+    QWidget *makeSelector()
+    {
+        m_selector = new QWidget(this);
+        m_selector->setObjectName(QStringLiteral("projection-selector"));
+        new OrvanFlowLayout(8, 8, m_selector);
+        return m_selector;
+    }
+
+    // The block's own width when it may take up to `maxWidth`.
+    int naturalWidth(int maxWidth) const
+    {
+        qreal w = std::max<qreal>(m_instruction->sizeHint().width(), m_line->natural().width());
+        w = std::max<qreal>(w, m_note->sizeHint().width());
+        if (m_selector)
+            w = std::max<qreal>(w, m_selector->layout()->sizeHint().width());
+        return std::min(maxWidth, int(std::ceil(w)));
+    }
+
+    void relayout()
+    {
+        const int w = width();
+        const int hInstruction = m_instruction->heightForWidth(w);
+        const int hNote = m_note->heightForWidth(w);
+        const int hSelector = m_selector ? m_selector->layout()->heightForWidth(w) : 0;
+        const int fixed = hInstruction + 16 + 16 + hNote + (m_selector ? 24 + hSelector : 0);
+        // The line shrinks to the width, and also to the height left when the block is short.
+        const qreal k = m_line->scaleFor(QSizeF(w, std::max(0, height() - fixed)));
+        const QSizeF n = m_line->natural();
+        const int hLine = int(std::ceil(n.height() * k));
+        const int total = fixed + hLine;
+        int y = std::max(0, (height() - total) / 2);
+        m_instruction->setGeometry(0, y, w, hInstruction);
+        y += hInstruction + 16;
+        m_line->setGeometry(0, y, std::min(w, int(std::ceil(n.width() * k))), hLine);
+        y += hLine + 16;
+        m_note->setGeometry(0, y, w, hNote);
+        y += hNote;
+        if (m_selector)
+            m_selector->setGeometry(0, y + 24, w, hSelector);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override { relayout(); }
+
+private:
+    OrvanText *m_instruction;
+    AddressLine *m_line;
+    OrvanText *m_note;
+    QWidget *m_selector = nullptr;
+};
+
+} // namespace detail
+
+// ---- the page ----------------------------------------------------------------------------
+
+ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
+    : QWidget(parent)
+    , m_urls(std::move(urls))
+{
+    setObjectName(QStringLiteral("projection-page"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    if (m_urls.isEmpty()) // no caller offers an empty list; the page still shows something sound
+        m_urls << QString();
+
+    auto *container = state::ProviderContainer::of(parent);
+    m_l10n = container ? container->read(hostL10nProvider) : std::make_shared<const HostL10nEn>();
+
+    // Three layers, each over the one before: the content, the brand mark, the close button.
+    m_text = new detail::AddressText(this);
+    m_square = new QWidget(this);
+    m_square->setObjectName(QStringLiteral("projection-qr"));
+    auto *squareLayout = new QVBoxLayout(m_square);
+    squareLayout->setContentsMargins(0, 0, 0, 0);
+    m_qr = new QrCodeView(m_urls.value(0), m_square);
+    squareLayout->addWidget(m_qr);
+
+    if (m_urls.size() >= 2) {
+        QWidget *selector = m_text->makeSelector();
+        for (int i = 0; i < m_urls.size(); ++i) {
+            auto *chip = new OrvanChoiceChip(projectedAddress(m_urls[i]).host, selector);
+            chip->setObjectName(QStringLiteral("projection-chip-%1").arg(i));
+            selector->layout()->addWidget(chip);
+            // Choosing the chip already chosen keeps it chosen.
+            connect(chip, &QAbstractButton::clicked, this, [this, i] { select(i); });
+        }
+    }
+
+    m_brand = new BrandMark(brandingFor(*m_l10n), 32, false, this);
+    m_brand->setObjectName(QStringLiteral("projection-brand"));
+
+    m_close = makeIconButton(QStringLiteral("close"), m_l10n->projectionClose, this);
+    m_close->setObjectName(QStringLiteral("projection-close"));
+    m_close->setIcon(materialIcon(QStringLiteral("close"), OrvanTheme::of(this).scheme.onSurfaceVariant.isValid()
+                                                               ? OrvanTheme::of(this).scheme.onSurfaceVariant
+                                                               : colors::muted(),
+                                  32));
+    m_close->setIconSize(QSize(32, 32));
+    m_close->setFixedSize(48, 48);
+    connect(m_close, &QToolButton::clicked, this, &ProjectionPage::_close);
+
+    if (container)
+        container->listen(hostL10nProvider, this, [this](const std::shared_ptr<const HostL10n> &l10n) {
+            m_l10n = l10n;
+            applyL10n(*l10n);
+        });
+    applyL10n(*m_l10n);
+}
+
+ProjectionPage::~ProjectionPage() = default;
+
+void ProjectionPage::applyL10n(const HostL10n &l10n)
+{
+    m_text->setTexts(l10n.projectionInstruction, l10n.projectionNetworkNote);
+    m_close->setToolTip(l10n.projectionClose);
+    m_close->setAccessibleName(l10n.projectionClose);
+    m_brand->setBranding(brandingFor(l10n));
+    m_qr->setL10n(m_l10n);
+    render();
+}
+
+QWidget *ProjectionPage::addressLine() const
+{
+    return m_text->line();
+}
+
+QList<OrvanChoiceChip *> ProjectionPage::chips() const
+{
+    if (!m_text->selector())
+        return {};
+    QList<OrvanChoiceChip *> list;
+    for (int i = 0; i < m_urls.size(); ++i)
+        list << m_text->selector()->findChild<OrvanChoiceChip *>(QStringLiteral("projection-chip-%1").arg(i));
+    return list;
+}
+
+void ProjectionPage::select(int index)
+{
+    if (index < 0 || index >= m_urls.size())
+        return;
+    m_selected = index;
+    render();
+}
+
+void ProjectionPage::render()
+{
+    const QString u = m_urls.value(m_selected);
+    m_text->setLine(projectedAddress(u).line(m_l10n->projectionPortSeparator));
+    m_qr->setData(u); // the whole address, not only host and port
+    const auto chipList = chips();
+    for (int i = 0; i < chipList.size(); ++i)
+        if (chipList[i])
+            chipList[i]->setSelected(i == m_selected);
+    relayout();
+}
+
+ProjectionLayout ProjectionPage::currentLayout() const
+{
+    return projectionLayout(projectionContentArea(size()).size());
+}
+
+void ProjectionPage::relayout()
+{
+    const QRectF content = projectionContentArea(size());
+    const ProjectionLayout l = projectionLayout(content.size());
+    m_square->setGeometry(l.qr.translated(content.topLeft()).toRect());
+    QRectF text = l.textArea.translated(content.topLeft());
+    if (!l.landscape) {
+        // The block is as wide as its widest part and centred horizontally.
+        const int w = m_text->naturalWidth(int(text.width()));
+        text = QRectF(text.x() + (text.width() - w) / 2, text.y(), w, text.height());
+    }
+    m_text->setGeometry(text.toRect());
+    m_text->relayout();
+    m_brand->setGeometry(QRect(QPoint(24, 16), m_brand->sizeHint()));
+    m_close->move(width() - 8 - m_close->width(), 8);
+    m_brand->raise();
+    m_close->raise();
+}
+
+void ProjectionPage::_close()
+{
+    if (m_closing)
+        return;
+    HostNavigator *nav = HostNavigator::of(this);
+    if (!nav || nav->routeCount() < 2) // never the host page itself
+        return;
+    QWidget *top = nav->topRoute();
+    if (top == this)
+        m_closing = true; // a key repeat before the page is gone must not pop another route
+    nav->remove(top);
+}
+
+void ProjectionPage::keyPressEvent(QKeyEvent *event)
+{
+    // Escape alone; held down, its repeats count too.
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        event->accept();
+        _close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ProjectionPage::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), Qt::white);
+}
+
+void ProjectionPage::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+void ProjectionPage::showEvent(QShowEvent *)
+{
+    relayout();
+    setFocus(Qt::OtherFocusReason);
+}
+
+// ---- opening and closing -----------------------------------------------------------------
+
+namespace {
+
+// Hears the page go, whether or not the wait has begun. It tells once: a second queued
+// wake-up would reach an awaiter that is already gone.
+class PageRelay final : public QObject {
+    Q_OBJECT
+public:
+    bool done = false;
+    void settle()
+    {
+        if (done)
+            return;
+        done = true;
+        emit settled();
+    }
+signals:
+    void settled();
+};
+
+QCoro::Task<void> fullScreenInBackground(bool on)
+{
+    try {
+        co_await _setFullScreen(on);
+    } catch (const std::exception &e) {
+        qWarning("could not switch full screen: %s", e.what());
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> _setFullScreen(bool on)
+{
+    try {
+        co_await WindowManager::setFullScreen(on);
+    } catch (const orvan::engine::MissingPluginError &) {
+        // No window manager in this application: the page stays inside the normal window.
+    }
+}
+
+QCoro::Task<void> showProjection(QPointer<QWidget> context, QStringList urls)
+{
+    HostNavigator *nav = context ? HostNavigator::of(context) : nullptr;
+    if (!nav)
+        co_return;
+    fullScreenInBackground(true); // not waited for
+    QPointer<ProjectionPage> page = new ProjectionPage(std::move(urls), nav);
+    PageRelay relay;
+    QObject::connect(page.data(), &QObject::destroyed, &relay, &PageRelay::settle);
+    // Popped means off the route stack, even before the widget itself is gone.
+    QObject::connect(nav, &HostNavigator::routesChanged, &relay, [r = &relay, page, nav] {
+        if (!page || nav->routeOf(page) == nullptr)
+            r->settle();
+    });
+    nav->push(page);
+    if (!relay.done) {
+        // No deadline: the page stays as long as the person in charge wants it.
+        auto s = co_await qCoro(&relay, &PageRelay::settled);
+        Q_UNUSED(s);
+    }
+    co_await _setFullScreen(false);
+}
+
+} // namespace testvale
+
+#include "projection_page.moc"
