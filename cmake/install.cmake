@@ -31,6 +31,9 @@ add_custom_target(app-icons ALL DEPENDS ${_icon_outputs})
 
 if(APPLE)
     add_dependencies(Orvan_Testvale app-icons) # the bundle carries AppIcon.icns
+    # The libraries find each other beside themselves in Contents/Frameworks ($ORIGIN is ELF's).
+    set_target_properties(App OrvanEngine state PROPERTIES
+        BUILD_RPATH "@loader_path" INSTALL_RPATH "@loader_path")
     install(TARGETS Orvan_Testvale BUNDLE DESTINATION .)
     return()
 endif()

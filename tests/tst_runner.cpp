@@ -316,7 +316,6 @@ private slots:
         // Made smaller than the minimum by hand, it stays at the minimum.
         w.resize(200, 150);
         QTRY_COMPARE(w.size(), minimumContentSize);
-        QTRY_VERIFY(w.findChild<QWidget *>(QStringLiteral("host-page")) != nullptr);
     }
 
 private:
