@@ -1,16 +1,33 @@
 #include "app_delegate.h"
+#include "app_identity.h"
 #include "main_window.h"
+#include "single_instance.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Orvan Testvale"));
+    applyAppIdentity();
+    // One panel per user: a second start brings the first one's window forward and ends.
+    SingleInstance instance;
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::AlreadyRuns:
+        return 0;
+    case SingleInstance::Outcome::TimedOut:
+        std::fputs("Orvan Testvale is already open but does not answer.\n", stderr);
+        return 1;
+    case SingleInstance::Outcome::First:
+    case SingleInstance::Outcome::Unguarded:
+        break;
+    }
     AppDelegate delegate;
     app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
     MainWindow window;
     window.setAttribute(Qt::WA_DeleteOnClose, false);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] { bringToFront(&window); });
     window.awakeFromNib();
     window.show();
     return app.exec();

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "generated_plugin_registrant.h"
+#include "window_geometry.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,13 +25,14 @@ void MainWindow::awakeFromNib()
     // 4. Back to the remembered frame.
     setGeometry(remembered);
     update();
-    // 5. The content area is 760 x 820 whatever the description said.
-    // No menu, tool or status bar: the window's client area is the content.
-    resize(contentSize);
-    // 6. Centred horizontally, somewhat above the vertical centre, as the system centres.
+    // 5. The content area is 760 x 820 whatever the description said, or what a small
+    // screen has room for. No menu, tool or status bar: the window's client area is the content.
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect avail = screen->availableGeometry();
+    const QRect avail = availableArea ? *availableArea : screen ? screen->availableGeometry() : QRect();
+    setMinimumSize(minimumContentSize);
+    resize(fitContentSize(contentSize, avail, expectedFrameMargins(geometry(), frameGeometry())));
+    // 6. Centred horizontally, somewhat above the vertical centre, as the system centres.
+    if (avail.isValid()) {
         const QSize frameSize = frameGeometry().size().expandedTo(size());
         const int x = avail.left() + (avail.width() - frameSize.width()) / 2;
         const int y = avail.top() + std::max(0, (avail.height() - frameSize.height()) * 2 / 5);

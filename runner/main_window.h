@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <optional>
+
 namespace orvan::engine {
 class ViewController;
 }
@@ -17,6 +19,8 @@ public:
     orvan::engine::ViewController *viewController() const { return m_controller; }
 
     static constexpr QSize contentSize{760, 820};
+    // The screen's available area awakeFromNib fits the window into; unset: the window's screen.
+    std::optional<QRect> availableArea;
 
 private:
     orvan::engine::ViewController *m_controller = nullptr;

@@ -1,16 +1,26 @@
 #include "support/test_support.h"
 
 #include <app_delegate.h>
+#include <app_identity.h>
+#include <single_instance.h>
+#include <window_geometry.h>
 #include <main_window.h>
 #include <plugins/url_launcher_plugin.h>
 
 #include <engine/view_controller.h>
 
 #include <QApplication>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orvan::engine;
 using namespace testsupport;
@@ -114,6 +124,257 @@ private slots:
         QTimer::singleShot(200, &w, &QWidget::close);
         QCOMPARE(QApplication::exec(), 0);
     }
+
+    // --- One panel per user -------------------------------------------------------------
+
+    void secondStartBringsTheFirstForwardAndEndsZero()
+    {
+        Probes p;
+        QProcess *first = p.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000);
+        QProcess *second = p.start();
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(p.lines(QStringLiteral("already-runs")), 1);
+        QTRY_COMPARE(p.lines(QStringLiteral("activated")), 1);
+        QCOMPARE(p.lines(QStringLiteral("shown")), 1); // one window
+        QCOMPARE(first->state(), QProcess::Running);
+        // The socket is this user's alone.
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(p.socketPath()).constData(), &st), 0);
+        QVERIFY(S_ISSOCK(st.st_mode));
+        QCOMPARE(st.st_mode & 077, 0u);
+    }
+
+    void theRealRunnerStartsOnce()
+    {
+        Probes p;
+        QProcess *first = p.start({}, QStringLiteral(RUNNER_PATH));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(p.socketPath()), 10000);
+        QProcess *second = p.start({}, QStringLiteral(RUNNER_PATH));
+        QVERIFY(second->waitForFinished(10000));
+        QCOMPARE(second->exitCode(), 0);
+        QTest::qWait(200);
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void socketLeftByACrashDoesNotBlockTheNextStart()
+    {
+        Probes p;
+        QProcess *crashed = p.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000);
+        ::kill(pid_t(crashed->processId()), SIGKILL);
+        QVERIFY(crashed->waitForFinished(5000));
+        QVERIFY(QFileInfo::exists(p.socketPath())); // left behind
+        QProcess *next = p.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 2, 10000);
+        QCOMPARE(next->state(), QProcess::Running);
+        // And it answers later starts itself.
+        QProcess *third = p.start();
+        QVERIFY(third->waitForFinished(10000));
+        QCOMPARE(third->exitCode(), 0);
+        QTRY_COMPARE(p.lines(QStringLiteral("activated")), 1);
+    }
+
+    void relaunchWaitsForTheOldPanelToEnd()
+    {
+        Probes p;
+        // The old panel relaunches and then takes two seconds to end, its socket still open.
+        QProcess *old = p.start({QStringLiteral("--relaunch"), QStringLiteral("2000")});
+        const qint64 oldPid = old->processId();
+        QVERIFY(old->waitForFinished(10000));
+        QCOMPARE(old->exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 2, 10000);
+        const QStringList shown = p.pidsOf(QStringLiteral("shown"));
+        QCOMPARE(shown.first().toLongLong(), oldPid);
+        const pid_t relaunched = pid_t(shown.last().toLongLong());
+        QVERIFY(relaunched != pid_t(oldPid));
+        QVERIFY(::kill(relaunched, 0) == 0); // the new panel runs
+        QCOMPARE(p.lines(QStringLiteral("already-runs")), 0);
+        QCOMPARE(p.lines(QStringLiteral("timed-out")), 0);
+    }
+
+    void aPanelThatNeverAnswersGivesAFailureNotASecondPanel()
+    {
+        Probes p;
+        p.start({QStringLiteral("--hang")});
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000);
+        QProcess *second = p.start({QStringLiteral("--patience"), QStringLiteral("1500")});
+        QVERIFY(second->waitForFinished(15000));
+        QCOMPARE(second->exitCode(), 1);
+        QCOMPARE(p.lines(QStringLiteral("timed-out")), 1);
+        QCOMPARE(p.lines(QStringLiteral("shown")), 1);
+    }
+
+    void anotherUsersFileIsNeitherUsedNorRemoved_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("socket") << QString();
+        QTest::newRow("lock file") << QStringLiteral(".lock");
+    }
+
+    void anotherUsersFileIsNeitherUsedNorRemoved()
+    {
+        QFETCH(QString, suffix);
+        if (::getuid() != 0)
+            QSKIP("needs root to give a file to another user");
+        Probes p;
+        const QString target = p.socketPath() + suffix;
+        QLocalServer foreign; // a listening socket someone else owns
+        if (suffix.isEmpty()) {
+            QVERIFY(foreign.listen(target));
+        } else {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QCOMPARE(::chown(QFile::encodeName(target).constData(), 65534, 65534), 0);
+        int connections = 0;
+        connect(&foreign, &QLocalServer::newConnection, this, [&] { ++connections; });
+        QProcess *start = p.start();
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000); // a normal start
+        QCOMPARE(start->state(), QProcess::Running);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
+        QCOMPARE(st.st_uid, uid_t(65534));
+        QCoreApplication::processEvents();
+        QCOMPARE(connections, 0);
+    }
+
+    void socketPlaceIsAPrivateFolderOfThisUser()
+    {
+        QTemporaryDir dir;
+        const QString runtime = dir.filePath(QStringLiteral("run"));
+        const QString tmp = dir.filePath(QStringLiteral("tmp"));
+        QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(tmp));
+        const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QFile::encodeName(tmp));
+        const auto uid = QString::number(::getuid());
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        QCOMPARE(SingleInstance::defaultSocketPath(), runtime + "/orvan-testvale-panel-" + uid + ".sock");
+        // A runtime folder others can enter is not used.
+        ::chmod(QFile::encodeName(runtime).constData(), 0777);
+        const QString fallback = tmp + "/orvan-testvale-" + uid;
+        QCOMPARE(SingleInstance::defaultSocketPath(), fallback + "/orvan-testvale-panel-" + uid + ".sock");
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(fallback).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0700u);
+        // A fallback folder that is open to others gives no place at all.
+        ::chmod(QFile::encodeName(fallback).constData(), 0755);
+        QCOMPARE(SingleInstance::defaultSocketPath(), QString());
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+        qputenv("TMPDIR", oldTmp);
+    }
+
+    // --- The window as a desktop expects it ------------------------------------------------
+
+    void applicationIdentityForTheDesktop()
+    {
+        applyAppIdentity();
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("vn.orvan.testvale"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Orvan Testvale"));
+        QVERIFY(!QApplication::windowIcon().isNull());
+        MainWindow w;
+        w.awakeFromNib();
+        QVERIFY(!w.windowIcon().isNull());
+        QVERIFY(!w.windowIcon().pixmap(64).isNull());
+    }
+
+    void startSizeFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("large screen") << QRect(0, 0, 1920, 1050) << QMargins(0, 30, 0, 0) << QSize(760, 820);
+        QTest::newRow("1366x768 laptop") << QRect(0, 32, 1366, 736) << QMargins(1, 30, 1, 1) << QSize(760, 705);
+        QTest::newRow("800x600") << QRect(0, 0, 800, 570) << QMargins(2, 32, 2, 2) << QSize(760, 536);
+        QTest::newRow("narrow") << QRect(0, 0, 600, 900) << QMargins(4, 30, 4, 4) << QSize(592, 820);
+        QTest::newRow("smaller than the minimum") << QRect(0, 0, 320, 400) << QMargins() << minimumContentSize;
+        QTest::newRow("no screen") << QRect() << QMargins() << QSize(760, 820);
+    }
+
+    void startSizeFitsTheScreen()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QMargins, frame);
+        QFETCH(QSize, expected);
+        QCOMPARE(fitContentSize(MainWindow::contentSize, available, frame), expected);
+    }
+
+    void onASmallScreenTheWindowStartsInsideIt()
+    {
+        MainWindow w(QRect(0, 0, 300, 200));
+        const QRect small(0, 24, 800, 576);
+        w.availableArea = small;
+        w.awakeFromNib();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.minimumSize(), minimumContentSize);
+        QVERIFY(w.height() < 820);
+        QVERIFY2(small.contains(w.frameGeometry()), "the whole window, frame included, is on the screen");
+        // Made smaller than the minimum by hand, it stays at the minimum.
+        w.resize(200, 150);
+        QTRY_COMPARE(w.size(), minimumContentSize);
+    }
+
+private:
+    // Probe processes sharing one private runtime folder; all of them end with the test.
+    struct Probes {
+        QTemporaryDir dir;
+        QString file = dir.filePath(QStringLiteral("report"));
+        QList<QProcess *> children;
+
+        Probes()
+        {
+            QDir().mkpath(dir.filePath(QStringLiteral("run")));
+            ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("run"))).constData(), 0700);
+        }
+        ~Probes()
+        {
+            for (QProcess *c : children) {
+                c->kill();
+                c->waitForFinished(3000);
+                delete c;
+            }
+            // Relaunched panels are no children of the test: end them by their reported pid.
+            for (const QString &pid : pidsOf(QStringLiteral("shown")))
+                ::kill(pid_t(pid.toLongLong()), SIGKILL);
+        }
+        QString socketPath() const
+        {
+            return dir.filePath(QStringLiteral("run/orvan-testvale-panel-%1.sock").arg(::getuid()));
+        }
+        QProcess *start(const QStringList &options = {}, const QString &program = QStringLiteral(SINGLE_INSTANCE_PROBE))
+        {
+            auto *proc = new QProcess;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+            env.insert(QStringLiteral("HOME"), dir.path());
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            proc->setProcessEnvironment(env);
+            proc->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const QStringList args = program == QLatin1String(SINGLE_INSTANCE_PROBE) ? QStringList{file} + options : options;
+            proc->start(program, args);
+            proc->waitForStarted(5000);
+            children << proc;
+            return proc;
+        }
+        QStringList pidsOf(const QString &event) const
+        {
+            QFile f(file);
+            QStringList pids;
+            if (!f.open(QIODevice::ReadOnly))
+                return pids;
+            for (const QByteArray &line : f.readAll().split('\n')) {
+                const QList<QByteArray> parts = line.split(' ');
+                if (parts.size() == 2 && parts.first() == event.toUtf8())
+                    pids << QString::fromUtf8(parts.last());
+            }
+            return pids;
+        }
+        int lines(const QString &event) const { return int(pidsOf(event).size()); }
+    };
 };
 
 QTEST_MAIN(TestRunner)

@@ -1,6 +1,7 @@
 // Renders named states of the window to PNG (760 x 820 unless a state says otherwise) on the
 // offscreen platform:
-//   snap OUTPUT_DIR [STATE...]
+//   snap [--size=WxH] OUTPUT_DIR [STATE...]
+// (--size renders the states at another window size, e.g. the window's minimum.)
 // Each state runs the real App against a small fixture tool.
 #include <host_controller.h>
 #include <host_page/host_page.h>
@@ -154,6 +155,8 @@ private:
     QString m_code;
 };
 
+QSize windowSize; // set by --size
+
 bool render(const Scene &scene, const QString &outDir)
 {
     QTemporaryDir dir;
@@ -173,9 +176,11 @@ bool render(const Scene &scene, const QString &outDir)
         hostStatusPollIntervalProvider.overrideWithValue(std::chrono::hours(1)),
     };
     QWidget window;
-    window.resize(scene.size);
+    // --size wins over a state's own size.
+    const QSize size = windowSize.isValid() ? windowSize : scene.size;
+    window.resize(size);
     auto *app = new TestvaleHostApp(std::make_unique<state::ProviderContainer>(std::move(ov), state::RetryPolicy::none()), &window);
-    app->setGeometry(QRect(QPoint(0, 0), scene.size));
+    app->setGeometry(QRect(QPoint(0, 0), size));
     window.show();
     QElapsedTimer clock;
     clock.start();
@@ -349,7 +354,12 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const QStringList args = qapp.arguments().mid(1);
+    QStringList args = qapp.arguments().mid(1);
+    if (!args.isEmpty() && args.first().startsWith(QLatin1String("--size="))) {
+        const QStringList wh = args.takeFirst().mid(7).split(QLatin1Char('x'));
+        if (wh.size() == 2)
+            windowSize = QSize(wh.at(0).toInt(), wh.at(1).toInt());
+    }
     if (args.isEmpty()) {
         qWarning("usage: snap OUTPUT_DIR [STATE...]");
         return 2;

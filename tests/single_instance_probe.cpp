@@ -1,0 +1,87 @@
+// Child process for the single-instance tests: a panel-like process with one window that
+// reports what happened to it, one line each, appended to the file argv[1]:
+//   "shown PID", "activated PID", "already-runs PID", "timed-out PID".
+// Options: --patience MS (how long a start waits), --hang (the event loop freezes once the
+// window is shown), --relaunch MS (after showing, relaunch through the bridge, as after an
+// update, and take MS to end: the new panel starts while this one still holds its socket).
+#include <app_identity.h>
+#include <single_instance.h>
+
+#include <host_cli.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace {
+QString reportFile;
+
+void report(const char *what)
+{
+    QFile f(reportFile);
+    if (f.open(QIODevice::Append))
+        f.write(QByteArray(what) + ' ' + QByteArray::number(qint64(::getpid())) + '\n');
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    applyAppIdentity();
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return 2;
+    reportFile = args.takeFirst();
+    SingleInstance::Timing timing;
+    int relaunchEndMs = -1;
+    bool hang = false;
+    while (!args.isEmpty()) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--patience") && !args.isEmpty())
+            timing.patience = std::chrono::milliseconds(args.takeFirst().toInt());
+        else if (option == QLatin1String("--relaunch") && !args.isEmpty())
+            relaunchEndMs = args.takeFirst().toInt();
+        else if (option == QLatin1String("--hang"))
+            hang = true;
+        else
+            return 2;
+    }
+    SingleInstance instance(SingleInstance::defaultSocketPath(), timing);
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::AlreadyRuns:
+        report("already-runs");
+        return 0;
+    case SingleInstance::Outcome::TimedOut:
+        report("timed-out");
+        return 1;
+    case SingleInstance::Outcome::First:
+    case SingleInstance::Outcome::Unguarded:
+        break;
+    }
+    QWidget window;
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
+        bringToFront(&window);
+        report("activated");
+    });
+    window.resize(200, 100);
+    window.show();
+    report("shown");
+    if (hang)
+        QTimer::singleShot(0, [] { QThread::sleep(30); });
+    if (relaunchEndMs >= 0) {
+        QTimer::singleShot(100, [&] {
+            testvale::SystemHostCli::Relaunch relaunch{QCoreApplication::applicationFilePath(), {reportFile},
+                                                       [relaunchEndMs](int code) {
+                                                           QThread::msleep(relaunchEndMs);
+                                                           ::exit(code);
+                                                       }};
+            testvale::SystemHostCli cli(QStringLiteral("/nonexistent"), nullptr, relaunch);
+            cli.relaunchApp();
+        });
+    }
+    return app.exec();
+}
