@@ -79,7 +79,7 @@ int main(int argc, char **argv)
                                                            QThread::msleep(relaunchEndMs);
                                                            ::exit(code);
                                                        }};
-            testvale::SystemHostCli cli(QStringLiteral("/nonexistent"), nullptr, relaunch);
+            testvale::SystemHostCli cli(QStringLiteral("/nonexistent"), nullptr, testvale::findElevationLauncher(), relaunch);
             cli.relaunchApp();
         });
     }
