@@ -3,6 +3,8 @@
 // scenario from scenario.json in that folder, else from the preset named by
 // TESTVALE_SIM_SCENARIO. It counts as running with administrator rights when
 // TESTVALE_SIM_ADMIN is 1 (the osascript stand-in sets it) or the scenario says adminAlways.
+// Its `update` hands the work to a detached copy of itself ("sim-updater") by default, as a
+// tool that replaces itself must, so the panel has to follow the progress file to the end.
 
 #include <QCoreApplication>
 #include <QDir>
