@@ -3,13 +3,56 @@
 #include <host_cli.h>
 #include <host_status.h>
 
+#include <QDateTime>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QTest>
 #include <QTimer>
 
 using namespace testvale;
 using namespace testsupport;
+
+namespace {
+
+// 127.0.0.0/8 or ::1, written as an address (a name could resolve anywhere).
+bool isLoopbackUrl(const QString &url)
+{
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid())
+        return false;
+    const QString host = u.host();
+    if (host == QLatin1String("::1"))
+        return true;
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    for (const QString &p : parts) {
+        bool ok = false;
+        const int n = p.toInt(&ok);
+        if (!ok || n < 0 || n > 255)
+            return false;
+    }
+    return true;
+}
+
+// The state in the progress file, marked when the file was last written before `since`.
+QString progressState(const QString &file, const QDateTime &since)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QString s = QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("state")).toString();
+    if (s.isEmpty())
+        return {};
+    return QFileInfo(file).lastModified() < since ? s + QStringLiteral(" (stale)") : s;
+}
+
+const QStringList kTerminal{QStringLiteral("done"), QStringLiteral("rolledBack"), QStringLiteral("failed")};
+
+} // namespace
 
 // The simulator is the demo backend and the end-to-end fixture: it must honour the tool's
 // contract as the panel reads it.
@@ -77,7 +120,7 @@ private slots:
 
     void updateMovesThroughItsStates()
     {
-        scenario(R"({"running": true, "update": {"latest": "2.1.0", "available": true, "stepMs": 150}})");
+        scenario(R"({"running": true, "update": {"latest": "2.1.0", "available": true, "stepMs": 150, "returns": "finished"}})");
         auto c = cli();
         setHostCliLanguage(QStringLiteral("en"));
         const auto st = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
@@ -98,6 +141,234 @@ private slots:
         QCOMPARE(seen.last(), QStringLiteral("done"));
         const auto after = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
         QCOMPARE(*after.version, QStringLiteral("2.1.0"));
+    }
+    // Every way an update ends, as the panel sees it: the exit code, standard error, the
+    // states of the progress file in order (with one left by an earlier update marked stale),
+    // where the file stands when the command returns, and the version the status reports after.
+    void updateEnds_data()
+    {
+        QTest::addColumn<QByteArray>("update");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("admin");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("stderrHas");
+        QTest::addColumn<QString>("atReturn");
+        QTest::addColumn<QStringList>("states");
+        QTest::addColumn<QString>("versionAfter");
+
+        const QStringList steps{"downloading", "stopping", "installing", "verifying"};
+        const QString old = QStringLiteral("2.0.3");
+        const QString next = QStringLiteral("2.1.0");
+        QTest::newRow("done, handed to the updater")
+            << QByteArray(R"({})") << "en" << true << 0 << "" << "downloading" << (steps + QStringList{"done"}) << next;
+        QTest::newRow("done, returns at the end")
+            << QByteArray(R"({"returns": "finished"})") << "en" << true << 0 << "" << "done" << (steps + QStringList{"done"}) << next;
+        QTest::newRow("rolled back, handed to the updater")
+            << QByteArray(R"({"outcome": "rolledBack"})") << "en" << true << 0 << "" << "downloading"
+            << (steps + QStringList{"rolledBack"}) << old;
+        QTest::newRow("rolled back, returns at the end, English")
+            << QByteArray(R"({"outcome": "rolledBack", "returns": "finished"})") << "en" << true << 1 << "Returned to"
+            << "rolledBack" << (steps + QStringList{"rolledBack"}) << old;
+        QTest::newRow("rolled back, returns at the end, Vietnamese")
+            << QByteArray(R"({"outcome": "rolledBack", "returns": "finished"})") << "vi" << true << 1 << "quay về"
+            << "rolledBack" << (steps + QStringList{"rolledBack"}) << old;
+        QTest::newRow("failed")
+            << QByteArray(R"({"outcome": "failed"})") << "en" << true << 0 << "" << "downloading"
+            << (steps + QStringList{"failed"}) << old;
+        QTest::newRow("exam open")
+            << QByteArray(R"({"outcome": "examOpen"})") << "vi" << true << 75 << "ca thi" << "" << QStringList{} << old;
+        QTest::newRow("no administrator rights")
+            << QByteArray(R"({})") << "en" << false << 77 << "" << "" << QStringList{} << old;
+        QTest::newRow("status file never created, handed over")
+            << QByteArray(R"({"outcome": "noStatus"})") << "en" << true << 0 << "" << "" << QStringList{} << old;
+        QTest::newRow("status file never created, returns at the end")
+            << QByteArray(R"({"outcome": "noStatus", "returns": "finished"})") << "en" << true << 0 << "" << ""
+            << QStringList{} << old;
+        QTest::newRow("stale done and nothing newer")
+            << QByteArray(R"({"outcome": "staleDone"})") << "en" << true << 0 << "" << "done (stale)"
+            << QStringList{"done (stale)"} << old;
+        QTest::newRow("stale done, then this run's states")
+            << QByteArray(R"({"staleDone": true, "outcome": "failed"})") << "en" << true << 0 << "" << "done (stale)"
+            << (QStringList{"done (stale)"} + steps + QStringList{"failed"}) << old;
+    }
+    void updateEnds()
+    {
+        QFETCH(QByteArray, update);
+        QFETCH(QString, lang);
+        QFETCH(bool, admin);
+        QFETCH(int, exitCode);
+        QFETCH(QString, stderrHas);
+        QFETCH(QString, atReturn);
+        QFETCH(QStringList, states);
+        QFETCH(QString, versionAfter);
+
+        constexpr int stepMs = 200;
+        QJsonObject up = QJsonDocument::fromJson(update).object();
+        up["latest"] = "2.1.0";
+        up["available"] = true;
+        up["stepMs"] = stepMs;
+        scenario(QJsonDocument(QJsonObject{{"running", true}, {"update", up}}).toJson());
+        auto c = cli();
+        setHostCliLanguage(lang);
+        const auto st = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
+        QCOMPARE(*st.version, QStringLiteral("2.0.3"));
+        const QString file = posixDirname(st.logDir) + "/update-status.json";
+        QCOMPARE(QFileInfo(file).absolutePath(), QFileInfo(m_home.path()).absoluteFilePath());
+        QVERIFY(!QFile::exists(file));
+
+        const QDateTime runStart = QDateTime::currentDateTime().addSecs(-30);
+        QStringList seen;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            const QString s = progressState(file, runStart);
+            if (!s.isEmpty() && (seen.isEmpty() || seen.last() != s))
+                seen << s;
+        });
+        poll.start(10);
+        const auto r = admin ? await(c->runElevated({"update"})) : await(c->run({"update"}));
+        QCOMPARE(progressState(file, runStart), atReturn);
+        QCOMPARE(r->exitCode, exitCode);
+        if (stderrHas.isEmpty() && exitCode != 77)
+            QCOMPARE(r->stderrText, QString());
+        else
+            QVERIFY2(r->stderrText.contains(stderrHas), qPrintable(r->stderrText));
+
+        // Wait for this run's end state where there is one; otherwise give a detached
+        // updater more than the whole run's time to write something it should not.
+        if (!states.isEmpty() && kTerminal.contains(states.last()))
+            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last() == states.last(), 8 * stepMs + 5000);
+        else
+            QTest::qWait(7 * stepMs);
+        QTest::qWait(30);
+        QCOMPARE(seen, states);
+
+        const auto after = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
+        QCOMPARE(*after.version, versionAfter);
+        const auto info = HostUpdateInfo::fromJson(decodeJsonObject(await(c->run({"update", "--check", "--json"}))->stdoutText));
+        QCOMPARE(*info.current, versionAfter);
+        QCOMPARE(info.available, versionAfter != QStringLiteral("2.1.0"));
+    }
+
+    // The update check answers in the format the panel reads, and the scenario can make it
+    // answer anything at all, for the panel's own tests of bad answers.
+    void checkAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QVariant>("current");
+        QTest::addColumn<QVariant>("latest");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QVariant>("error");
+        const QVariant none;
+        QTest::newRow("newer version") << QByteArray(R"({"update": {"latest": "2.1.0", "available": true}})") << "en" << ""
+                                       << QVariant("2.0.3") << QVariant("2.1.0") << true << none;
+        QTest::newRow("nothing newer") << QByteArray(R"({})") << "en" << "" << QVariant("2.0.3") << QVariant("2.0.3") << false << none;
+        QTest::newRow("check failed, English")
+            << QByteArray(R"({"update": {"latest": "2.1.0", "available": true, "error": true}})") << "en" << ""
+            << QVariant("2.0.3") << none << false << QVariant("The update server cannot be reached.");
+        QTest::newRow("check failed, Vietnamese")
+            << QByteArray(R"({"update": {"error": true}})") << "vi" << "" << QVariant("2.0.3") << none << false
+            << QVariant("Không kết nối được máy chủ cập nhật.");
+        QTest::newRow("check failed, the scenario's words")
+            << QByteArray(R"({"update": {"error": "<b>Proxy</b> refused"}})") << "en" << "" << QVariant("2.0.3") << none
+            << false << QVariant("<b>Proxy</b> refused");
+        QTest::newRow("all null") << QByteArray(R"({"update": {"answer": {"current": null, "latest": null, "available": null, "error": null}}})")
+                                  << "en" << "" << none << none << false << none;
+        QTest::newRow("latest a number") << QByteArray(R"({"update": {"answer": {"latest": 210, "available": true}}})") << "en"
+                                         << "type" << none << none << false << none;
+        QTest::newRow("wrongType lists update") << QByteArray(R"({"wrongType": ["update"]})") << "en" << "type" << none << none
+                                                << false << none;
+        QTest::newRow("wrongType lists check") << QByteArray(R"({"wrongType": ["check"]})") << "en" << "type" << none << none
+                                               << false << none;
+        QTest::newRow("an array") << QByteArray(R"({"update": {"answer": [1, 2]}})") << "en" << "format" << none << none << false << none;
+        QTest::newRow("a string") << QByteArray(R"({"update": {"answer": "2.1.0"}})") << "en" << "format" << none << none << false << none;
+        QTest::newRow("not JSON") << QByteArray(R"({"update": {"answerText": "Update server says hi"}})") << "en" << "format"
+                                  << none << none << false << none;
+        QTest::newRow("nothing printed") << QByteArray(R"({"update": {"answerText": ""}})") << "en" << "format" << none << none
+                                         << false << none;
+        QTest::newRow("notJson lists update") << QByteArray(R"({"notJson": ["update"]})") << "en" << "format" << none << none
+                                              << false << none;
+    }
+    void checkAnswers()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QString, lang);
+        QFETCH(QString, fault);
+        QFETCH(QVariant, current);
+        QFETCH(QVariant, latest);
+        QFETCH(bool, available);
+        QFETCH(QVariant, error);
+        scenario(json);
+        setHostCliLanguage(lang);
+        const auto r = await(cli()->run({"update", "--check", "--json"}));
+        QCOMPARE(r->exitCode, 0);
+        if (fault == QLatin1String("format")) {
+            QVERIFY_THROWS_EXCEPTION(JsonFormatError, decodeJsonObject(r->stdoutText));
+            return;
+        }
+        if (fault == QLatin1String("type")) {
+            QVERIFY_THROWS_EXCEPTION(JsonTypeError, HostUpdateInfo::fromJson(decodeJsonObject(r->stdoutText)));
+            return;
+        }
+        const auto info = HostUpdateInfo::fromJson(decodeJsonObject(r->stdoutText));
+        const auto opt = [](const QVariant &v) { return v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt; };
+        QCOMPARE(info.current, opt(current));
+        QCOMPARE(info.latest, opt(latest));
+        QCOMPARE(info.available, available);
+        QCOMPARE(info.error, opt(error));
+    }
+
+    // "update" in the per-command keys is the run, "check" the check: a failing run still
+    // leaves a check that offers the update, and the other way round.
+    void runAndCheckFailSeparately()
+    {
+        scenario(R"({"running": true, "exitCode": {"update": 1}, "update": {"latest": "2.1.0", "available": true}})");
+        auto c = cli();
+        setHostCliLanguage(QStringLiteral("en"));
+        QVERIFY(HostUpdateInfo::fromJson(decodeJsonObject(await(c->run({"update", "--check", "--json"}))->stdoutText)).available);
+        const auto failed = await(c->runElevated({"update"}));
+        QCOMPARE(failed->exitCode, 1);
+        QVERIFY(!failed->stderrText.contains(QStringLiteral("Returned to")));
+
+        scenario(R"({"running": true, "exitCode": {"check": 1}, "update": {"latest": "2.1.0", "available": true, "returns": "finished", "stepMs": 10}})");
+        QVERIFY_THROWS_EXCEPTION(JsonFormatError, decodeJsonObject(await(c->run({"update", "--check", "--json"}))->stdoutText));
+        QCOMPARE(await(c->runElevated({"update"}))->exitCode, 0);
+        QCOMPARE(*HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText)).version,
+                 QStringLiteral("2.1.0"));
+    }
+
+    // No preset hands the panel an address off this machine: checked on the presets' own
+    // list and on what their status really prints.
+    void presetsHandOutOnlyLoopbackAddresses()
+    {
+        QVERIFY(isLoopbackUrl("http://127.0.0.20:8080") && isLoopbackUrl("http://[::1]:8080"));
+        QVERIFY(!isLoopbackUrl("http://192.168.1.20:8080") && !isLoopbackUrl("http://localhost.example:8080")
+                && !isLoopbackUrl("http://127.0.0.1.example:8080"));
+
+        const auto dump = await(cli()->run({"sim-presets"}));
+        QCOMPARE(dump->exitCode, 0);
+        const QJsonObject presets = decodeJsonObject(dump->stdoutText);
+        for (const char *name : {"stopped", "running", "several-addresses", "update", "update-stale-done"})
+            QVERIFY2(presets.contains(QLatin1String(name)), name);
+        const QByteArray oldHome = qgetenv("TESTVALE_SIM_HOME");
+        for (auto it = presets.begin(); it != presets.end(); ++it) {
+            const QJsonArray urls = it.value().toObject().value("urls").toArray();
+            QVERIFY2(!urls.isEmpty(), qPrintable(it.key()));
+            for (const QJsonValue &u : urls)
+                QVERIFY2(isLoopbackUrl(u.toString()), qPrintable(it.key() + ": " + u.toString()));
+            if (it.value().toObject().contains("hang"))
+                continue;
+            QTemporaryDir home;
+            qputenv("TESTVALE_SIM_HOME", home.path().toUtf8());
+            qputenv("TESTVALE_SIM_SCENARIO", it.key().toUtf8());
+            const auto r = await(cli()->run({"status", "--json"}));
+            qputenv("TESTVALE_SIM_HOME", oldHome);
+            qunsetenv("TESTVALE_SIM_SCENARIO");
+            const QJsonObject status = QJsonDocument::fromJson(r->stdoutText.toUtf8()).object();
+            if (status.contains("urls"))
+                QCOMPARE(status.value("urls").toArray(), urls);
+        }
     }
 };
 

@@ -84,9 +84,9 @@ QList<Scene> scenes()
         host += QStringLiteral("exam-server-room-twelve.");
     const QStringList longHost{QStringLiteral("http://") + host.left(195) + QStringLiteral("local:8080/exam?room=12")};
     const QString installedStopped = QStringLiteral(
-        R"({"installed": true, "running": false, "responding": false, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://192.168.1.20:8080"], "logDir": "/var/log/orvan", "rootExists": true, "diskFreeBytes": 68719476736})");
+        R"({"installed": true, "running": false, "responding": false, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://127.0.0.20:8080"], "logDir": "/var/log/orvan", "rootExists": true, "diskFreeBytes": 68719476736})");
     const QString running = QStringLiteral(
-        R"({"installed": true, "running": true, "responding": true, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://192.168.1.20:8080", "http://10.0.0.5:8080"], "logDir": "/var/log/orvan", "rootExists": false, "diskFreeBytes": 68719476736})");
+        R"({"installed": true, "running": true, "responding": true, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://127.0.0.20:8080", "http://127.0.0.5:8080"], "logDir": "/var/log/orvan", "rootExists": false, "diskFreeBytes": 68719476736})");
     const QString notResponding = QString(running).replace(QStringLiteral("\"responding\": true"), QStringLiteral("\"responding\": false"));
     const QString rootKnown = QString(running).replace(QStringLiteral("\"rootExists\": false"), QStringLiteral("\"rootExists\": true"));
     const auto panel = [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::panel); };
@@ -284,7 +284,7 @@ bool renderGallery(const QString &outDir)
             l->addWidget(sw);
         }
         for (int state = 0; state < 3; ++state) {
-            auto *chip = new OrvanChoiceChip(QStringLiteral("http://192.168.1.20:8080"), w);
+            auto *chip = new OrvanChoiceChip(QStringLiteral("http://127.0.0.20:8080"), w);
             chip->setSelected(state == 0);
             chip->setEnabled(state < 2);
             l->addWidget(chip);

@@ -3,19 +3,26 @@
 // scenario from scenario.json in that folder, else from the preset named by
 // TESTVALE_SIM_SCENARIO. It counts as running with administrator rights when
 // TESTVALE_SIM_ADMIN is 1 (the osascript stand-in sets it) or the scenario says adminAlways.
+// Its `update` hands the work to a detached copy of itself ("sim-updater") by default, as a
+// tool that replaces itself must, so the panel has to follow the progress file to the end.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
+
+#include <sys/time.h>
 
 namespace {
 
@@ -31,33 +38,45 @@ struct Sim {
     QString logDir() const { return path(QStringLiteral("logs")); }
 };
 
+// The presets, by name; the first is the default. Every address they hand out is a loopback
+// address, so no demo or test sends traffic off this machine.
+struct Preset {
+    const char *name;
+    const char *json;
+};
+constexpr Preset kPresets[] = {
+    {"stopped", R"({"running": false, "rootExists": false})"},
+    {"running", R"({"running": true, "rootExists": true})"},
+    {"not-installed", R"({"installed": false})"},
+    {"not-responding", R"({"running": true, "responding": false, "rootExists": false})"},
+    {"no-admin", R"({"running": true, "rootExists": false})"},
+    {"several-addresses", R"({"running": true, "rootExists": true,
+        "urls": ["http://127.0.0.20:8080", "http://127.0.0.5:8080", "http://127.16.4.2:8080"]})"},
+    {"low-disk", R"({"running": true, "rootExists": true, "diskFreeBytes": 3221225472})"},
+    {"update", R"({"running": true, "rootExists": true, "update": {"latest": "2.1.0", "available": true}})"},
+    {"update-rolled-back", R"({"running": true, "rootExists": true,
+        "update": {"latest": "2.1.0", "available": true, "outcome": "rolledBack", "returns": "finished"}})"},
+    {"update-failed", R"({"running": true, "rootExists": true,
+        "update": {"latest": "2.1.0", "available": true, "outcome": "failed"}})"},
+    {"update-exam-open", R"({"running": true, "rootExists": true,
+        "update": {"latest": "2.1.0", "available": true, "outcome": "examOpen"}})"},
+    {"update-no-status", R"({"running": true, "rootExists": true,
+        "update": {"latest": "2.1.0", "available": true, "outcome": "noStatus"}})"},
+    {"update-stale-done", R"({"running": true, "rootExists": true,
+        "update": {"latest": "2.1.0", "available": true, "outcome": "noStatus", "staleDone": true}})"},
+    {"hang", R"({"hang": {"status": 12}})"},
+    {"not-json", R"({"notJson": ["status", "doctor", "update"]})"},
+    {"wrong-type", R"({"wrongType": ["status", "doctor", "update"]})"},
+    {"failing", R"({"exitCode": {"status": 1, "start": 3, "stop": 3, "restart": 3, "enable": 3, "disable": 3}})"},
+};
+
 QJsonObject preset(const QString &name)
 {
-    const auto parse = [](const char *json) { return QJsonDocument::fromJson(QByteArray(json)).object(); };
-    if (name == QLatin1String("not-installed"))
-        return parse(R"({"installed": false})");
-    if (name == QLatin1String("running"))
-        return parse(R"({"running": true, "rootExists": true})");
-    if (name == QLatin1String("not-responding"))
-        return parse(R"({"running": true, "responding": false, "rootExists": false})");
-    if (name == QLatin1String("no-admin"))
-        return parse(R"({"running": true, "rootExists": false})");
-    if (name == QLatin1String("several-addresses"))
-        return parse(R"({"running": true, "rootExists": true,
-            "urls": ["http://192.168.1.20:8080", "http://10.0.0.5:8080", "http://172.16.4.2:8080"]})");
-    if (name == QLatin1String("low-disk"))
-        return parse(R"({"running": true, "rootExists": true, "diskFreeBytes": 3221225472})");
-    if (name == QLatin1String("update"))
-        return parse(R"({"running": true, "rootExists": true, "update": {"latest": "2.1.0", "available": true}})");
-    if (name == QLatin1String("hang"))
-        return parse(R"({"hang": {"status": 12}})");
-    if (name == QLatin1String("not-json"))
-        return parse(R"({"notJson": ["status", "doctor", "update"]})");
-    if (name == QLatin1String("wrong-type"))
-        return parse(R"({"wrongType": ["status", "doctor", "update"]})");
-    if (name == QLatin1String("failing"))
-        return parse(R"({"exitCode": {"status": 1, "start": 3, "stop": 3, "restart": 3, "enable": 3, "disable": 3}})");
-    return parse(R"({"running": false, "rootExists": false})"); // "stopped", the default
+    for (const Preset &p : kPresets) {
+        if (name == QLatin1String(p.name))
+            return QJsonDocument::fromJson(QByteArray(p.json)).object();
+    }
+    return QJsonDocument::fromJson(QByteArray(kPresets[0].json)).object();
 }
 
 QJsonObject readJsonFile(const QString &file)
@@ -107,6 +126,20 @@ QString version(const Sim &sim)
     return sim.state.value(QStringLiteral("version")).toString(QStringLiteral("2.0.3"));
 }
 
+int port(const QJsonObject &scenario)
+{
+    return scenario.value(QStringLiteral("port")).toInt(8080);
+}
+
+// The addresses the status reports: the scenario's own, else one on loopback that does not
+// look like localhost, so the panel shows a believable address.
+QJsonArray urls(const QJsonObject &scenario)
+{
+    if (scenario.contains(QStringLiteral("urls")))
+        return scenario.value(QStringLiteral("urls")).toArray();
+    return QJsonArray{QStringLiteral("http://127.0.0.20:%1").arg(port(scenario))};
+}
+
 int status(const Sim &sim)
 {
     const QJsonObject &sc = sim.scenario;
@@ -121,10 +154,8 @@ int status(const Sim &sim)
         o[QStringLiteral("autostart")] = sim.state.value(QStringLiteral("autostart")).toBool();
         o[QStringLiteral("version")] = version(sim);
         o[QStringLiteral("build")] = QStringLiteral("57");
-        o[QStringLiteral("port")] = sc.value(QStringLiteral("port")).toInt(8080);
-        o[QStringLiteral("urls")] = sc.contains(QStringLiteral("urls"))
-            ? sc.value(QStringLiteral("urls")).toArray()
-            : QJsonArray{QStringLiteral("http://192.168.1.20:8080")};
+        o[QStringLiteral("port")] = port(sc);
+        o[QStringLiteral("urls")] = urls(sc);
         o[QStringLiteral("logDir")] = sim.logDir();
         const QJsonValue root = sim.state.value(QStringLiteral("rootExists"));
         if (root.isBool())
@@ -167,50 +198,173 @@ int doctor(const Sim &sim)
     return 0;
 }
 
+// Writes a JSON value as the tool would print it (QJsonDocument takes only objects and arrays).
+QString jsonText(const QJsonValue &v)
+{
+    const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(wrapped.mid(1, wrapped.size() - 2));
+}
+
+QJsonObject updateScenario(const Sim &sim)
+{
+    return sim.scenario.value(QStringLiteral("update")).toObject();
+}
+
+QString latestOf(const Sim &sim)
+{
+    return updateScenario(sim).value(QStringLiteral("latest")).toString(QStringLiteral("2.1.0"));
+}
+
+// `update --check --json`: "current", "latest", "available" and "error". The scenario can
+// replace the answer by any JSON value ("answer") or any text ("answerText").
 int updateCheck(const Sim &sim)
 {
-    const QJsonObject up = sim.scenario.value(QStringLiteral("update")).toObject();
+    const QJsonObject up = updateScenario(sim);
+    if (up.value(QStringLiteral("answerText")).isString()) {
+        out(up.value(QStringLiteral("answerText")).toString());
+        return 0;
+    }
+    if (up.contains(QStringLiteral("answer"))) {
+        out(jsonText(up.value(QStringLiteral("answer"))) + QLatin1Char('\n'));
+        return 0;
+    }
+    if (listed(sim.scenario, "notJson", QStringLiteral("update")) || listed(sim.scenario, "notJson", QStringLiteral("check"))) {
+        out(QStringLiteral("this is not JSON\n"));
+        return 0;
+    }
     const QString latest = up.value(QStringLiteral("latest")).toString(version(sim));
     const bool available = up.value(QStringLiteral("available")).toBool(false) && latest != version(sim);
     QJsonObject o{{QStringLiteral("current"), version(sim)},
                   {QStringLiteral("latest"), latest},
                   {QStringLiteral("available"), available},
                   {QStringLiteral("error"), QJsonValue::Null}};
-    if (up.contains(QStringLiteral("error")))
-        o[QStringLiteral("error")] = sim.tr("The update server cannot be reached.", "Không kết nối được máy chủ cập nhật.");
-    if (listed(sim.scenario, "wrongType", QStringLiteral("update")))
+    if (up.contains(QStringLiteral("error"))) {
+        // A check that failed knows no newer version.
+        const QJsonValue e = up.value(QStringLiteral("error"));
+        o[QStringLiteral("latest")] = QJsonValue::Null;
+        o[QStringLiteral("available")] = false;
+        o[QStringLiteral("error")] = e.isString()
+            ? e.toString()
+            : sim.tr("The update server cannot be reached.", "Không kết nối được máy chủ cập nhật.");
+    }
+    if (listed(sim.scenario, "wrongType", QStringLiteral("update")) || listed(sim.scenario, "wrongType", QStringLiteral("check")))
         o[QStringLiteral("available")] = QStringLiteral("yes");
     out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
     return 0;
 }
 
+// The progress file lives beside the log folder, in its parent.
+QString updateStatusFile(const Sim &sim)
+{
+    return QFileInfo(sim.logDir()).absolutePath() + QStringLiteral("/update-status.json");
+}
+
+void writeUpdateState(const Sim &sim, const QString &state)
+{
+    writeJsonFile(updateStatusFile(sim), QJsonObject{{QStringLiteral("state"), state}});
+}
+
+// A "done" left by an earlier update: last written an hour before this run.
+void leaveStaleDone(const Sim &sim)
+{
+    writeUpdateState(sim, QStringLiteral("done"));
+    const QByteArray file = QFile::encodeName(updateStatusFile(sim));
+    const std::time_t past = std::time(nullptr) - 3600;
+    struct timeval times[2] = {{past, 0}, {past, 0}};
+    ::utimes(file.constData(), times);
+}
+
+const QStringList &updateSteps()
+{
+    static const QStringList steps{QStringLiteral("downloading"), QStringLiteral("stopping"),
+                                   QStringLiteral("installing"), QStringLiteral("verifying")};
+    return steps;
+}
+
+QString outcomeOf(const QJsonObject &up)
+{
+    const QString outcome = up.value(QStringLiteral("outcome")).toString(QStringLiteral("done"));
+    return outcome == QLatin1String("staleDone") ? QStringLiteral("noStatus") : outcome;
+}
+
+bool staleDoneOf(const QJsonObject &up)
+{
+    return up.value(QStringLiteral("staleDone")).toBool()
+        || up.value(QStringLiteral("outcome")).toString() == QLatin1String("staleDone");
+}
+
+// Writes the progress states from step `from` on, `stepMs` apart, then the outcome's terminal
+// state. A done update records the new version before it says "done", so a status read after
+// "done" already shows it.
+void runSteps(Sim &sim, qsizetype from)
+{
+    const QJsonObject up = updateScenario(sim);
+    const QString outcome = outcomeOf(up);
+    const auto stepMs = static_cast<unsigned long>(up.value(QStringLiteral("stepMs")).toInt(800));
+    if (outcome == QLatin1String("noStatus")) {
+        for (qsizetype i = from; i <= updateSteps().size(); ++i)
+            QThread::msleep(stepMs);
+        return;
+    }
+    for (qsizetype i = from; i < updateSteps().size(); ++i) {
+        QThread::msleep(stepMs);
+        writeUpdateState(sim, updateSteps().at(i));
+    }
+    QThread::msleep(stepMs);
+    if (outcome == QLatin1String("rolledBack") || outcome == QLatin1String("failed")) {
+        writeUpdateState(sim, outcome);
+        return;
+    }
+    QJsonObject state = readJsonFile(sim.path(QStringLiteral("state.json")));
+    state[QStringLiteral("version")] = latestOf(sim);
+    writeJsonFile(sim.path(QStringLiteral("state.json")), state);
+    sim.state = state;
+    writeUpdateState(sim, QStringLiteral("done"));
+}
+
+// `update`, with administrator rights. By default it hands the work to a detached updater
+// and returns at once, as a tool must that replaces itself; with "returns": "finished" it
+// does the work itself and returns at the end, reporting a roll-back on standard error.
 int update(Sim &sim)
 {
-    const QJsonObject up = sim.scenario.value(QStringLiteral("update")).toObject();
-    const QString outcome = up.value(QStringLiteral("outcome")).toString(QStringLiteral("done"));
+    const QJsonObject up = updateScenario(sim);
+    const QString outcome = outcomeOf(up);
     if (outcome == QLatin1String("examOpen")) {
-        err(sim.tr("An exam is open.\n", "Đang có ca thi mở.\n"));
+        err(sim.tr("An exam is open. Updates wait until it is closed.\n",
+                   "Đang có ca thi mở. Chỉ cập nhật khi ca thi đã đóng.\n"));
         return 75;
     }
-    const int stepMs = up.value(QStringLiteral("stepMs")).toInt(800);
-    const QString statusFile = sim.path(QStringLiteral("update-status.json"));
-    const char *steps[] = {"downloading", "stopping", "installing", "verifying"};
-    for (const char *s : steps) {
-        writeJsonFile(statusFile, QJsonObject{{QStringLiteral("state"), QString::fromLatin1(s)}});
-        QThread::msleep(static_cast<unsigned long>(stepMs));
+    qsizetype from = 0;
+    if (staleDoneOf(up))
+        leaveStaleDone(sim);
+    else if (outcome != QLatin1String("noStatus")) {
+        writeUpdateState(sim, updateSteps().first());
+        from = 1;
     }
-    if (outcome == QLatin1String("rolledBack")) {
-        writeJsonFile(statusFile, QJsonObject{{QStringLiteral("state"), QStringLiteral("rolledBack")}});
-        err(sim.tr("Returned to version %1.\n", "Đã quay về bản %1.\n").arg(version(sim)));
-        return 1;
-    }
-    if (outcome == QLatin1String("failed")) {
-        writeJsonFile(statusFile, QJsonObject{{QStringLiteral("state"), QStringLiteral("failed")}});
+
+    if (up.value(QStringLiteral("returns")).toString() != QLatin1String("finished")) {
+        if (outcome == QLatin1String("noStatus"))
+            return 0;
+        QProcess updater;
+        updater.setProgram(QCoreApplication::applicationFilePath());
+        updater.setArguments({QStringLiteral("--lang"), sim.lang, QStringLiteral("sim-updater"), QString::number(from)});
+        updater.setStandardInputFile(QProcess::nullDevice());
+        updater.setStandardOutputFile(QProcess::nullDevice());
+        updater.setStandardErrorFile(QProcess::nullDevice());
+        if (!updater.startDetached()) {
+            err(sim.tr("The updater could not be started.\n", "Không khởi động được trình cập nhật.\n"));
+            return 1;
+        }
         return 0;
     }
-    sim.state[QStringLiteral("version")] = up.value(QStringLiteral("latest")).toString(QStringLiteral("2.1.0"));
-    writeJsonFile(sim.path(QStringLiteral("state.json")), sim.state);
-    writeJsonFile(statusFile, QJsonObject{{QStringLiteral("state"), QStringLiteral("done")}});
+    const QString before = version(sim);
+    runSteps(sim, from);
+    if (outcome == QLatin1String("rolledBack")) {
+        err(sim.tr("The new version did not start. Returned to version %1.\n",
+                   "Bản mới không chạy được. Đã quay về bản %1.\n")
+                .arg(before));
+        return 1;
+    }
     return 0;
 }
 
@@ -266,14 +420,17 @@ int main(int argc, char **argv)
     }
 
     const QString cmd = args.value(0);
-    const double hang = sim.scenario.value(QStringLiteral("hang")).toObject().value(cmd).toDouble(0);
+    const bool isCheck = cmd == QLatin1String("update") && args.contains(QStringLiteral("--check"));
+    // Per-command keys call the update check "check", so "update" there is the run alone.
+    const QString key = isCheck ? QStringLiteral("check") : cmd;
+    const double hang = sim.scenario.value(QStringLiteral("hang")).toObject().value(key).toDouble(0);
     if (hang > 0)
         QThread::msleep(static_cast<unsigned long>(hang * 1000));
-    if (listed(sim.scenario, "notJson", cmd)) {
+    if (!isCheck && cmd != QLatin1String("update") && listed(sim.scenario, "notJson", cmd)) {
         out(QStringLiteral("this is not JSON\n"));
         return 0;
     }
-    const QJsonValue forced = sim.scenario.value(QStringLiteral("exitCode")).toObject().value(cmd);
+    const QJsonValue forced = sim.scenario.value(QStringLiteral("exitCode")).toObject().value(key);
     if (forced.isDouble() && !(cmd == QLatin1String("status") && forced.toInt() == 0)) {
         err(sim.tr("Simulated failure.\n", "Lỗi giả lập.\n"));
         return forced.toInt();
@@ -283,18 +440,36 @@ int main(int argc, char **argv)
         return status(sim);
     if (cmd == QLatin1String("doctor") && args.contains(QStringLiteral("--json")))
         return doctor(sim);
-    if (cmd == QLatin1String("update") && args.contains(QStringLiteral("--check")))
+    if (isCheck)
         return updateCheck(sim);
     if (cmd == QLatin1String("update")) {
         if (!elevated(sim))
             return 77;
         return update(sim);
     }
+    if (cmd == QLatin1String("sim-updater")) {
+        // The detached half of `update`; it inherits the rights of the run that started it.
+        if (!elevated(sim))
+            return 77;
+        runSteps(sim, args.value(1).toLongLong());
+        return 0;
+    }
+    if (cmd == QLatin1String("sim-presets")) {
+        // Every preset as the scenario it stands for, with the addresses its status hands out.
+        QJsonObject all;
+        for (const Preset &p : kPresets) {
+            QJsonObject sc = preset(QString::fromLatin1(p.name));
+            sc[QStringLiteral("urls")] = urls(sc);
+            all[QString::fromLatin1(p.name)] = sc;
+        }
+        out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+        return 0;
+    }
     static const QStringList controls{QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("restart"),
                                       QStringLiteral("enable"), QStringLiteral("disable")};
     if (controls.contains(cmd))
         return control(sim, cmd);
     err(QStringLiteral("usage: testvale-sim --lang en|vi status --json | doctor --json | update [--check --json] | "
-                       "start | stop | restart | enable | disable\n"));
+                       "start | stop | restart | enable | disable | sim-presets\n"));
     return 2;
 }
