@@ -151,8 +151,10 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
 
 void HostStatusController::tick()
 {
+    // Every status run counts, whoever started it; only a tick holds back. Each run ends by
+    // its deadline at the latest, so a hung tool stops the poll for one deadline at most.
     if (m_inFlight >= maxStatusRunsInFlight)
-        return; // a hung tool must not pile up processes
+        return;
     _refreshQuietly();
 }
 
@@ -170,21 +172,25 @@ QCoro::Task<HostStatus> HostStatusController::build()
 QCoro::Task<std::optional<QString>> HostStatusController::control(QString action)
 {
     QPointer<HostStatusController> self(this);
+    // Taken now for an action that ends after the panel went: it is still no success then.
+    const std::shared_ptr<const HostL10n> startL10n = ref().read(hostL10nProvider);
     const QStringList args{action};
-    QCoro::Task<CliResult> first = ref().read(hostCliProvider)->run(args);
+    QCoro::Task<CliResult> first = ref().read(hostCliProvider)->runAction(args);
     CliResult result = co_await std::move(first);
     if (!self)
-        co_return std::nullopt;
+        co_return result.exitCode == 0 ? std::nullopt : std::optional<QString>(startL10n->controlFailed);
     if (result.exitCode == 77) {
         QCoro::Task<CliResult> again = ref().read(hostCliProvider)->runElevated(args);
         CliResult elevated = co_await std::move(again);
-        if (!self)
-            co_return std::nullopt;
         result = elevated;
+        if (!self)
+            co_return result.exitCode == 0 ? std::nullopt : std::optional<QString>(startL10n->controlFailed);
     }
     co_await _refreshQuietly();
-    if (result.exitCode == 0 || !self)
+    if (result.exitCode == 0)
         co_return std::nullopt;
+    if (!self)
+        co_return startL10n->controlFailed;
     co_return ref().read(hostL10nProvider)->controlFailed;
 }
 
