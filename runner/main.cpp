@@ -1,5 +1,6 @@
 #include "app_delegate.h"
 #include "app_identity.h"
+#include "app_run.h"
 #include "main_window.h"
 #include "single_instance.h"
 
@@ -24,11 +25,12 @@ int main(int argc, char **argv)
         break;
     }
     AppDelegate delegate;
-    app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
-    MainWindow window;
-    window.setAttribute(Qt::WA_DeleteOnClose, false);
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] { bringToFront(&window); });
-    window.awakeFromNib();
-    window.show();
-    return app.exec();
+    prepareApplication(app, delegate);
+    auto window = std::make_unique<MainWindow>();
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    QWidget *shown = window.get();
+    QObject::connect(&instance, &SingleInstance::activationRequested, shown, [shown] { bringToFront(shown); });
+    window->awakeFromNib();
+    window->show();
+    return runUntilClosed(app, std::move(window));
 }

@@ -1,14 +1,45 @@
 #include "support/app_fixture.h"
+#include "support/process_check.h"
 
 #include <host_page/status_card.h>
 #include <orvan_ui/src/components/feedback.h>
 #include <orvan_ui/src/components/text.h>
 
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
+#include <csignal>
+
 using namespace testvale;
 using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+// A tool for the panel: `status` reports a server that runs once "running" exists; `start`
+// runs the given shell body; everything is recorded.
+QString actionTool(const QString &dir, const QString &startBody, const QString &statusBody = QString())
+{
+    return writeScript(dir, QStringLiteral("tool"),
+                       recordLine(dir)
+                           + QStringLiteral("d=%1\ncase \"$3\" in\n"
+                                            "status) %3\n"
+                                            "  if [ -e \"$d/running\" ]; then r=true; else r=false; fi\n"
+                                            "  printf '{\"installed\": true, \"running\": %s, \"responding\": %s}' $r $r ;;\n"
+                                            "doctor) printf '{\"checks\": []}' ;;\n"
+                                            "update) printf '{\"available\": false}' ;;\n"
+                                            "start) %2 ;;\nesac\n")
+                                 .arg(sh(dir), startBody, statusBody));
+}
+
+int indexOfLast(const QList<QStringList> &calls, const QString &subcommand)
+{
+    for (int i = int(calls.size()) - 1; i >= 0; --i)
+        if (calls[i].value(2) == subcommand)
+            return i;
+    return -1;
+}
+} // namespace
 
 namespace {
 
@@ -93,6 +124,94 @@ private slots:
         QVERIFY(f.find("host-restart")->isVisible());
         QVERIFY(f.find("host-address-card"));
         QVERIFY(f.find("host-setup-root")); // the simulator starts without an administrator
+    }
+
+    void machineCheckRunsAgainAfterAnAction()
+    {
+        QTemporaryDir dir;
+        AppFixture f(actionTool(dir.path(), "touch \"$d/running\""));
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
+        QTRY_VERIFY(indexOfLast(recordedCalls(dir.path()), "doctor") >= 0);
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY(indexOfLast(recordedCalls(dir.path()), "start") >= 0);
+        QTRY_VERIFY(!f.panel()->busy());
+        QTRY_VERIFY_WITH_TIMEOUT(indexOfLast(recordedCalls(dir.path()), "doctor") > indexOfLast(recordedCalls(dir.path()), "start"),
+                                 5000);
+    }
+
+    void controlWhoseToolHangsKeepsThePanelAlive()
+    {
+        // The start waits for a person (here: the file "release"); read-only runs meanwhile
+        // have a short deadline, which must not reach the action.
+        QTemporaryDir dir;
+        const QString release = dir.filePath("release");
+        const QString pid = dir.filePath("start-pid");
+        AppFixture f(actionTool(dir.path(), QStringLiteral("echo $$ > %1; while [ ! -e %2 ]; do sleep 0.05; done; touch \"$d/running\"")
+                                                .arg(sh(pid), sh(release))),
+                     "en", 100ms);
+        f.cli->setLimits({300ms, RunLimits().outputCap});
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY(!pidsIn(pid).isEmpty());
+        const qsizetype callsThen = recordedCalls(dir.path()).size();
+        QTest::qWait(1000); // three deadlines of a read-only run
+        QVERIFY(f.panel()->busy());
+        QVERIFY(!f.find("host-start")->isEnabled());
+        QVERIFY(processAlive(pidsIn(pid).first())); // no deadline for an action
+        QVERIFY(recordedCalls(dir.path()).size() >= callsThen + 5); // the poll went on
+        QCOMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QFile(release).open(QIODevice::WriteOnly);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel()->busy(), 5000);
+        QTRY_COMPARE(f.find<orvan::ui::OrvanText>("host-status-title")->text(), QStringLiteral("The exam server is running"));
+    }
+
+    void closingTheWindowLetsARunningStartFinish()
+    {
+        QTemporaryDir dir;
+        const QString ended = dir.filePath("start-ended");
+        const QString tool = actionTool(dir.path(), QStringLiteral("touch \"$d/start-began\"; sleep 2; touch %1").arg(sh(ended)));
+        QProcess probe;
+        probe.start(QStringLiteral(PANEL_PROBE), {tool, QStringLiteral("start")});
+        QVERIFY(probe.waitForStarted());
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += probe.readAllStandardOutput()).contains("window gone"), 10000);
+        QVERIFY(QFile::exists(dir.filePath("start-began")));
+        QVERIFY(!QFile::exists(ended));                  // the window went while the start ran
+        QCOMPARE(probe.state(), QProcess::Running);      // and the process waits for it
+        QVERIFY(probe.waitForFinished(10000));
+        QVERIFY(QFile::exists(ended));                   // the start ran to its end
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+    }
+
+    void endingThePanelEndsItsReadOnlyRuns_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("window closed") << "close";
+        QTest::newRow("SIGTERM") << "wait";
+    }
+
+    void endingThePanelEndsItsReadOnlyRuns()
+    {
+        QFETCH(QString, how);
+        QTemporaryDir dir;
+        const QString pids = dir.filePath("pids");
+        // Every status run hangs, with a grandchild that keeps the pipe open.
+        const QString tool = actionTool(dir.path(), QString(),
+                                        QStringLiteral("echo $$ >> %1; sleep 60 & echo $! >> %1; sleep 60").arg(sh(pids)));
+        QProcess probe;
+        probe.start(QStringLiteral(PANEL_PROBE), {tool, how});
+        QVERIFY(probe.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(pidsIn(pids).size() >= 2 * HostStatusController::maxStatusRunsInFlight, 10000);
+        if (how == QLatin1String("wait"))
+            ::kill(static_cast<pid_t>(probe.processId()), SIGTERM);
+        QVERIFY(probe.waitForFinished(10000)); // not after the 30 s deadline
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY(probe.readAllStandardOutput().contains("window gone"));
+        QTRY_VERIFY_WITH_TIMEOUT(nothingLeftOf(pids), 3000);
     }
 
     void languageSurvivesARestart()

@@ -1,16 +1,45 @@
+#include "support/process_check.h"
 #include "support/test_support.h"
 
 #include <host_cli.h>
 
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <vector>
+
 using namespace testvale;
 using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+// Awaits every run in turn; each was started when its task was made.
+QCoro::Task<QList<CliResult>> gather(std::vector<QCoro::Task<CliResult>> runs)
+{
+    QList<CliResult> results;
+    for (auto &run : runs) {
+        CliResult r = co_await std::move(run);
+        results << r;
+    }
+    co_return results;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(bytes);
+}
+} // namespace
 
 // A folder that only root may change, with no link on the way (the check itself wants a file).
 static bool rootsOwnFolder(const QString &path)
@@ -85,6 +114,123 @@ private slots:
         const CliResult r = *await(cli.run({}));
         QCOMPARE(r.stdoutText.size(), 3);
         QVERIFY(r.stdoutText.startsWith(QLatin1Char('a')));
+    }
+
+    void uiStallWhileRunsAreInFlight()
+    {
+        // Runs end and write a lot while the UI thread is blocked; once the loop turns again
+        // every end must come through, and nothing may touch a wait that is over.
+        QTemporaryDir dir;
+        QByteArray addresses = "{\"installed\": true, \"urls\": [";
+        for (int i = 0; i < 1000; ++i)
+            addresses += (i ? ",\"" : "\"") + QByteArray("http://127.0.0.") + QByteArray::number(i % 250 + 1) + ":8080\"";
+        addresses += "]}";
+        const QByteArray version = "{\"version\": \"" + QByteArray(300 * 1024, 'v') + "\"}";
+        const QList<QByteArray> answers{"{}", addresses, version};
+        for (int i = 0; i < answers.size(); ++i)
+            writeBytes(dir.filePath(QStringLiteral("answer%1").arg(i)), answers[i]);
+        // Arguments after the language: how long to sleep, which answer to print.
+        SystemHostCli cli(writeScript(dir.path(), "tool", "sleep \"$3\"; cat \"$4\"\n"));
+        SystemHostCli hung(writeScript(dir.path(), "hung", "sleep 30\n"));
+        hung.setLimits({300ms, RunLimits().outputCap});
+
+        std::vector<QCoro::Task<CliResult>> runs;
+        QList<QByteArray> expected;
+        for (int i = 0; i < 12; ++i) {
+            const QStringList args{QString::number(0.05 * i), dir.filePath(QStringLiteral("answer%1").arg(i % 3))};
+            runs.push_back(cli.run(args));
+            expected << answers[i % 3];
+        }
+        runs.push_back(hung.run({}));
+        runs.push_back(hung.run({}));
+        QTimer::singleShot(20, [] { QThread::msleep(1100); });
+        QTimer::singleShot(600, [] { QThread::msleep(1100); });
+        const QList<CliResult> results = *await(gather(std::move(runs)), 20000);
+        QCOMPARE(results.size(), 14);
+        for (int i = 0; i < 12; ++i) {
+            QCOMPARE(results[i].exitCode, 0);
+            QCOMPARE(results[i].stdoutText.toUtf8(), expected[i]);
+        }
+        QCOMPARE(results[12].exitCode, cliStoppedExitCode);
+        QCOMPARE(results[13].exitCode, cliStoppedExitCode);
+    }
+
+    void runsAreBoundedAndLeaveNothing_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("action");
+        QTest::addColumn<qint64>("exitCode");
+        QTest::addColumn<QString>("stdoutText");
+        // Every process of the fixture writes its pid into "pids"; $$ leads its group.
+        QTest::newRow("hang") << "sleep 60\n" << false << cliStoppedExitCode << "";
+        QTest::newRow("hang with a grandchild")
+            << "sleep 60 & echo $! >> \"$P\"\nsleep 60\n" << false << cliStoppedExitCode << "";
+        QTest::newRow("answer, then hang") << "printf '{}'\nsleep 60\n" << false << cliStoppedExitCode << "";
+        QTest::newRow("endless output") << "yes\n" << false << cliStoppedExitCode << "";
+        QTest::newRow("endless error output") << "yes >&2\n" << false << cliStoppedExitCode << "";
+        QTest::newRow("grandchild keeps the pipe")
+            << "(sleep 60; echo late) & echo $! >> \"$P\"\nprintf '{}'\n" << false << qint64(0) << "{}";
+        QTest::newRow("action: slower than the deadline") << "sleep 0.6\nprintf done\n" << true << qint64(0) << "done";
+        QTest::newRow("action: endless output") << "yes\n" << true << cliStoppedExitCode << "";
+    }
+
+    void runsAreBoundedAndLeaveNothing()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, action);
+        QFETCH(qint64, exitCode);
+        QFETCH(QString, stdoutText);
+        QTemporaryDir dir;
+        const QString pids = dir.filePath("pids");
+        SystemHostCli cli(writeScript(dir.path(), "tool", QStringLiteral("P=%1\necho $$ >> \"$P\"\n").arg(sh(pids)) + body));
+        cli.setLimits({300ms, 64 * 1024});
+        const CliResult r = *await(action ? cli.runAction({QStringLiteral("start")}) : cli.run({QStringLiteral("status")}));
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.stdoutText, stdoutText);
+        QTRY_VERIFY_WITH_TIMEOUT(nothingLeftOf(pids), 3000);
+    }
+
+    void runEndedBySignalIsNeverASuccess_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<qint64>("exitCode");
+        QTest::newRow("SIGKILL") << "printf '{}'\nkill -KILL $$\n" << qint64(128 + SIGKILL);
+        QTest::newRow("SIGTERM") << "printf '{}'\nkill -TERM $$\n" << qint64(128 + SIGTERM);
+    }
+
+    void runEndedBySignalIsNeverASuccess()
+    {
+        QFETCH(QString, body);
+        QFETCH(qint64, exitCode);
+        QTemporaryDir dir;
+        SystemHostCli cli(writeScript(dir.path(), "tool", body));
+        QCOMPARE(await(cli.run({QStringLiteral("status")}))->exitCode, exitCode);
+        QCOMPARE(await(cli.runAction({QStringLiteral("start")}))->exitCode, exitCode);
+    }
+
+    void toolObjectGoingEndsReadOnlyRunsButNotActions()
+    {
+        QTemporaryDir dir;
+        const QString readPids = dir.filePath("read-pids");
+        const QString actPids = dir.filePath("action-pids");
+        const QString marker = dir.filePath("action-ended");
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("if [ \"$3\" = status ]; then echo $$ >> %1; sleep 60 & echo $! >> %1; sleep 60; fi\n"
+                                                        "echo $$ >> %2\nsleep 0.8\ntouch %3\nprintf done\n")
+                                             .arg(sh(readPids), sh(actPids), sh(marker)));
+        auto cli = std::make_unique<SystemHostCli>(tool);
+        QCoro::Task<CliResult> status = cli->run({QStringLiteral("status")});
+        QCoro::Task<CliResult> start = cli->runAction({QStringLiteral("start")});
+        QTRY_COMPARE(pidsIn(readPids).size(), 2);
+        QTRY_COMPARE(pidsIn(actPids).size(), 1);
+        cli.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(nothingLeftOf(readPids), 3000);
+        QVERIFY(!QFile::exists(marker)); // the action still runs
+        QVERIFY(await(std::move(status))->exitCode != 0);
+        const CliResult started = *await(std::move(start));
+        QCOMPARE(started.exitCode, 0);
+        QCOMPARE(started.stdoutText, QStringLiteral("done"));
+        QVERIFY(QFile::exists(marker));
     }
 
     void missingToolFailsWithStartError()

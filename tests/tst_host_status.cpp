@@ -1,3 +1,4 @@
+#include "support/process_check.h"
 #include "support/test_support.h"
 
 #include <host_controller.h>
@@ -5,6 +6,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace testvale;
 using namespace testsupport;
@@ -21,9 +23,11 @@ public:
 
 // A container around a fixture tool, with a poll period chosen by the test.
 std::unique_ptr<state::ProviderContainer> containerFor(const QString &toolPath, std::chrono::milliseconds poll = 1h,
-                                                       state::RetryPolicy retry = state::RetryPolicy::none())
+                                                       state::RetryPolicy retry = state::RetryPolicy::none(),
+                                                       RunLimits limits = RunLimits())
 {
     auto cli = std::make_shared<SystemHostCli>(toolPath, trustAll, standinLauncher());
+    cli->setLimits(limits);
     auto store = std::make_shared<MemoryLangStore>();
     store->stored = QStringLiteral("en");
     std::vector<state::Override> ov{
@@ -241,6 +245,94 @@ private slots:
         // coroutines finish once the loop reports the ends.
         c.reset();
         QTest::qWait(300);
+    }
+
+    void capHoldsBackOnlyTicksButCountsEveryStatusRun()
+    {
+        QTemporaryDir dir;
+        const QString pids = dir.filePath("pids");
+        auto c = containerFor(writeScript(dir.path(), "tool", QStringLiteral("echo $$ >> %1\nsleep 60\n").arg(sh(pids))), 20ms,
+                              state::RetryPolicy::none(), {std::chrono::milliseconds(20000), RunLimits().outputCap});
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        auto *controller = c->notifier(hostStatusProvider);
+        QTRY_COMPARE(pidsIn(pids).size(), HostStatusController::maxStatusRunsInFlight);
+        QCOMPARE(controller->statusRunsInFlight(), HostStatusController::maxStatusRunsInFlight);
+        // A rebuild is no tick: it reads at once, and its run counts against the ticks.
+        c->invalidate(hostStatusProvider);
+        QTRY_COMPARE(pidsIn(pids).size(), HostStatusController::maxStatusRunsInFlight + 1);
+        QCOMPARE(controller->statusRunsInFlight(), HostStatusController::maxStatusRunsInFlight + 1);
+        QTest::qWait(200); // ten ticks
+        QCOMPARE(pidsIn(pids).size(), HostStatusController::maxStatusRunsInFlight + 1);
+        c.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(nothingLeftOf(pids), 3000);
+    }
+
+    void hungToolThatRecoversShowsItsStatusWithinADeadlineAndAPoll()
+    {
+        QTemporaryDir dir;
+        const QString hang = dir.filePath("hang");
+        const QString pids = dir.filePath("pids");
+        QFile(hang).open(QIODevice::WriteOnly);
+        const auto deadline = 800ms;
+        const auto poll = 100ms;
+        auto c = containerFor(writeScript(dir.path(), "tool",
+                                          QStringLiteral("echo $$ >> %1\n[ -e %2 ] && sleep 60\nprintf '{\"version\": \"back\"}'\n")
+                                              .arg(sh(pids), sh(hang))),
+                              poll, state::RetryPolicy::none(), {deadline, RunLimits().outputCap});
+        QObject owner;
+        int mostInFlight = 0;
+        auto *controller = c->notifier(hostStatusProvider);
+        c->listen(hostStatusProvider, &owner, [&](const auto &) {});
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&] { mostInFlight = std::max(mostInFlight, controller->statusRunsInFlight()); });
+        sampler.start(10);
+        // Hung: the poll stops at the cap, then goes on as the deadline ends runs.
+        QTRY_VERIFY_WITH_TIMEOUT(c->read(hostStatusProvider).hasError(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(pidsIn(pids).size() > HostStatusController::maxStatusRunsInFlight, 3000);
+        QVERIFY(c->read(hostStatusProvider).errorIs<CliFailedException>());
+        QFile::remove(hang);
+        QTRY_VERIFY_WITH_TIMEOUT(c->read(hostStatusProvider).hasValue() && !c->read(hostStatusProvider).hasError(),
+                                 int((deadline + poll).count()) + 700);
+        QCOMPARE(*c->read(hostStatusProvider).value().version, QStringLiteral("back"));
+        QVERIFY(mostInFlight <= HostStatusController::maxStatusRunsInFlight);
+    }
+
+    void containerGoingEndsItsStatusRunsButLeavesAnActionToFinish()
+    {
+        QTemporaryDir dir;
+        const QString readPids = dir.filePath("read-pids");
+        const QString actionPids = dir.filePath("action-pids");
+        const QString marker = dir.filePath("started");
+        auto c = containerFor(writeScript(dir.path(), "tool",
+                                          QStringLiteral("case \"$3\" in\n"
+                                                         "status) echo $$ >> %1; sleep 60 & echo $! >> %1; sleep 60 ;;\n"
+                                                         "start) echo $$ >> %2; sleep 0.8; touch %3 ;;\nesac\n")
+                                              .arg(sh(readPids), sh(actionPids), sh(marker))),
+                              20ms);
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_COMPARE(pidsIn(readPids).size(), 2 * HostStatusController::maxStatusRunsInFlight);
+        QCoro::Task<std::optional<QString>> action = c->notifier(hostStatusProvider)->control(QStringLiteral("start"));
+        QTRY_COMPARE(pidsIn(actionPids).size(), 1);
+        c.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(nothingLeftOf(readPids), 3000);
+        QVERIFY(!QFile::exists(marker));
+        QCOMPARE(*await(std::move(action)), std::optional<QString>());
+        QVERIFY(QFile::exists(marker));
+        QVERIFY(nothingLeftOf(actionPids));
+    }
+
+    void actionKilledBySignalIsAFailure()
+    {
+        QTemporaryDir dir;
+        auto c = containerFor(writeScript(dir.path(), "tool",
+                                          "case \"$3\" in\nstatus) printf '{}' ;;\n*) kill -KILL $$ ;;\nesac\n"));
+        QObject owner;
+        c->listen(hostStatusProvider, &owner, [](const auto &) {});
+        QTRY_VERIFY(c->read(hostStatusProvider).hasValue());
+        const auto message = *await(c->notifier(hostStatusProvider)->control(QStringLiteral("stop")));
+        QCOMPARE(message, std::optional<QString>(HostL10nEn().controlFailed));
     }
 
     void controlElevatesExactlyOnceOn77()

@@ -4,6 +4,7 @@
 #include <app_identity.h>
 #include <single_instance.h>
 #include <window_geometry.h>
+#include <app_run.h>
 #include <main_window.h>
 #include <plugins/url_launcher_plugin.h>
 
@@ -117,12 +118,33 @@ private slots:
     {
         AppDelegate delegate;
         QVERIFY(delegate.applicationShouldTerminateAfterLastWindowClosed());
-        qApp->setQuitOnLastWindowClosed(true);
-        MainWindow w;
-        w.awakeFromNib();
-        w.show();
-        QTimer::singleShot(200, &w, &QWidget::close);
-        QCOMPARE(QApplication::exec(), 0);
+        // The opposite of what main must set up: only main's own step can make it end.
+        qApp->setQuitOnLastWindowClosed(false);
+        prepareApplication(*qApp, delegate);
+        auto window = std::make_unique<MainWindow>();
+        window->awakeFromNib();
+        window->show();
+        QPointer<MainWindow> alive(window.get());
+        QTimer::singleShot(200, window.get(), &QWidget::close);
+        QObject guard; // its timer goes with the test
+        QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(1); }); // the loop did not end
+        QCOMPARE(runUntilClosed(*qApp, std::move(window)), 0);
+        QVERIFY(!alive); // the window and App's state went before the process would end
+    }
+
+    void terminationSignalTakesTheWayOfClosing()
+    {
+        AppDelegate delegate;
+        prepareApplication(*qApp, delegate);
+        auto window = std::make_unique<MainWindow>();
+        window->awakeFromNib();
+        window->show();
+        QPointer<MainWindow> alive(window.get());
+        QTimer::singleShot(200, [] { ::raise(SIGTERM); });
+        QObject guard;
+        QTimer::singleShot(5000, &guard, [] { QCoreApplication::exit(1); });
+        QCOMPARE(runUntilClosed(*qApp, std::move(window)), 0);
+        QVERIFY(!alive);
     }
 
     // --- One panel per user -------------------------------------------------------------

@@ -1,12 +1,17 @@
 #include "host_cli.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroSignal>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QTimer>
+
+#include <state/signal_wait.h>
+
+#include <csignal>
+#include <memory>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,26 +49,36 @@ QString &languageSlot()
     return code;
 }
 
-class ProcessRelay final : public QObject {
-    Q_OBJECT
-signals:
-    void settled();
-};
+// Ends a run's whole process group (the run is its leader) and the run itself, should it have
+// left the group. A group outlives its leader while members are left, and its number is not
+// given to another process meanwhile, so this is safe just after the leader ended too.
+void endProcessGroup(qint64 pid)
+{
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+}
 
-// Kills what is still running when the owner of the runs goes away. The waiting coroutine
-// keeps its process and finishes (and frees it) once the event loop reports the end.
-class ProcessGroup final : public QObject {
+// The read-only runs of one tool object: their groups are ended when it goes. The waiting
+// coroutines keep their processes and come back once the loop reports the ends.
+class RunGroup final : public QObject {
 public:
-    ~ProcessGroup() override
+    void add(QProcess *p, qint64 pid) { m_runs.append({QPointer<QProcess>(p), pid}); }
+    void remove(QProcess *p)
     {
-        const auto children = findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
-        for (QProcess *p : children) {
-            if (p->state() != QProcess::NotRunning) {
-                p->setParent(nullptr);
-                p->kill();
+        m_runs.removeIf([p](const auto &run) { return run.first == p || !run.first; });
+    }
+    ~RunGroup() override
+    {
+        for (const auto &[proc, pid] : std::as_const(m_runs)) {
+            if (proc && proc->state() != QProcess::NotRunning) {
+                endProcessGroup(pid);
+                proc->kill();
             }
         }
     }
+
+private:
+    QList<std::pair<QPointer<QProcess>, qint64>> m_runs;
 };
 } // namespace
 
@@ -204,9 +219,47 @@ QString posixDirname(const QString &path)
 
 namespace {
 int g_runsUnderWay = 0;
+std::function<void(int)> &runObserver()
+{
+    static std::function<void(int)> observer;
+    return observer;
+}
 struct RunCount {
-    RunCount() { ++g_runsUnderWay; }
-    ~RunCount() { --g_runsUnderWay; }
+    RunCount()
+    {
+        ++g_runsUnderWay;
+        if (runObserver())
+            runObserver()(+1);
+    }
+    ~RunCount()
+    {
+        --g_runsUnderWay;
+        if (runObserver())
+            runObserver()(-1);
+    }
+};
+
+// Gathers one output stream up to the cap; past it the run is ended and the rest ignored.
+struct Stream {
+    QByteArray bytes;
+    bool overflowed = false;
+    // Gives false when the cap was passed by this chunk.
+    bool take(const QByteArray &chunk, qint64 cap)
+    {
+        if (overflowed)
+            return true;
+        if (bytes.size() + chunk.size() > cap) {
+            overflowed = true;
+            bytes.clear();
+            return false;
+        }
+        bytes += chunk;
+        return true;
+    }
+};
+
+struct DeleteLater {
+    void operator()(QObject *o) const { o->deleteLater(); }
 };
 } // namespace
 
@@ -215,47 +268,95 @@ int runsUnderWay()
     return g_runsUnderWay;
 }
 
+void setRunObserver(std::function<void(int delta)> observer)
+{
+    runObserver() = std::move(observer);
+}
+
 QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, QPointer<QObject> group)
 {
+    RunOptions action;
+    action.readOnly = false;
+    CliResult r = co_await runProcess(std::move(program), std::move(arguments), action, group);
+    co_return r;
+}
+
+QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOptions options, QPointer<QObject> group)
+{
     const RunCount counting;
-    QPointer<QProcess> proc = new QProcess(group.data());
+    // The process belongs to this frame, not to the tool object: a run that must finish does,
+    // whoever goes meanwhile. Deleted later, since its end is reported from inside it.
+    std::unique_ptr<QProcess, DeleteLater> proc(new QProcess);
     proc->setProgram(program);
     proc->setArguments(arguments);
     proc->setStandardInputFile(QProcess::nullDevice());
     proc->setProcessChannelMode(QProcess::SeparateChannels);
+    // A session of its own: its own process group, and no terminal.
+    proc->setChildProcessModifier([] { ::setsid(); });
 
-    // The relay hears every change of state from before the start on, so no end is missed;
-    // the one-second wake-up is a second line of defence, never the normal path.
-    ProcessRelay relay;
-    bool finished = false;
-    QObject::connect(proc.data(), &QProcess::stateChanged, &relay, [r = &relay](QProcess::ProcessState) { emit r->settled(); });
-    QObject::connect(proc.data(), &QProcess::finished, &relay, [r = &relay, f = &finished] {
-        *f = true;
-        emit r->settled();
+    Stream out;
+    Stream err;
+    bool stopped = false;
+    qint64 pid = 0;
+    QObject connections; // every connection below ends with this frame
+    const auto stop = [&] {
+        if (stopped)
+            return;
+        stopped = true;
+        endProcessGroup(pid);
+        proc->kill();
+    };
+    QObject::connect(proc.get(), &QProcess::readyReadStandardOutput, &connections, [&] {
+        if (!out.take(proc->readAllStandardOutput(), options.outputCap))
+            stop();
     });
+    QObject::connect(proc.get(), &QProcess::readyReadStandardError, &connections, [&] {
+        if (!err.take(proc->readAllStandardError(), options.outputCap))
+            stop();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &connections, stop);
+
+    QProcess *const p = proc.get();
+    state::SignalWait ended(p, &QProcess::stateChanged, [p] { return p->state() == QProcess::NotRunning; });
     proc->start(QIODevice::ReadOnly);
-    while (proc && proc->state() == QProcess::Starting) {
-        auto settled = co_await qCoro(&relay, &ProcessRelay::settled, std::chrono::seconds(1));
-        Q_UNUSED(settled);
-    }
-    if (!proc)
-        throw ProcessStartException(QStringLiteral("process owner went away"));
+    pid = proc->processId();
+    QPointer<RunGroup> owner(dynamic_cast<RunGroup *>(group.data()));
+    if (options.readOnly && owner && pid > 0)
+        owner->add(p, pid);
+    if (options.deadline && proc->state() != QProcess::NotRunning)
+        deadline.start(*options.deadline);
+    co_await ended;
+    deadline.stop();
+    if (owner)
+        owner->remove(p);
+
     if (proc->error() == QProcess::FailedToStart) {
         const QString message = proc->errorString();
-        proc->deleteLater();
         throw ProcessStartException(message);
     }
-    while (proc && !finished && proc->state() != QProcess::NotRunning) {
-        auto settled = co_await qCoro(&relay, &ProcessRelay::settled, std::chrono::seconds(1));
-        Q_UNUSED(settled);
-    }
-    if (!proc)
-        throw ProcessStartException(QStringLiteral("process owner went away"));
+    // What is left in the pipes, then nothing of a read-only run outlives its answer.
+    out.take(proc->readAllStandardOutput(), options.outputCap);
+    err.take(proc->readAllStandardError(), options.outputCap);
+    if (options.readOnly)
+        endProcessGroup(pid);
+    if (out.overflowed || err.overflowed)
+        stopped = true;
+
     CliResult result;
-    result.exitCode = proc->exitStatus() == QProcess::NormalExit ? proc->exitCode() : -1;
-    result.stdoutText = QString::fromUtf8(proc->readAllStandardOutput());
-    result.stderrText = QString::fromUtf8(proc->readAllStandardError());
-    proc->deleteLater();
+    if (stopped) {
+        result.exitCode = cliStoppedExitCode;
+        result.stderrText = out.overflowed || err.overflowed ? QStringLiteral("the tool wrote more than the panel reads")
+                                                             : QStringLiteral("the tool did not answer in time");
+        co_return result;
+    }
+    if (proc->exitStatus() == QProcess::NormalExit)
+        result.exitCode = proc->exitCode();
+    else
+        result.exitCode = proc->exitCode() > 0 ? 128 + proc->exitCode() : cliStoppedExitCode;
+    result.stdoutText = QString::fromUtf8(out.bytes);
+    result.stderrText = QString::fromUtf8(err.bytes);
     co_return result;
 }
 
@@ -275,7 +376,7 @@ SystemHostCli::SystemHostCli(QString path, TrustCheck trust, QString launcher, s
     , m_trust(std::move(trust))
     , m_launcher(std::move(launcher))
     , m_relaunch(relaunch ? std::move(*relaunch) : defaultRelaunch())
-    , m_group(new ProcessGroup)
+    , m_group(new RunGroup)
 {
 }
 
@@ -303,8 +404,23 @@ QCoro::Task<CliResult> SystemHostCli::run(QStringList args)
 {
     const QStringList full = fullArguments(args);
     const QString program = m_path;
+    RunOptions options;
+    options.deadline = m_limits.deadline;
+    options.outputCap = m_limits.outputCap;
     QPointer<QObject> group(m_group);
-    CliResult r = co_await runProcess(program, full, group);
+    CliResult r = co_await runProcess(program, full, options, group);
+    co_return r;
+}
+
+QCoro::Task<CliResult> SystemHostCli::runAction(QStringList args)
+{
+    const QStringList full = fullArguments(args);
+    const QString program = m_path;
+    RunOptions options;
+    options.readOnly = false;
+    options.outputCap = m_limits.outputCap;
+    QPointer<QObject> group(m_group);
+    CliResult r = co_await runProcess(program, full, options, group);
     co_return r;
 }
 
@@ -356,4 +472,3 @@ void SystemHostCli::relaunchApp()
 
 } // namespace testvale
 
-#include "host_cli.moc"

@@ -10,13 +10,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 
 namespace testvale {
 
-// One finished run of the tool. A non-zero exit code is data, never an error.
+// One finished run of the tool. A non-zero exit code is data, never an error. Two codes are
+// not the tool's own: a run ended by signal N gives 128 + N (as a shell reports it), and a
+// run the panel ended (past its deadline or output cap) gives cliStoppedExitCode with no
+// output, like a tool that could not answer. Neither is ever 0.
+inline constexpr qint64 cliStoppedExitCode = -1;
 struct CliResult {
     qint64 exitCode = 0;
     QString stdoutText;
@@ -52,7 +57,13 @@ class APP_EXPORT HostCli {
 public:
     virtual ~HostCli() = default;
     virtual bool available() const = 0;
+    // A read-only run (status, doctor, update check): bounded in time and output, and ended
+    // with the panel.
     virtual QCoro::Task<CliResult> run(QStringList args) = 0;
+    // A run that changes something (a control action, the update): no deadline, since a
+    // password prompt may wait for a person, and never cut short when the window closes.
+    virtual QCoro::Task<CliResult> runAction(QStringList args) { return run(std::move(args)); }
+    // Always a run that changes something, like runAction.
     virtual QCoro::Task<CliResult> runElevated(QStringList args) = 0;
     virtual QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir) = 0;
     // Starts a new instance and ends this one; comes back only by throwing.
@@ -92,11 +103,36 @@ APP_EXPORT std::optional<QByteArray> readSmallRegularFile(const QString &path, q
 // The folder part of a path under POSIX rules ("/x/y/logs" gives "/x/y").
 APP_EXPORT QString posixDirname(const QString &path);
 
-// Runs a program to completion: no shell, standard input closed, both streams collected
-// and decoded as UTF-8. Children still running when `group` goes are killed.
+// What a run may take before the panel ends it.
+struct RunLimits {
+    // Read-only runs end after this long.
+    std::chrono::milliseconds deadline{30000};
+    // Each output stream of any run may hold this many bytes; past that the run is ended.
+    qint64 outputCap = 4 * 1024 * 1024;
+};
+
+struct RunOptions {
+    // Nothing: the run takes as long as it takes.
+    std::optional<std::chrono::milliseconds> deadline;
+    qint64 outputCap = RunLimits().outputCap;
+    // Read-only: the run's process group is ended once it has answered, and when `group`
+    // goes while it is still under way. Other runs are left to finish.
+    bool readOnly = true;
+};
+
+// Runs a program to completion: no shell, no terminal, standard input closed, both streams
+// collected and decoded as UTF-8, in a process group of its own so that ending it leaves no
+// grandchild behind. Past the deadline or the output cap the whole group is killed and the
+// run gives cliStoppedExitCode.
+APP_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOptions options,
+                                             QPointer<QObject> group);
+// A run that changes something: no deadline, left to finish when `group` goes.
 APP_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, QPointer<QObject> group);
-// How many runs have started and not yet come back (for tests that must let them end).
+// How many runs have started and not yet come back.
 APP_EXPORT int runsUnderWay();
+// Told +1 when a run starts and -1 when it has come back; the entry point ties it to the
+// engine, which keeps the process until every run has come back.
+APP_EXPORT void setRunObserver(std::function<void(int delta)> observer);
 
 class APP_EXPORT SystemHostCli final : public HostCli {
 public:
@@ -115,11 +151,15 @@ public:
     const QString &launcher() const { return m_launcher; }
     bool available() const override;
     QCoro::Task<CliResult> run(QStringList args) override;
+    QCoro::Task<CliResult> runAction(QStringList args) override;
     QCoro::Task<CliResult> runElevated(QStringList args) override;
     QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir) override;
     void relaunchApp() override;
 
     static Relaunch defaultRelaunch();
+    // For tests: shorter limits.
+    void setLimits(RunLimits limits) { m_limits = limits; }
+    const RunLimits &limits() const { return m_limits; }
 
 private:
     QStringList fullArguments(const QStringList &args) const;
@@ -128,6 +168,7 @@ private:
     TrustCheck m_trust;
     QString m_launcher;
     Relaunch m_relaunch;
+    RunLimits m_limits;
     QObject *m_group;
 };
 

@@ -191,8 +191,10 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
 
 void HostStatusController::tick()
 {
+    // Every status run counts, whoever started it; only a tick holds back. Each run ends by
+    // its deadline at the latest, so a hung tool stops the poll for one deadline at most.
     if (m_inFlight >= maxStatusRunsInFlight)
-        return; // a hung tool must not pile up processes
+        return;
     _refreshQuietly();
 }
 
@@ -207,29 +209,35 @@ QCoro::Task<HostStatus> HostStatusController::build()
     return _read();
 }
 
+// Nothing for a success; a refused tool gets its own words, since no prompt was shown.
+static std::optional<QString> failureMessage(const HostL10n &l10n, const CliResult &result)
+{
+    if (result.exitCode == 0)
+        return std::nullopt;
+    if (result.refusedTool)
+        return l10n.untrustedTool(*result.refusedTool);
+    return l10n.controlFailed;
+}
+
 QCoro::Task<std::optional<QString>> HostStatusController::control(QString action)
 {
     QPointer<HostStatusController> self(this);
+    // Taken now for an action that ends after the panel went: it is still no success then.
+    const std::shared_ptr<const HostL10n> startL10n = ref().read(hostL10nProvider);
     const QStringList args{action};
-    QCoro::Task<CliResult> first = ref().read(hostCliProvider)->run(args);
+    QCoro::Task<CliResult> first = ref().read(hostCliProvider)->runAction(args);
     CliResult result = co_await std::move(first);
     if (!self)
-        co_return std::nullopt;
+        co_return failureMessage(*startL10n, result);
     if (result.exitCode == 77) {
         QCoro::Task<CliResult> again = ref().read(hostCliProvider)->runElevated(args);
         CliResult elevated = co_await std::move(again);
-        if (!self)
-            co_return std::nullopt;
         result = elevated;
+        if (!self)
+            co_return failureMessage(*startL10n, result);
     }
     co_await _refreshQuietly();
-    if (result.exitCode == 0 || !self)
-        co_return std::nullopt;
-    const auto l10n = ref().read(hostL10nProvider);
-    // No prompt was shown when the check refused the tool, so the usual text would mislead.
-    if (result.refusedTool)
-        co_return l10n->untrustedTool(*result.refusedTool);
-    co_return l10n->controlFailed;
+    co_return failureMessage(self ? *ref().read(hostL10nProvider) : *startL10n, result);
 }
 
 // ---- catalogue in the view tree ---------------------------------------------------------

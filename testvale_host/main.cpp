@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <engine/app_host.h>
+#include <engine/pending_work.h>
 
 namespace testvale {
 
@@ -82,10 +83,21 @@ void TestvaleHostApp::resizeEvent(QResizeEvent *)
         m_messages->relayout();
 }
 
+void keepProcessWhileRunsAreUnderWay()
+{
+    setRunObserver([](int delta) {
+        if (delta > 0)
+            orvan::engine::PendingWork::begin();
+        else
+            orvan::engine::PendingWork::end();
+    });
+}
+
 namespace {
 
 QCoro::Task<> startApp(QPointer<QWidget> view, QPointer<orvan::engine::Messenger> messenger)
 {
+    keepProcessWhileRunsAreUnderWay();
     setPlatformMessenger(messenger);
     setPlatformUrlOpener([](const QString &url) { UrlOpener::open(url); });
     orvan::ui::OrvanTheme::loadFonts();

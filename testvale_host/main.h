@@ -44,6 +44,10 @@ private:
     HostPage *m_page = nullptr;
 };
 
+// Ties every tool run to the engine's pending work, so that the process ends only after the
+// last run has come back (the read-only ones are ended with the window; actions finish).
+APP_EXPORT void keepProcessWhileRunsAreUnderWay();
+
 } // namespace testvale
 
 namespace orvan::engine {
