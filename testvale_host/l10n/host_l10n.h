@@ -76,6 +76,14 @@ public:
     QString updateCheckFailed;
     QString versionPrefix;
 
+    // Long lists from the tool (addresses, check lines): the line after the last one shown.
+    virtual QString moreItems(qint64 count) const = 0;
+    // What a screen reader says for the icon of a check line, by level.
+    QString checkLevelOk;
+    QString checkLevelWarn;
+    QString checkLevelFail;
+    QString checkLevelInfo;
+
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);
 };
@@ -85,6 +93,7 @@ public:
     HostL10nEn();
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
+    QString moreItems(qint64 count) const override;
 };
 
 class APP_EXPORT HostL10nVi final : public HostL10n {
@@ -92,6 +101,7 @@ public:
     HostL10nVi();
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
+    QString moreItems(qint64 count) const override;
 };
 
 class APP_EXPORT UnsupportedLocaleError : public std::runtime_error {

@@ -53,6 +53,11 @@ HostL10nEn::HostL10nEn()
 
     versionPrefix = QStringLiteral("Version ");
     updateCheckFailed = QStringLiteral("Could not check for a new version.");
+
+    checkLevelOk = QStringLiteral("Passed");
+    checkLevelWarn = QStringLiteral("Warning");
+    checkLevelFail = QStringLiteral("Problem");
+    checkLevelInfo = QStringLiteral("Information");
 }
 
 QString HostL10nEn::warnings(qint64 count) const
@@ -65,6 +70,13 @@ QString HostL10nEn::warnings(qint64 count) const
 QString HostL10nEn::problems(qint64 count) const
 {
     return QString::number(count) + QStringLiteral(" problems to fix");
+}
+
+QString HostL10nEn::moreItems(qint64 count) const
+{
+    if (pluralCategory(localeName, count) == QLatin1String("one"))
+        return QStringLiteral("and 1 more");
+    return QStringLiteral("and ") + QString::number(count) + QStringLiteral(" more");
 }
 
 } // namespace testvale

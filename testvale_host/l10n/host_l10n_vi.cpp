@@ -53,6 +53,11 @@ HostL10nVi::HostL10nVi()
 
     versionPrefix = QStringLiteral("Phiên bản ");
     updateCheckFailed = QStringLiteral("Chưa kiểm tra được bản mới.");
+
+    checkLevelOk = QStringLiteral("Đạt");
+    checkLevelWarn = QStringLiteral("Cảnh báo");
+    checkLevelFail = QStringLiteral("Lỗi");
+    checkLevelInfo = QStringLiteral("Thông tin");
 }
 
 QString HostL10nVi::warnings(qint64 count) const
@@ -63,6 +68,12 @@ QString HostL10nVi::warnings(qint64 count) const
 QString HostL10nVi::problems(qint64 count) const
 {
     return QString::number(count) + QStringLiteral(" lỗi cần xử lý");
+}
+
+QString HostL10nVi::moreItems(qint64 count) const
+{
+    // Vietnamese has one plural form.
+    return QStringLiteral("và ") + QString::number(count) + QStringLiteral(" mục khác");
 }
 
 } // namespace testvale
