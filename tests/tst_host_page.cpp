@@ -275,13 +275,13 @@ private slots:
         auto *row = f.find<MachineCheckRow>("host-machine-check");
         QTRY_COMPARE_WITH_TIMEOUT(row->summary().text, QStringLiteral("20000 warnings"), 10000);
         row->toggle();
-        QCOMPARE(row->shownLines(), 100);
-        QCOMPARE(f.app->findChildren<QWidget *>("host-check-line").size(), 100);
-        QCOMPARE(textOf(f, "host-check-more"), QStringLiteral("and 19900 more"));
+        QCOMPARE(row->shownLines(), 50);
+        QCOMPARE(f.app->findChildren<QWidget *>("host-check-line").size(), 50);
+        QCOMPARE(textOf(f, "host-check-more"), QStringLiteral("and 19950 more"));
         f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
         QTRY_COMPARE(textOf(f, "host-address-more"), QStringLiteral("và 2980 mục khác"));
         QTRY_COMPARE_WITH_TIMEOUT(row->summary().text, QStringLiteral("20000 cảnh báo"), 10000);
-        QCOMPARE(textOf(f, "host-check-more"), QStringLiteral("và 19900 mục khác"));
+        QCOMPARE(textOf(f, "host-check-more"), QStringLiteral("và 19950 mục khác"));
     }
 
     void toolTextsAreCut_data()
@@ -313,7 +313,7 @@ private slots:
     void toolListsAreCapped()
     {
         QStringList urls;
-        for (int i = 0; i < 21; ++i)
+        for (int i = 0; i < maxShownAddresses + 1; ++i)
             urls << QStringLiteral("http://10.0.0.%1:8080").arg(i);
         urls[3] = QString(600, QLatin1Char('u'));
         auto shown = capAddresses(urls);
@@ -321,10 +321,10 @@ private slots:
         QCOMPARE(shown.more, 1);
         QCOMPARE(shown.shown[0], urls[0]);
         QCOMPARE(shown.shown[3].size(), maxToolTextLength);
-        QCOMPARE(capAddresses(urls.mid(0, 20)).more, 0);
+        QCOMPARE(capAddresses(urls.mid(0, maxShownAddresses)).more, 0);
         QCOMPARE(capAddresses({}).shown.size(), 0);
 
-        QList<HostCheck> checks(101);
+        QList<HostCheck> checks(maxShownChecks + 1);
         checks[7] = HostCheck{QString(600, 'l'), QString(600, 't'), QString(600, 'd'), QString(600, 'f')};
         auto c = capChecks(checks);
         QCOMPARE(c.shown.size(), maxShownChecks);

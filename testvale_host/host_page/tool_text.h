@@ -13,7 +13,7 @@
 namespace testvale {
 
 inline constexpr qsizetype maxShownAddresses = 20;
-inline constexpr qsizetype maxShownChecks = 100;
+inline constexpr qsizetype maxShownChecks = 50;
 inline constexpr qsizetype maxToolTextLength = 500; // characters, the ellipsis included
 
 // `text` itself when short enough; otherwise its start and "…", `max` characters in all.
