@@ -244,6 +244,10 @@ private slots:
         QCOMPARE(vi.warnings(1), QStringLiteral("1 cảnh báo"));
         QCOMPARE(vi.warnings(2), QStringLiteral("2 cảnh báo"));
         QCOMPARE(vi.problems(2), QStringLiteral("2 lỗi cần xử lý"));
+        QCOMPARE(en.moreItems(1), QStringLiteral("and 1 more"));
+        QCOMPARE(en.moreItems(2980), QStringLiteral("and 2980 more"));
+        QCOMPARE(vi.moreItems(1), QStringLiteral("và 1 mục khác"));
+        QCOMPARE(vi.moreItems(19900), QStringLiteral("và 19900 mục khác"));
         QCOMPARE(pluralCategory(QStringLiteral("en"), 1), QStringLiteral("one"));
         QCOMPARE(pluralCategory(QStringLiteral("en"), 21), QStringLiteral("other"));
     }

@@ -1,7 +1,10 @@
 #include "support/app_fixture.h"
+#include "support/text_checks.h"
 
 #include <host_page/address_card.h>
 #include <host_page/footer.h>
+#include <host_page/machine_check_row.h>
+#include <host_page/tool_text.h>
 #include <host_page/settings_card.h>
 #include <host_page/setup_root_card.h>
 #include <host_page/status_card.h>
@@ -17,6 +20,20 @@ using namespace testsupport;
 using namespace std::chrono_literals;
 
 namespace {
+// A live server whose tool answers in the language it is asked for ("$2"): checks of every
+// level, so the machine check has texts of its own to switch.
+QString bilingualTool(const QString &dir, const QString &status)
+{
+    return writeScript(dir, QStringLiteral("tool"),
+                       recordLine(dir)
+                           + QStringLiteral("case \"$3\" in\nstatus) printf '%s' %1 ;;\n"
+                                            "doctor) if [ \"$2\" = vi ]; then printf '%s' %2; else printf '%s' %3; fi ;;\n"
+                                            "update) printf '{\"available\": false}' ;;\nesac\n")
+                                 .arg(sh(status),
+                                      sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Ổ đĩa"}, {"level": "warn", "title": "Chế độ ngủ", "detail": "Máy có thể ngủ."}, {"level": "fail", "title": "Tường lửa", "fix": "sudo x"}, {"level": "info", "title": "Mạng dây"}]})")),
+                                      sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Disk"}, {"level": "warn", "title": "Sleep", "detail": "It may sleep."}, {"level": "fail", "title": "Firewall", "fix": "sudo x"}, {"level": "info", "title": "Wired network"}]})"))));
+}
+
 QString textOf(const AppFixture &f, const QString &name)
 {
     auto *t = f.find<orvan::ui::OrvanText>(name);
@@ -169,6 +186,155 @@ private slots:
         QCOMPARE(textOf(f, "host-brand-name"), QStringLiteral("Orvan Testvale"));
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Orvan Testvale"));
         QCOMPARE(f.find("host-brand-logo")->accessibleName(), QStringLiteral("Logo Orvan Testvale"));
+    }
+
+    void languageSwitchLeavesNoOldText_data()
+    {
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        const QString noAddress = R"({"installed": true, "running": true, "responding": true, "rootExists": false, )"
+                                  R"("version": "2.0.3", "build": "57", "logDir": "/var/log/orvan", "urls": []})";
+        const QString addresses = R"({"installed": true, "running": true, "responding": true, "version": "2.0.3", )"
+                                  R"("logDir": "/var/log/orvan", "urls": ["http://192.168.1.20:8080", "http://10.0.0.5:8080"]})";
+        QTest::newRow("no address, en to vi") << noAddress << "en" << "vi";
+        QTest::newRow("no address, vi to en") << noAddress << "vi" << "en";
+        QTest::newRow("addresses, en to vi") << addresses << "en" << "vi";
+        QTest::newRow("addresses, vi to en") << addresses << "vi" << "en";
+        QTest::newRow("not responding, en to vi") << QString(addresses).replace("\"responding\": true", "\"responding\": false")
+                                                   << "en" << "vi";
+    }
+
+    void languageSwitchLeavesNoOldText()
+    {
+        QFETCH(QString, status);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QTemporaryDir dir;
+        AppFixture f(bilingualTool(dir.path(), status), from);
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        auto *row = f.find<MachineCheckRow>("host-machine-check");
+        QTRY_VERIFY(row->summary().tone == orvan::ui::OrvanTone::danger);
+        row->toggle();
+        // Texts that read the same in both languages: names, addresses, commands, numbers.
+        const QStringList both = {"Orvan Testvale", "Logo Orvan Testvale", "sudo x", "http://192.168.1.20:8080",
+                                  "http://10.0.0.5:8080", f.find<QPushButton>("host-website")->text(),
+                                  f.find<QPushButton>("host-support-email")->text()};
+        QStringList before = shownTexts(f.window.get());
+        before.removeDuplicates();
+        for (const QString &t : both)
+            before.removeAll(t);
+        QVERIFY(before.size() > 25);
+
+        QTest::mouseClick(f.find<QPushButton>("host-language"), Qt::LeftButton);
+        QTRY_VERIFY(row->summary().tone == orvan::ui::OrvanTone::danger); // the checks again, in the new language
+        const QStringList after = shownTexts(f.window.get());
+        QStringList stale;
+        for (const QString &t : before)
+            if (after.contains(t))
+                stale << t;
+        QVERIFY2(stale.isEmpty(), qPrintable(stale.join(" | ")));
+        const QStringList cut = cutTexts(f.window.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    void hugeToolAnswersAreCapped()
+    {
+        // 3,000 addresses, 20,000 checks and a 100 KB version: a bounded number of widgets.
+        QTemporaryDir dir;
+        QStringList urls;
+        for (int i = 0; i < 3000; ++i)
+            urls << QStringLiteral("\"http://10.%1.%2.1:8080\"").arg(i / 250).arg(i % 250);
+        const QString version(100 * 1024, QLatin1Char('9'));
+        const QString status = QStringLiteral(R"({"installed": true, "running": true, "responding": true, "version": "%1", "urls": [%2]})")
+                                   .arg(version, urls.join(","));
+        QString checks = QStringLiteral("{\"checks\": [");
+        for (int i = 0; i < 20000; ++i)
+            checks += QStringLiteral("%1{\"level\": \"warn\", \"title\": \"check %2\"}").arg(i ? "," : "").arg(i);
+        checks += QStringLiteral("]}");
+        {
+            QFile s(dir.filePath("status.json"));
+            QVERIFY(s.open(QIODevice::WriteOnly));
+            s.write(status.toUtf8());
+            QFile c(dir.filePath("doctor.json"));
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write(checks.toUtf8());
+        }
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) cat %1 ;;\ndoctor) cat %2 ;;\n"
+                                                        "update) printf '{\"available\": false}' ;;\nesac\n")
+                                             .arg(sh(dir.filePath("status.json")), sh(dir.filePath("doctor.json"))));
+        AppFixture f(tool);
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 10000);
+        QCOMPARE(f.app->findChildren<QWidget *>("host-address-row").size(), 20);
+        QCOMPARE(textOf(f, "host-address-more"), QStringLiteral("and 2980 more"));
+        QCOMPARE(f.find<AddressCard>("host-address-slot")->shownAddresses().size(), 3000); // the projection gets them all
+        const QString shownVersion = textOf(f, "host-version");
+        QCOMPARE(shownVersion.size(), QStringLiteral("Version ").size() + maxToolTextLength);
+        QVERIFY(shownVersion.endsWith(QChar(0x2026)));
+        auto *row = f.find<MachineCheckRow>("host-machine-check");
+        QTRY_COMPARE_WITH_TIMEOUT(row->summary().text, QStringLiteral("20000 warnings"), 10000);
+        row->toggle();
+        QCOMPARE(row->shownLines(), 50);
+        QCOMPARE(f.app->findChildren<QWidget *>("host-check-line").size(), 50);
+        QCOMPARE(textOf(f, "host-check-more"), QStringLiteral("and 19950 more"));
+        f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
+        QTRY_COMPARE(textOf(f, "host-address-more"), QStringLiteral("và 2980 mục khác"));
+        QTRY_COMPARE_WITH_TIMEOUT(row->summary().text, QStringLiteral("20000 cảnh báo"), 10000);
+        QCOMPARE(textOf(f, "host-check-more"), QStringLiteral("và 19950 mục khác"));
+    }
+
+    void toolTextsAreCut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString a500(500, QLatin1Char('a'));
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("short") << "2.0.3" << "2.0.3";
+        QTest::newRow("exactly the limit") << a500 << a500;
+        QTest::newRow("one over") << a500 + "b" << QString(499, QLatin1Char('a')) + QChar(0x2026);
+        QTest::newRow("100 KB") << QString(100 * 1024, QLatin1Char('x')) << QString(499, QLatin1Char('x')) + QChar(0x2026);
+        // A character of two UTF-16 units across the cut is left out whole.
+        const QString emoji = QString::fromUtf8("\U0001F600");
+        QTest::newRow("pair at the cut") << QString(498, QLatin1Char('a')) + emoji + "bbb" << QString(498, QLatin1Char('a')) + QChar(0x2026);
+        QTest::newRow("pair before the cut") << QString(497, QLatin1Char('a')) + emoji + "bbb"
+                                             << QString(497, QLatin1Char('a')) + emoji + QChar(0x2026);
+    }
+
+    void toolTextsAreCut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const QString cut = cutToolText(text);
+        QCOMPARE(cut, expected);
+        QVERIFY(cut.size() <= maxToolTextLength);
+    }
+
+    void toolListsAreCapped()
+    {
+        QStringList urls;
+        for (int i = 0; i < maxShownAddresses + 1; ++i)
+            urls << QStringLiteral("http://10.0.0.%1:8080").arg(i);
+        urls[3] = QString(600, QLatin1Char('u'));
+        auto shown = capAddresses(urls);
+        QCOMPARE(shown.shown.size(), maxShownAddresses);
+        QCOMPARE(shown.more, 1);
+        QCOMPARE(shown.shown[0], urls[0]);
+        QCOMPARE(shown.shown[3].size(), maxToolTextLength);
+        QCOMPARE(capAddresses(urls.mid(0, maxShownAddresses)).more, 0);
+        QCOMPARE(capAddresses({}).shown.size(), 0);
+
+        QList<HostCheck> checks(maxShownChecks + 1);
+        checks[7] = HostCheck{QString(600, 'l'), QString(600, 't'), QString(600, 'd'), QString(600, 'f')};
+        auto c = capChecks(checks);
+        QCOMPARE(c.shown.size(), maxShownChecks);
+        QCOMPARE(c.more, 1);
+        QCOMPARE(c.shown[0], HostCheck());
+        QCOMPARE(c.shown[7].level.size(), maxToolTextLength);
+        QCOMPARE(c.shown[7].title.size(), maxToolTextLength);
+        QCOMPARE(c.shown[7].detail->size(), maxToolTextLength);
+        QCOMPARE(c.shown[7].fix->size(), maxToolTextLength);
+        QVERIFY(!capChecks({HostCheck()}).shown[0].detail.has_value());
     }
 
     void contentIsCentredAtMost640WideAndScrolls()

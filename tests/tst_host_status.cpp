@@ -64,69 +64,66 @@ int linesIn(const QString &file)
 
 } // namespace
 
+Q_DECLARE_METATYPE(std::optional<testvale::HostStatus>)
+
 class TestHostStatus : public QObject {
     Q_OBJECT
 private slots:
     void parse_data()
     {
+        // Each row gives the whole status it must parse to (nothing for a type error), so a
+        // field the parser gets wrong fails whichever row it is in.
         QTest::addColumn<QString>("json");
-        QTest::addColumn<bool>("ok");
-        QTest::addColumn<QString>("check");
-        QTest::newRow("empty object") << "{}" << true << "defaults";
-        QTest::newRow("fraction port") << R"({"port": 81.7})" << true << "port81";
-        QTest::newRow("negative fraction cut toward zero") << R"({"port": -81.7})" << true << "port-81";
-        QTest::newRow("null port") << R"({"port": null})" << true << "port8080";
-        QTest::newRow("installed as text") << R"({"installed": "yes"})" << false << "";
-        QTest::newRow("urls not a list") << R"({"urls": "http://a"})" << false << "";
-        QTest::newRow("root false") << R"({"rootExists": false})" << true << "rootFalse";
-        QTest::newRow("root null is absent") << R"({"rootExists": null})" << true << "rootAbsent";
-        QTest::newRow("big disk") << R"({"diskFreeBytes": 9007199254740993})" << true << "disk";
-        QTest::newRow("fraction disk") << R"({"diskFreeBytes": 1023.99})" << true << "disk1023";
+        QTest::addColumn<std::optional<HostStatus>>("expected");
+        const auto with = [](auto change) {
+            HostStatus s;
+            change(s);
+            return std::optional<HostStatus>(s);
+        };
+        const std::optional<HostStatus> typeError;
+        QTest::newRow("empty object") << "{}" << std::optional<HostStatus>(HostStatus());
+        QTest::newRow("fraction port") << R"({"port": 81.7})" << with([](HostStatus &s) { s.port = 81; });
+        QTest::newRow("negative fraction cut toward zero") << R"({"port": -81.7})" << with([](HostStatus &s) { s.port = -81; });
+        QTest::newRow("null port") << R"({"port": null})" << with([](HostStatus &s) { s.port = 8080; });
+        QTest::newRow("installed as text") << R"({"installed": "yes"})" << typeError;
+        QTest::newRow("urls not a list") << R"({"urls": "http://a"})" << typeError;
+        QTest::newRow("root false") << R"({"rootExists": false})" << with([](HostStatus &s) { s.rootExists = false; });
+        QTest::newRow("root null is absent") << R"({"rootExists": null})" << std::optional<HostStatus>(HostStatus());
+        QTest::newRow("big disk") << R"({"diskFreeBytes": 9007199254740993})"
+                                  << with([](HostStatus &s) { s.diskFreeBytes = Q_INT64_C(9007199254740993); });
+        QTest::newRow("fraction disk") << R"({"diskFreeBytes": 1023.99})" << with([](HostStatus &s) { s.diskFreeBytes = 1023; });
         QTest::newRow("full") << R"({"installed": true, "running": true, "responding": true, "autostart": true, )"
-                                  R"("version": "1.4.2", "build": "57", "cliVersion": "2.0", "port": 9000, )"
-                                  R"("urls": ["http://a", "http://b"], "logDir": "/var/log/x", "rootExists": true, "extra": [1]})" << true << "full";
-        QTest::newRow("version as number") << R"({"version": 2})" << false << "";
+                                 R"("version": "1.4.2", "build": "57", "cliVersion": "2.0", "port": 9000, )"
+                                 R"("urls": ["http://a", "http://b"], "logDir": "/var/log/x", "rootExists": true, "extra": [1]})"
+                              << with([](HostStatus &s) {
+                                     s.installed = s.running = s.responding = s.autostart = true;
+                                     s.version = QStringLiteral("1.4.2");
+                                     s.build = QStringLiteral("57");
+                                     s.cliVersion = QStringLiteral("2.0");
+                                     s.port = 9000;
+                                     s.urls = QStringList{"http://a", "http://b"};
+                                     s.logDir = QStringLiteral("/var/log/x");
+                                     s.rootExists = true;
+                                 });
+        QTest::newRow("version as number") << R"({"version": 2})" << typeError;
     }
 
     void parse()
     {
         QFETCH(QString, json);
-        QFETCH(bool, ok);
-        QFETCH(QString, check);
+        QFETCH(std::optional<HostStatus>, expected);
         const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
-        if (!ok) {
+        if (!expected) {
             QVERIFY_THROWS_EXCEPTION(JsonTypeError, HostStatus::fromJson(o));
             return;
         }
         const HostStatus s = HostStatus::fromJson(o);
-        if (check == "defaults") {
-            QCOMPARE(s, HostStatus());
-            QVERIFY(!s.installed && !s.running && !s.responding && !s.autostart);
-            QVERIFY(!s.version && !s.build && !s.rootExists && !s.diskFreeBytes);
-            QCOMPARE(s.port, 8080);
-            QVERIFY(s.urls.isEmpty() && s.logDir.isEmpty() && s.cliVersion.isEmpty());
-        } else if (check == "port81") {
-            QCOMPARE(s.port, 81);
-        } else if (check == "port-81") {
-            QCOMPARE(s.port, -81);
-        } else if (check == "port8080") {
-            QCOMPARE(s.port, 8080);
-        } else if (check == "rootFalse") {
-            QCOMPARE(s.rootExists, std::optional<bool>(false));
-        } else if (check == "rootAbsent") {
-            QVERIFY(!s.rootExists.has_value());
-        } else if (check == "disk") {
-            QCOMPARE(*s.diskFreeBytes, Q_INT64_C(9007199254740993));
-        } else if (check == "disk1023") {
-            QCOMPARE(*s.diskFreeBytes, 1023);
-        } else if (check == "full") {
-            QVERIFY(s.installed && s.running && s.responding && s.autostart && s.live());
-            QCOMPARE(*s.version, QStringLiteral("1.4.2"));
-            QCOMPARE(*s.build, QStringLiteral("57"));
-            QCOMPARE(s.port, 9000);
-            QCOMPARE(s.urls, (QStringList{"http://a", "http://b"}));
-            QCOMPARE(s.logDir, QStringLiteral("/var/log/x"));
-        }
+        QCOMPARE(s.port, expected->port);
+        QCOMPARE(s.rootExists, expected->rootExists);
+        QCOMPARE(s.diskFreeBytes, expected->diskFreeBytes);
+        QCOMPARE(s.urls, expected->urls);
+        QVERIFY(s == *expected);
+        QCOMPARE(s.live(), expected->running && expected->responding);
     }
 
     void readFailures_data()

@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/text_checks.h"
 
 #include <host_page/footer.h>
 #include <host_page/machine_check_row.h>
@@ -163,6 +164,42 @@ private slots:
         // The first-administrator card only for a server that is up.
         QCOMPARE(f.find("host-setup-root") != nullptr, title == "The exam server is running");
         QCOMPARE(f.find("host-settings-card") != nullptr, !flags.isEmpty());
+    }
+
+    void statusCardTextsAreWhole_data()
+    {
+        QTest::addColumn<QStringList>("flags");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<int>("width");
+        const QList<QPair<const char *, QStringList>> states = {
+            {"not installed", {}},
+            {"running", {"installed", "running", "responding"}},
+            {"not responding", {"installed", "running"}},
+            {"not running", {"installed"}},
+        };
+        for (const auto &[name, flags] : states)
+            for (const char *lang : {"en", "vi"})
+                for (int width : {760, 560, 420})
+                    QTest::addRow("%s, %s, %d", name, lang, width) << flags << QString::fromLatin1(lang) << width;
+    }
+
+    void statusCardTextsAreWhole()
+    {
+        QFETCH(QStringList, flags);
+        QFETCH(QString, lang);
+        QFETCH(int, width);
+        m_tmp = std::make_unique<QTemporaryDir>();
+        for (const QString &fl : flags)
+            setFlag(m_tmp->path(), fl, true);
+        AppFixture f(panelTool(m_tmp->path(), QStringLiteral(", \"rootExists\": false")), lang);
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        f.window->resize(width, 820);
+        f.app->setGeometry(0, 0, width, 820);
+        QTRY_COMPARE(f.find("host-status-card")->width() <= width, true);
+        QTest::qWait(200); // the machine check and the update check answer, layouts settle
+        QVERIFY(f.find<orvan::ui::OrvanText>("host-status-detail")->isVisible());
+        const QStringList cut = cutTexts(f.window.get());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void moreActionsMenuHasOnlyTheStopEntry()

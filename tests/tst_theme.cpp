@@ -8,6 +8,10 @@
 #include <orvan_ui/src/theme.h>
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -47,8 +51,19 @@ class TestTheme : public QObject {
 private slots:
     void lightIsPureAndKeepsTheAlgorithmsOtherRoles()
     {
-        QCOMPARE(OrvanTheme::light(), OrvanTheme::light());
-        const OrvanColorScheme s = OrvanTheme::light().scheme;
+        const OrvanTheme first = OrvanTheme::light();
+        QCOMPARE(OrvanTheme::light(), first);
+        // The equality must see every part, or comparing two builds proves nothing.
+        OrvanTheme other = first;
+        other.text[int(TextRole::bodySmall)].lineHeight += 1;
+        QVERIFY(!(other == first));
+        other = first;
+        other.scheme.inverseOnSurface = QColor(Qt::red);
+        QVERIFY(!(other == first));
+        other = first;
+        other.palette.reset();
+        QVERIFY(!(other == first));
+        const OrvanColorScheme s = first.scheme;
         const auto r = color::DynamicScheme::fidelityOf(0xFF6D28D9).roles();
         QCOMPARE(s.onPrimary.rgba(), r.value("onPrimary"));
         QCOMPARE(s.primaryContainer.rgba(), r.value("primaryContainer"));
@@ -56,6 +71,43 @@ private slots:
         QCOMPARE(s.tertiaryContainer.rgba(), r.value("tertiaryContainer"));
         QCOMPARE(s.inverseSurface.rgba(), r.value("inverseSurface"));
         QCOMPARE(s.inverseOnSurface.rgba(), r.value("inverseOnSurface"));
+    }
+
+    void applyingAgainChangesNoColourOrSize()
+    {
+        // What a rebuild of the application root does: the theme built and applied again.
+        OrvanTheme::light().applyTo(qApp);
+        const QPalette palette = QApplication::palette();
+        const QFont font = QApplication::font();
+        const QString sheet = qApp->styleSheet();
+        QVERIFY(!sheet.isEmpty());
+        OrvanTheme::light().applyTo(qApp);
+        QCOMPARE(QApplication::palette(), palette);
+        QCOMPARE(QApplication::font(), font);
+        QCOMPARE(qApp->styleSheet(), sheet);
+        QCOMPARE(palette.color(QPalette::Window).rgba(), 0xFFF8FAFCu);
+        QCOMPARE(font.pixelSize(), 14);
+    }
+
+    void attachingTwiceIsSafe()
+    {
+        auto root = std::make_unique<QWidget>();
+        auto *child = new QWidget(root.get());
+        OrvanTheme::attach(root.get(), std::make_shared<const OrvanTheme>(OrvanTheme::light()));
+        const OrvanTheme &before = OrvanTheme::of(child);
+        OrvanTheme changed = OrvanTheme::light();
+        changed.windowBackground = QColor(Qt::white);
+        OrvanTheme::attach(root.get(), std::make_shared<const OrvanTheme>(changed));
+        // A reference taken during this event still reads the theme it was given.
+        QCOMPARE(before.windowBackground.rgba(), 0xFFF8FAFCu);
+        QCOMPARE(OrvanTheme::of(child).windowBackground, QColor(Qt::white));
+        OrvanTheme::attach(root.get(), std::make_shared<const OrvanTheme>(OrvanTheme::light()));
+        QCoreApplication::processEvents();
+        QCOMPARE(OrvanTheme::of(child), OrvanTheme::light());
+        root.reset(); // the holder goes once, with the root (the sanitizer build sees a second free)
+        QWidget again;
+        OrvanTheme::attach(&again, std::make_shared<const OrvanTheme>(changed));
+        OrvanTheme::attach(&again, std::make_shared<const OrvanTheme>(changed));
     }
 
     void roleOverrides_data()
@@ -134,12 +186,40 @@ private slots:
 
     void interFacesAreEmbedded()
     {
+        // The machine may have Inter installed too: look again in a child that sees no
+        // system font at all, so only the faces the kit embeds can answer.
+        if (qEnvironmentVariableIsEmpty("ORVAN_TEST_NO_SYSTEM_FONTS")) {
+            QTemporaryDir dir;
+            QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig><cachedir>"
+                       + dir.filePath(QStringLiteral("cache")).toUtf8() + "</cachedir></fontconfig>\n");
+            conf.close();
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORVAN_TEST_NO_SYSTEM_FONTS"), QStringLiteral("1"));
+            env.insert(QStringLiteral("FONTCONFIG_FILE"), conf.fileName());
+            env.remove(QStringLiteral("FONTCONFIG_PATH"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("interFacesAreEmbedded")});
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+            return;
+        }
+        // No system Inter here: without the kit's faces the family resolves to something else.
+        QVERIFY(QFontInfo(QFont(QStringLiteral("Inter"))).family() != QStringLiteral("Inter"));
         OrvanTheme::loadFonts();
         for (int weight : {400, 500, 600, 700}) {
             QFont f(QStringLiteral("Inter"));
             f.setWeight(QFont::Weight(weight));
-            QCOMPARE(QFontInfo(f).family(), QStringLiteral("Inter"));
+            const QFontInfo info(f);
+            QCOMPARE(info.family(), QStringLiteral("Inter"));
+            QCOMPARE(int(info.weight()), weight); // a face of its own, not a synthesised one
         }
+        QVERIFY(QFontDatabase::families().contains(iconFontFamily()));
         QVERIFY(materialCodepoint(QStringLiteral("check_circle")) == 0xe86c);
         QVERIFY(materialCodepoint(QStringLiteral("warning_amber_rounded")) == 0xf083); // style suffix falls back
         QVERIFY(materialCodepoint(QStringLiteral("admin_panel_settings_outlined")) == 0xef3d);
@@ -167,11 +247,27 @@ private slots:
 
     void dividerTakesOnePixel()
     {
+        // Laid out between two rows in a column that has height to spare, as in the settings card.
         Window w;
-        QWidget *d = makeOrvanDivider(&w.root);
-        QCOMPARE(d->sizeHint().height() <= 1 ? 1 : d->height(), 1);
-        QCOMPARE(d->minimumHeight(), 1);
-        QCOMPARE(d->maximumHeight(), 1);
+        auto *column = new QWidget(&w.root);
+        auto *layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *above = new QWidget(column);
+        above->setMinimumHeight(30);
+        QWidget *d = makeOrvanDivider(column);
+        auto *below = new QWidget(column);
+        below->setMinimumHeight(30);
+        layout->addWidget(above);
+        layout->addWidget(d);
+        layout->addWidget(below);
+        column->setGeometry(0, 0, 300, 200);
+        column->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(d->height(), 1);
+        QCOMPARE(d->width(), 300);
+        QCOMPARE(below->y() - (above->y() + above->height()), 1);
+        QCOMPARE(layout->sizeHint().height(), 30 + 1 + 30);
         QCOMPARE(d->palette().color(QPalette::Window).rgba(), 0xFFE2E8F0u);
     }
 

@@ -8,6 +8,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <utility>
+
 namespace orvan::ui {
 
 OrvanColorScheme applyKitOverrides(OrvanColorScheme s)
@@ -147,12 +149,20 @@ const OrvanTheme &OrvanTheme::of(const QWidget *view)
 
 void OrvanTheme::attach(QWidget *root, std::shared_ptr<const OrvanTheme> theme)
 {
-    auto *holder = new ThemeHolder{std::move(theme)};
-    const QVariant old = root->property(themeProperty);
-    root->setProperty(themeProperty, QVariant::fromValue(static_cast<void *>(holder)));
-    if (old.isValid())
-        delete static_cast<ThemeHolder *>(old.value<void *>());
-    QObject::connect(root, &QObject::destroyed, [holder] { delete holder; });
+    // One holder per root, freed with the root once its children are gone (the destroyed
+    // signal comes after them), so a child that looks the theme up while it goes still finds it.
+    const QVariant v = root->property(themeProperty);
+    if (!v.isValid()) {
+        auto *holder = new ThemeHolder{std::move(theme)};
+        root->setProperty(themeProperty, QVariant::fromValue(static_cast<void *>(holder)));
+        QObject::connect(root, &QObject::destroyed, [holder] { delete holder; });
+        return;
+    }
+    auto *holder = static_cast<ThemeHolder *>(v.value<void *>());
+    // A view may still hold a reference from of() for the event under way: the old theme
+    // lives until the event loop comes round again (or until the root goes).
+    std::shared_ptr<const OrvanTheme> old = std::exchange(holder->theme, std::move(theme));
+    QMetaObject::invokeMethod(root, [old = std::move(old)] {}, Qt::QueuedConnection);
 }
 
 void OrvanTheme::loadFonts()

@@ -1,5 +1,7 @@
 #include "address_card.h"
 
+#include "tool_text.h"
+
 #include <orvan_ui/src/components/card.h>
 #include <orvan_ui/src/components/text.h>
 
@@ -28,10 +30,11 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
 {
     m_card->setTitle(l10n.addressTitle);
     m_card->setSubtitle(status.urls.isEmpty() ? std::nullopt : std::optional<QString>(l10n.addressSubtitle));
-    if (m_built && status.urls == m_urls)
+    if (m_built && status.urls == m_urls && m_builtLanguage == l10n.localeName)
         return;
     m_built = true;
     m_urls = status.urls;
+    m_builtLanguage = l10n.localeName;
     while (QLayoutItem *item = m_rows->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
@@ -39,16 +42,24 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
     }
     const auto &theme = OrvanTheme::of(this);
     if (m_urls.isEmpty()) {
-        m_rows->addWidget(new OrvanText(l10n.noAddress, theme.style(TextRole::bodyMedium), m_rows->parentWidget()));
+        auto *none = new OrvanText(l10n.noAddress, theme.style(TextRole::bodyMedium), m_rows->parentWidget());
+        none->setObjectName(QStringLiteral("host-no-address"));
+        m_rows->addWidget(none);
         return;
     }
-    for (const QString &url : m_urls) {
+    const ShownList<QString> capped = capAddresses(m_urls);
+    for (const QString &url : capped.shown) {
         auto *row = new QLabel(url, m_rows->parentWidget());
         row->setObjectName(QStringLiteral("host-address-row"));
         row->setTextFormat(Qt::PlainText);
         row->setTextInteractionFlags(Qt::TextSelectableByMouse);
         row->setFont(theme.style(TextRole::titleMedium).font());
         m_rows->addWidget(row);
+    }
+    if (capped.more > 0) {
+        auto *more = new OrvanText(l10n.moreItems(capped.more), theme.style(TextRole::bodySmall), m_rows->parentWidget());
+        more->setObjectName(QStringLiteral("host-address-more"));
+        m_rows->addWidget(more);
     }
 }
 

@@ -24,7 +24,8 @@ public:
 private:
     orvan::ui::OrvanCard *m_card;
     QVBoxLayout *m_rows;
-    QStringList m_urls;
+    QStringList m_urls;       // the whole list, as the tool gave it
+    QString m_builtLanguage; // the rows' language: a switch must reach the no-address text too
     bool m_built = false;
 };
 

@@ -57,7 +57,7 @@ int CenteredColumnLayout::heightForWidth(int width) const
     const QMargins m = contentsMargins();
     if (!m_item)
         return m.top() + m.bottom();
-    const int w = innerWidth(width);
+    const int w = std::min(innerWidth(width), m_item->maximumSize().width());
     const int h = m_item->hasHeightForWidth() ? m_item->heightForWidth(w) : m_item->sizeHint().height();
     return h + m.top() + m.bottom();
 }
@@ -68,7 +68,8 @@ void CenteredColumnLayout::setGeometry(const QRect &rect)
     if (!m_item)
         return;
     const QMargins m = contentsMargins();
-    const int w = innerWidth(rect.width());
+    // The item's own maximum may be narrower than the column: its height follows what it gets.
+    const int w = std::min(innerWidth(rect.width()), m_item->maximumSize().width());
     const int x = rect.left() + m.left() + (rect.width() - m.left() - m.right() - w) / 2;
     int h = m_item->hasHeightForWidth() ? m_item->heightForWidth(w) : m_item->sizeHint().height();
     if (m_fillHeight)

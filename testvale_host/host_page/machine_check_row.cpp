@@ -1,5 +1,7 @@
 #include "machine_check_row.h"
 
+#include "tool_text.h"
+
 #include <orvan_ui/src/components/icon.h>
 #include <orvan_ui/src/components/list_row.h>
 #include <orvan_ui/src/components/text.h>
@@ -38,29 +40,33 @@ namespace {
 // One check: icon and colour by level, then title, detail and a fix that can be copied.
 class CheckLine final : public QWidget {
 public:
-    CheckLine(const HostCheck &check, QWidget *parent)
+    CheckLine(const HostCheck &check, const HostL10n &l10n, QWidget *parent)
         : QWidget(parent)
     {
         setObjectName(QStringLiteral("host-check-line"));
         const auto &theme = OrvanTheme::of(parent);
         QString glyph = QStringLiteral("info_outline");
         QColor color = theme.scheme.outline;
+        QString level = l10n.checkLevelInfo;
         if (check.level == QLatin1String("ok")) {
             glyph = QStringLiteral("check_circle_outline");
             color = theme.scheme.primary;
+            level = l10n.checkLevelOk;
         } else if (check.level == QLatin1String("warn")) {
             glyph = QStringLiteral("warning_amber");
             color = argb(0xFFB45309);
+            level = l10n.checkLevelWarn;
         } else if (check.level == QLatin1String("fail")) {
             glyph = QStringLiteral("error_outline");
             color = theme.scheme.error;
+            level = l10n.checkLevelFail;
         }
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto *icon = new OrvanIcon(glyph, 20, color, this);
         icon->setObjectName(QStringLiteral("host-check-icon"));
-        icon->setAccessibleName(check.level);
+        icon->setAccessibleName(level);
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *column = new QVBoxLayout;
         column->setSpacing(0);
@@ -145,7 +151,7 @@ void MachineCheckRow::toggle()
 
 int MachineCheckRow::shownLines() const
 {
-    return m_expanded ? m_shownChecks.size() : 0;
+    return m_expanded ? m_lineCount : 0;
 }
 
 void MachineCheckRow::render()
@@ -162,15 +168,28 @@ void MachineCheckRow::render()
 
     // The most recent list stays while a new run is under way or after one failed.
     const QList<HostCheck> list = checks.hasValue() ? checks.value() : QList<HostCheck>();
-    if (list != m_shownChecks || m_linesLayout->count() != list.size()) {
+    if (list != m_shownChecks || !m_built || m_linesLanguage != m_l10n->localeName) {
+        m_built = true;
+        m_linesLanguage = m_l10n->localeName;
         m_shownChecks = list;
         while (QLayoutItem *item = m_linesLayout->takeAt(0)) {
             delete item->widget();
             delete item;
         }
-        for (const HostCheck &c : list)
-            m_linesLayout->addWidget(new CheckLine(c, m_lines));
+        m_moreLine = nullptr;
+        // A tool may list thousands: lines for the first ones, then how many are left.
+        const ShownList<HostCheck> capped = capChecks(list);
+        for (const HostCheck &c : capped.shown)
+            m_linesLayout->addWidget(new CheckLine(c, *m_l10n, m_lines));
+        m_lineCount = int(capped.shown.size());
+        if (capped.more > 0) {
+            m_moreLine = new OrvanText(QString(), OrvanTheme::of(this).style(TextRole::bodySmall), m_lines);
+            m_moreLine->setObjectName(QStringLiteral("host-check-more"));
+            m_linesLayout->addWidget(m_moreLine);
+        }
     }
+    if (m_moreLine)
+        m_moreLine->setText(m_l10n->moreItems(m_shownChecks.size() - m_lineCount));
     m_lines->setVisible(m_expanded && !list.isEmpty());
 }
 

@@ -57,7 +57,11 @@ private:
     orvan::ui::OrvanIcon *m_chevron;
     QWidget *m_lines;
     QVBoxLayout *m_linesLayout;
-    QList<HostCheck> m_shownChecks;
+    QList<HostCheck> m_shownChecks; // the whole list last received
+    bool m_built = false;
+    QString m_linesLanguage;
+    int m_lineCount = 0;             // how many of them have a line
+    orvan::ui::OrvanText *m_moreLine = nullptr;
 };
 
 } // namespace testvale

@@ -1,5 +1,7 @@
 #include "settings_card.h"
 
+#include "tool_text.h"
+
 #include "machine_check_row.h"
 
 #include <orvan_ui/src/components/card.h>
@@ -83,9 +85,9 @@ void SettingsCard::apply(const HostStatus &status, const HostL10n &l10n, bool bu
 {
     m_machineCheck->retranslate(l10n);
     m_autostart->apply(status, l10n, busy);
-    QString version = l10n.versionPrefix + status.version.value_or(status.cliVersion);
+    QString version = l10n.versionPrefix + cutToolText(status.version.value_or(status.cliVersion));
     if (status.build)
-        version += QStringLiteral(" (") + *status.build + QLatin1Char(')');
+        version += QStringLiteral(" (") + cutToolText(*status.build) + QLatin1Char(')');
     m_version->setText(version);
 }
 

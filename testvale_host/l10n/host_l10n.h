@@ -85,6 +85,13 @@ public:
     QString projectionPortSeparator;
     QString qrLabelPrefix;
     QString qrTooLong;
+    // Long lists from the tool (addresses, check lines): the line after the last one shown.
+    virtual QString moreItems(qint64 count) const = 0;
+    // What a screen reader says for the icon of a check line, by level.
+    QString checkLevelOk;
+    QString checkLevelWarn;
+    QString checkLevelFail;
+    QString checkLevelInfo;
 
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);
@@ -96,6 +103,7 @@ public:
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
+    QString moreItems(qint64 count) const override;
 };
 
 class APP_EXPORT HostL10nVi final : public HostL10n {
@@ -104,6 +112,7 @@ public:
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
+    QString moreItems(qint64 count) const override;
 };
 
 class APP_EXPORT UnsupportedLocaleError : public std::runtime_error {

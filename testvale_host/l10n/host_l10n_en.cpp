@@ -60,6 +60,10 @@ HostL10nEn::HostL10nEn()
     projectionPortSeparator = QStringLiteral(":");
     qrLabelPrefix = QStringLiteral("QR code of the address ");
     qrTooLong = QStringLiteral("This address is too long for a QR code. Type it in the browser instead.");
+    checkLevelOk = QStringLiteral("Passed");
+    checkLevelWarn = QStringLiteral("Warning");
+    checkLevelFail = QStringLiteral("Problem");
+    checkLevelInfo = QStringLiteral("Information");
 }
 
 QString HostL10nEn::warnings(qint64 count) const
@@ -80,6 +84,13 @@ QString HostL10nEn::untrustedTool(const QString &path) const
 {
     return QStringLiteral("The exam server tool at ") + path
            + QStringLiteral(" is not safe to run with administrator rights. Reinstall the exam server.");
+}
+
+QString HostL10nEn::moreItems(qint64 count) const
+{
+    if (pluralCategory(localeName, count) == QLatin1String("one"))
+        return QStringLiteral("and 1 more");
+    return QStringLiteral("and ") + QString::number(count) + QStringLiteral(" more");
 }
 
 } // namespace testvale

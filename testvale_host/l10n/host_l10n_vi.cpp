@@ -60,6 +60,10 @@ HostL10nVi::HostL10nVi()
     projectionPortSeparator = QStringLiteral(":");
     qrLabelPrefix = QStringLiteral("Mã QR của địa chỉ ");
     qrTooLong = QStringLiteral("Địa chỉ này quá dài để tạo mã QR. Hãy nhập địa chỉ vào trình duyệt.");
+    checkLevelOk = QStringLiteral("Đạt");
+    checkLevelWarn = QStringLiteral("Cảnh báo");
+    checkLevelFail = QStringLiteral("Lỗi");
+    checkLevelInfo = QStringLiteral("Thông tin");
 }
 
 QString HostL10nVi::warnings(qint64 count) const
@@ -78,6 +82,12 @@ QString HostL10nVi::untrustedTool(const QString &path) const
 {
     return QStringLiteral("Công cụ máy chủ thi tại ") + path
            + QStringLiteral(" không an toàn để chạy với quyền quản trị. Hãy cài lại máy chủ thi.");
+}
+
+QString HostL10nVi::moreItems(qint64 count) const
+{
+    // Vietnamese has one plural form.
+    return QStringLiteral("và ") + QString::number(count) + QStringLiteral(" mục khác");
 }
 
 } // namespace testvale

@@ -89,6 +89,16 @@ QList<Scene> scenes()
         R"({"installed": true, "running": true, "responding": true, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://127.0.0.20:8080", "http://127.0.0.5:8080"], "logDir": "/var/log/orvan", "rootExists": false, "diskFreeBytes": 68719476736})");
     const QString notResponding = QString(running).replace(QStringLiteral("\"responding\": true"), QStringLiteral("\"responding\": false"));
     const QString rootKnown = QString(running).replace(QStringLiteral("\"rootExists\": false"), QStringLiteral("\"rootExists\": true"));
+    // What a hostile tool may print: thousands of addresses and checks, a 100 KB version.
+    QStringList manyUrls;
+    for (int i = 0; i < 3000; ++i)
+        manyUrls << QStringLiteral("\"http://10.%1.%2.1:8080\"").arg(i / 250).arg(i % 250);
+    const QString huge = QStringLiteral(R"({"installed": true, "running": true, "responding": true, "rootExists": true, "version": "%1", "urls": [%2]})")
+                             .arg(QString(100 * 1024, QLatin1Char('9')), manyUrls.join(QLatin1Char(',')));
+    QStringList manyChecks;
+    for (int i = 0; i < 20000; ++i)
+        manyChecks << QStringLiteral(R"({"level": "warn", "title": "Check %1", "detail": "%2"})").arg(i).arg(QString(i ? 20 : 2000, QLatin1Char('d')));
+    const QString hugeChecks = QStringLiteral(R"({"checks": [%1]})").arg(manyChecks.join(QLatin1Char(',')));
     const auto panel = [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::panel); };
     const auto checked = [](TestvaleHostApp *a) {
         auto *row = a->findChild<MachineCheckRow *>(QStringLiteral("host-machine-check"));
@@ -106,6 +116,9 @@ QList<Scene> scenes()
         {QStringLiteral("panel-running"), statusTool(running), QStringLiteral("en"), panel},
         {QStringLiteral("panel-running-vi"), statusTool(running), QStringLiteral("vi"), panel},
         {QStringLiteral("status-not-responding"), statusTool(notResponding), QStringLiteral("en"), panel},
+        {QStringLiteral("status-not-responding-vi"), statusTool(notResponding), QStringLiteral("vi"), panel},
+        {QStringLiteral("panel-not-installed-vi"), statusTool(QStringLiteral(R"({"installed": false, "cliVersion": "2.0.3"})")), QStringLiteral("vi"), panel},
+        {QStringLiteral("panel-stopped-vi"), statusTool(installedStopped), QStringLiteral("vi"), panel},
         {QStringLiteral("status-busy"), statusTool(installedStopped, QStringLiteral(R"({"checks": []})"), QStringLiteral("sleep 30")),
          QStringLiteral("en"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
         {QStringLiteral("stop-dialog"), statusTool(rootKnown), QStringLiteral("en"), panel,
@@ -124,6 +137,8 @@ QList<Scene> scenes()
         {QStringLiteral("refused-toast-vi"), statusTool(installedStopped, QStringLiteral(R"({"checks": []})"), QStringLiteral("exit 77")),
          QStringLiteral("vi"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
         {QStringLiteral("footer-vi"), statusTool(installedStopped), QStringLiteral("vi"), checked},
+        {QStringLiteral("huge-status"), statusTool(huge, hugeChecks), QStringLiteral("en"), checked,
+         [](TestvaleHostApp *a) { a->findChild<MachineCheckRow *>(QStringLiteral("host-machine-check"))->toggle(); }},
         {QStringLiteral("more-actions-menu"), statusTool(rootKnown), QStringLiteral("en"), panel,
          [](TestvaleHostApp *a) { a->findChild<QToolButton *>(QStringLiteral("host-more-actions"))->click(); }},
         // The projection full screen on a projector, and inside the normal window when there is

@@ -1,6 +1,7 @@
 #include "text.h"
 
 #include <QAccessible>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -34,6 +35,7 @@ QList<QTextLine> layoutLines(QTextLayout &layout, qreal width)
 OrvanText::OrvanText(QWidget *parent)
     : QWidget(parent)
 {
+    forgetMeasures();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     QSizePolicy p = sizePolicy();
     p.setHeightForWidth(true);
@@ -54,6 +56,7 @@ void OrvanText::setText(const QString &text)
         return;
     m_text = text;
     setAccessibleName(text);
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -64,6 +67,7 @@ void OrvanText::setStyle(const OrvanTextStyle &style)
         return;
     m_style = style;
     setFont(style.font());
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -79,6 +83,7 @@ void OrvanText::setColor(const QColor &color)
 void OrvanText::setWrap(bool wrap)
 {
     m_wrap = wrap;
+    forgetMeasures();
     QSizePolicy p = sizePolicy();
     p.setHeightForWidth(wrap);
     setSizePolicy(p);
@@ -91,13 +96,29 @@ void OrvanText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void OrvanText::forgetMeasures()
+{
+    m_naturalWidth = -1;
+    m_heights.fill(qMakePair(-1, 0));
+}
+
+void OrvanText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        forgetMeasures();
+    QWidget::changeEvent(event);
+}
+
 int OrvanText::naturalWidth() const
 {
+    if (m_naturalWidth >= 0)
+        return m_naturalWidth;
     QTextLayout layout(m_text, font());
     qreal w = 0;
     for (const QTextLine &l : layoutLines(layout, -1))
         w = std::max(w, l.naturalTextWidth());
-    return static_cast<int>(std::ceil(w));
+    m_naturalWidth = static_cast<int>(std::ceil(w));
+    return m_naturalWidth;
 }
 
 int OrvanText::lineCount(int width) const
@@ -122,7 +143,13 @@ QSize OrvanText::minimumSizeHint() const
 
 int OrvanText::heightForWidth(int width) const
 {
-    return static_cast<int>(std::ceil(lineCount(width) * m_style.lineHeight));
+    for (const auto &[w, h] : m_heights)
+        if (w == width)
+            return h;
+    const int h = static_cast<int>(std::ceil(lineCount(width) * m_style.lineHeight));
+    m_heights[m_nextHeight] = qMakePair(width, h);
+    m_nextHeight = (m_nextHeight + 1) % int(m_heights.size());
+    return h;
 }
 
 void OrvanText::paintEvent(QPaintEvent *)

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <array>
+
 namespace orvan::ui {
 
 // Text in a kit style: laid out with the style's own line height, wrapping to the width it
@@ -29,10 +31,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int lineCount(int width) const;
     int naturalWidth() const;
+    void forgetMeasures();
+
+    // Layouts ask for these many times per pass; laying a long text out each time stalls.
+    // A layout pass tries a few widths in turn, so a few are kept.
+    mutable int m_naturalWidth = -1;
+    mutable std::array<QPair<int, int>, 4> m_heights; // width, height; width -1 when unused
+    mutable int m_nextHeight = 0;
 
     QString m_text;
     OrvanTextStyle m_style;

@@ -9,6 +9,12 @@ bool visible(QLayoutItem *item)
 {
     return !item->isEmpty();
 }
+// The width an item really takes from a slot `slot` wide: its maximum caps it (a widget item
+// is never stretched past it), so its height must be asked for that width, not the slot's.
+int widthIn(QLayoutItem *item, int slot)
+{
+    return std::max(0, std::min(slot, item->maximumSize().width()));
+}
 int heightAt(QLayoutItem *item, int width)
 {
     return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
@@ -77,16 +83,18 @@ int OrvanFlowLayout::doLayout(const QRect &rect, bool apply) const
         line.clear();
     };
     for (QLayoutItem *item : shownItems()) {
-        const QSize hint = item->sizeHint();
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+        // An item wider than a whole line takes the line and grows downwards if it can.
+        const int width = widthIn(item, std::min(item->sizeHint().width(), rect.width()));
+        const QSize size(width, heightAt(item, width));
+        if (x > rect.x() && x + size.width() > rect.right() + 1) {
             flush();
             x = rect.x();
             y += lineHeight + m_runSpacing;
             lineHeight = 0;
         }
-        line << qMakePair(item, QRect(QPoint(x, y), hint));
-        x += hint.width() + m_spacing;
-        lineHeight = std::max(lineHeight, hint.height());
+        line << qMakePair(item, QRect(QPoint(x, y), size));
+        x += size.width() + m_spacing;
+        lineHeight = std::max(lineHeight, size.height());
     }
     flush();
     return y + lineHeight - rect.y();
@@ -109,17 +117,18 @@ int OrvanSplitLayout::doLayout(const QRect &rect, bool apply) const
     QLayoutItem *second = items.size() > 1 ? items[1] : nullptr;
     const int w = rect.width();
     if (!second) {
-        const int h = heightAt(first, w);
+        const int w1 = widthIn(first, w);
+        const int h = heightAt(first, w1);
         if (apply)
-            first->setGeometry(QRect(rect.x(), rect.y(), w, h));
+            first->setGeometry(QRect(rect.x(), rect.y(), w1, h));
         return h;
     }
     const QSize s2 = second->sizeHint();
-    const int firstNatural = first->sizeHint().width();
+    const int firstNatural = widthIn(first, first->sizeHint().width());
     const bool fits = firstNatural + m_gap + s2.width() <= w;
     m_wrapped = !fits;
     if (fits) {
-        const int w1 = w - m_gap - s2.width();
+        const int w1 = widthIn(first, w - m_gap - s2.width());
         const int h1 = heightAt(first, w1);
         const int h = std::max(h1, s2.height());
         if (apply) {
@@ -128,11 +137,12 @@ int OrvanSplitLayout::doLayout(const QRect &rect, bool apply) const
         }
         return h;
     }
-    const int h1 = heightAt(first, w);
-    const int w2 = std::min(w, s2.width());
+    const int w1 = widthIn(first, w);
+    const int h1 = heightAt(first, w1);
+    const int w2 = widthIn(second, std::min(w, s2.width()));
     const int h2 = heightAt(second, w2);
     if (apply) {
-        first->setGeometry(QRect(rect.x(), rect.y(), w, h1));
+        first->setGeometry(QRect(rect.x(), rect.y(), w1, h1));
         second->setGeometry(QRect(rect.x(), rect.y() + h1 + m_runGap, w2, h2));
     }
     return h1 + m_runGap + h2;
