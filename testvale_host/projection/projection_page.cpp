@@ -394,6 +394,11 @@ void ProjectionPage::applyL10n(const HostL10n &l10n)
     render();
 }
 
+QWidget *ProjectionPage::banner() const
+{
+    return m_banner;
+}
+
 QString ProjectionPage::bannerText() const
 {
     switch (m_warning) {

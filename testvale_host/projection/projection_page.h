@@ -95,7 +95,7 @@ public:
     QList<orvan::ui::OrvanChoiceChip *> chips() const;
     ProjectionWarning warning() const { return m_warning; }
     // Shown only while there is a warning.
-    detail::ProjectionBanner *banner() const { return m_banner; }
+    QWidget *banner() const;
     QString bannerText() const;
 
     // Pops the top-most route of the navigator (once, however often it is asked).
