@@ -1,4 +1,5 @@
 #include "support/app_fixture.h"
+#include "support/changing_tool.h"
 
 #include <branding.h>
 #include <l10n/host_l10n.h>
@@ -8,6 +9,7 @@
 #include <projection/qr_code_view.h>
 
 #include <orvan_ui/src/components/chip.h>
+#include <orvan_ui/src/components/feedback.h>
 #include <orvan_ui/src/components/text.h>
 #include <orvan_ui/src/theme.h>
 
@@ -545,6 +547,124 @@ private slots:
         QTRY_COMPARE(text("projection-note"), QStringLiteral("The machine must be on the same network as the exam server."));
         QCOMPARE(p.closeButton()->toolTip(), QStringLiteral("Close"));
         QCOMPARE(p.qrCode()->accessibleName(), QStringLiteral("QR code of the address http://127.0.0.1:8080"));
+    }
+
+    // ---- the watch on the server --------------------------------------------------------------
+
+    void warningFollowsTheLatestOutcome()
+    {
+        using V = state::AsyncValue<HostStatus>;
+        HostStatus live;
+        live.installed = live.running = live.responding = true;
+        live.urls = QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+        HostStatus notResponding = live;
+        notResponding.responding = false;
+        HostStatus stopped = live;
+        stopped.running = false;
+        HostStatus moved = live;
+        moved.urls = QStringList{QStringLiteral("http://127.0.0.3:8080")};
+        const auto error = std::make_exception_ptr(CliFailedException());
+        const struct {
+            const char *name;
+            V status;
+            ProjectionWarning warning;
+        } cases[] = {
+            {"nothing read yet", V::loading(), ProjectionWarning::none},
+            {"live, listed", V::data(live), ProjectionWarning::none},
+            {"running, not responding", V::data(notResponding), ProjectionWarning::notResponding},
+            {"not running", V::data(stopped), ProjectionWarning::notResponding},
+            {"read failed", V::failure(error), ProjectionWarning::notResponding},
+            {"read failed after a live status", V::data(live).withError(error), ProjectionWarning::notResponding},
+            {"live, address gone", V::data(moved), ProjectionWarning::addressChanged},
+            {"rebuilding after a live status", V::data(live).asLoading(), ProjectionWarning::none},
+            {"rebuilding after a dead one", V::data(stopped).asLoading(), ProjectionWarning::notResponding},
+        };
+        for (const auto &c : cases)
+            QVERIFY2(projectionWarning(c.status, QStringLiteral("http://127.0.0.2:8080")) == c.warning, c.name);
+    }
+
+    void bannerComesWithinAPollAndGoesByItself()
+    {
+        const QStringList urls{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+        ChangingTool tool(statusJson(urls));
+        AppFixture f(tool.path, QStringLiteral("en"), std::chrono::milliseconds(100));
+        f.window->resize(1864, 1096);
+        f.app->setGeometry(0, 0, 1864, 1096);
+        QTRY_VERIFY(f.panel());
+        auto task = showProjection(f.app, urls);
+        ProjectionPage *page = topProjection(f);
+        QVERIFY(page);
+        QTest::qWait(250);
+        QCOMPARE(page->warning(), ProjectionWarning::none);
+        QVERIFY(page->banner()->isHidden());
+        const QRect qrBefore = page->qrSquare()->geometry();
+        const QString lineBefore = page->addressLine()->accessibleName();
+
+        tool.set(statusJson(urls, false));
+        QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::notResponding, 3000);
+        QVERIFY(page->banner()->isVisible());
+        auto *text = page->banner()->findChild<orvan::ui::OrvanText *>(QStringLiteral("projection-banner-text"));
+        QCOMPARE(text->text(), QStringLiteral("The exam server is not responding. Exam machines cannot open this address now."));
+        // In the danger tone, in large type, above the content and inside the page.
+        const auto danger = orvan::ui::OrvanPalette::of(page).tone(orvan::ui::OrvanTone::danger);
+        QCOMPARE(text->textStyle().color, danger.foreground);
+        QVERIFY(text->textStyle().size >= 24);
+        QCOMPARE(page->banner()->grab().toImage().pixelColor(page->banner()->width() / 2, 4), danger.background);
+        const QRect banner = page->banner()->geometry();
+        QVERIFY(page->rect().contains(banner));
+        QVERIFY(banner.top() > page->brandMark()->geometry().bottom());
+        QVERIFY(banner.bottom() < page->qrSquare()->y());
+        QVERIFY(banner.bottom() < page->addressLine()->parentWidget()->y());
+        QVERIFY(text->geometry().bottom() < banner.height());
+        // The address and its code stay as they were.
+        QCOMPARE(page->urls(), urls);
+        QCOMPARE(page->addressLine()->accessibleName(), lineBefore);
+        QCOMPARE(page->qrCode()->data(), urls[0]);
+        QCOMPARE(*decodeQr(page->qrCode()->grab().toImage()), urls[0].toUtf8());
+
+        tool.set(QStringLiteral("not json"), 1); // a failed read counts the same
+        QTest::qWait(300);
+        QCOMPARE(page->warning(), ProjectionWarning::notResponding);
+        QVERIFY(page->banner()->isVisible());
+
+        tool.set(statusJson(urls));
+        QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::none, 3000);
+        QVERIFY(page->banner()->isHidden());
+        QCOMPARE(page->qrSquare()->geometry(), qrBefore);
+        page->_close();
+    }
+
+    void bannerSaysWhenTheAddressIsNoLongerListed()
+    {
+        const QStringList urls{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+        ChangingTool tool(statusJson(urls));
+        AppFixture f(tool.path, QStringLiteral("vi"), std::chrono::milliseconds(100));
+        QTRY_VERIFY(f.panel());
+        auto task = showProjection(f.app, urls);
+        ProjectionPage *page = topProjection(f);
+        tool.set(statusJson({QStringLiteral("http://127.0.0.2:8080"), QStringLiteral("http://127.0.0.3:8080")}));
+        QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::addressChanged, 3000);
+        QCOMPARE(page->bannerText(), QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại."));
+        QCOMPARE(page->urls(), urls); // the page keeps the list it was given
+        QCOMPARE(page->chips().size(), 2);
+        // The other address is still listed: choosing it clears the warning; back again, it returns.
+        page->chips()[1]->click();
+        QCOMPARE(page->warning(), ProjectionWarning::none);
+        QVERIFY(page->banner()->isHidden());
+        page->chips()[0]->click();
+        QCOMPARE(page->warning(), ProjectionWarning::addressChanged);
+        QVERIFY(page->banner()->isVisible());
+        // The banner follows a language switch too.
+        f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("en"));
+        QTRY_COMPARE(page->bannerText(), QStringLiteral("This machine's address has changed. Close and project again."));
+        QCOMPARE(page->banner()->findChild<orvan::ui::OrvanText *>(QStringLiteral("projection-banner-text"))->text(),
+                 QStringLiteral("This machine's address has changed. Close and project again."));
+        tool.set(statusJson(urls, false));
+        QTRY_COMPARE_WITH_TIMEOUT(page->bannerText(),
+                                  QStringLiteral("The exam server is not responding. Exam machines cannot open this address now."), 3000);
+        f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
+        QTRY_COMPARE(page->bannerText(), QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này."));
+        page->_close();
     }
 
     // ---- opening and closing ----------------------------------------------------------------

@@ -34,6 +34,9 @@ TEXTS = {
         "stopTitle": "Dừng máy chủ thi?",
         "stopConfirm": "Dừng máy chủ thi",
         "switch": "English",
+        "copy": "Sao chép địa chỉ",
+        "copied": "Đã sao chép địa chỉ",
+        "project": "Chiếu địa chỉ và mã QR",
     },
     "en": {
         "running": "The exam server is running",
@@ -46,6 +49,9 @@ TEXTS = {
         "stopTitle": "Stop the exam server?",
         "stopConfirm": "Stop exam server",
         "switch": "Tiếng Việt",
+        "copy": "Copy address",
+        "copied": "Address copied",
+        "project": "Project address and QR code",
     },
 }
 
@@ -368,6 +374,60 @@ def check_both_languages(root, lang, key):
     return lang
 
 
+# ---- the address and its projection -------------------------------------------------------
+
+PROJECTED = ["http://127.0.0.1:8080", "http://127.0.0.2:8080"]
+
+
+def decode_screen(tag):
+    """The text of the one QR code on the screen, or None."""
+    path = screenshot(tag)
+    r = subprocess.run(["zbarimg", "--raw", "-q", "-Sbinary", path], capture_output=True)
+    return r.stdout.decode("utf-8", "replace") if r.returncode == 0 else None
+
+
+def check_address_and_projection(root, frame, lang):
+    """Copy puts exactly the address on the clipboard; projection goes full screen with a code
+    of the chosen address; Escape brings the window back."""
+    t = TEXTS[lang]
+    copies = wait_for("the copy buttons", lambda: len(find_all(root, role=Atspi.Role.PUSH_BUTTON, name=t["copy"])) == 2, 8)
+    if not copies:
+        return
+    press(find_all(root, role=Atspi.Role.PUSH_BUTTON, name=t["copy"])[1])
+    if wait_for("the copy toast", lambda: find_all(root, name=t["copied"]), 3):
+        log(f'copy shows "{t["copied"]}"')
+    clip = subprocess.run(["xclip", "-o", "-selection", "clipboard"], capture_output=True, text=True, timeout=5)
+    if clip.stdout != PROJECTED[1]:
+        fail(f"the clipboard holds {clip.stdout!r}, not {PROJECTED[1]!r}")
+    else:
+        log("the clipboard holds exactly the second address")
+
+    project = find_all(root, role=Atspi.Role.PUSH_BUTTON, name=t["project"])
+    if not project:
+        fail("no projection button")
+        return
+    press(project[0])
+    if not wait_for("full screen", lambda: extents(frame)[2:] == (SCREEN_W, SCREEN_H), 5):
+        return
+    time.sleep(0.3)
+    code = wait_for("the first address's QR code", lambda: decode_screen("projection") == PROJECTED[0], 3)
+    if code:
+        log("full screen; the code on screen decodes to the first address")
+    chip = find_all(root, name="127.0.0.2")
+    if not chip:
+        fail("no chip for the second address")
+    else:
+        press(chip[0])
+        if wait_for("the second address's QR code", lambda: decode_screen("projection-second") == PROJECTED[1], 3) \
+                and find_all(root, name="127.0.0.2:8080"):
+            log("the second chip changes the address line and the code")
+        elif code:
+            fail("the address line does not show 127.0.0.2:8080")
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=False)
+    if wait_for("the window back at 760 x 820", lambda: extents(frame)[2:] == (760, 820), 5):
+        log("Escape: the window is back at 760 x 820")
+
+
 # ---- the walk -----------------------------------------------------------------------------
 
 def main():
@@ -478,8 +538,9 @@ def run(panel):
     if not hung:
         fail("no status run of the tool hung: the hang scenario did not take")
     log(f"tool hung for 7 s ({len(hung)} status run(s) under way); it answers again")
-    set_scenario({"running": True, "rootExists": True}, running=True)
-    wait_title(root, lang, "running", 12)
+    set_scenario({"running": True, "rootExists": True, "urls": PROJECTED}, running=True)
+    if wait_title(root, lang, "running", 12):
+        check_address_and_projection(root, frame, lang)
 
     # Closing the window ends the process, with no tool run left behind (the hung runs
     # included).

@@ -1,32 +1,114 @@
 #pragma once
 
+#include "../app_export.h"
 #include "../host_controller.h"
 
+#include <orvan_ui/src/components/text.h>
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QTextEdit>
 #include <QWidget>
 
+class QClipboard;
+class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace orvan::ui {
 class OrvanCard;
-class OrvanText;
 } // namespace orvan::ui
 
 namespace testvale {
 
-// The addresses that exam machines open, as the tool reports them.
-class AddressCard final : public QWidget {
+// Puts exactly `text` on the clipboard; false when there is no clipboard or it did not take
+// the text (nothing is then claimed to be copied).
+APP_EXPORT bool putOnClipboard(QClipboard *clipboard, const QString &text);
+
+namespace detail {
+
+// Plain text that the user can select with the mouse and copy in part. It wraps anywhere
+// when one word is longer than the line (a long host name), so nothing runs off the card.
+class APP_EXPORT SelectableText final : public QTextEdit {
+    Q_OBJECT
+public:
+    SelectableText(const orvan::ui::OrvanTextStyle &style, QWidget *parent);
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QString m_text;
+};
+
+// One address: its text, selectable, and a button that copies all of it.
+class APP_EXPORT AddressRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AddressRow(QWidget *parent);
+    void apply(const QString &address, const HostL10n &l10n);
+    QString address() const { return m_address; }
+    SelectableText *text() const { return m_text; }
+    QToolButton *copyButton() const { return m_copy; }
+
+    // Puts the row's address on the clipboard, then says so if the row is still shown.
+    QCoro::Task<void> _copy();
+
+private:
+    QString m_address;
+    SelectableText *m_text;
+    QToolButton *m_copy;
+};
+
+} // namespace detail
+
+// The addresses that exam machines open, as the tool reports them, with the ways to copy,
+// open and project them. Built from each status; rows are made or removed only when the
+// number of addresses changes.
+class APP_EXPORT AddressCard final : public QWidget {
     Q_OBJECT
 public:
     explicit AddressCard(QWidget *parent);
     void apply(const HostStatus &status, const HostL10n &l10n);
+
     QStringList shownAddresses() const { return m_urls; }
+    QList<detail::AddressRow *> rows() const;
+    orvan::ui::OrvanCard *card() const { return m_card; }
+    // Null when there is no address: then there is no button at all.
+    QPushButton *projectButton() const;
+    QPushButton *openButton() const;
+    // Null when there are addresses.
+    orvan::ui::OrvanText *noAddressText() const { return m_none; }
+
+    // The exam server as this machine opens it.
+    static QString localUrl(qint64 port);
+
+    // Shows all addresses full screen until the projection is closed.
+    QCoro::Task<void> _project();
 
 private:
+    void setComposition(bool hasAddresses);
+
     orvan::ui::OrvanCard *m_card;
-    QVBoxLayout *m_rows;
-    QStringList m_urls;       // the whole list, as the tool gave it
-    QString m_builtLanguage; // the rows' language: a switch must reach the no-address text too
-    bool m_built = false;
+    QWidget *m_body;
+    QVBoxLayout *m_column;
+    QPointer<orvan::ui::OrvanText> m_none;
+    QPointer<QWidget> m_rowsBox;
+    QPointer<orvan::ui::OrvanText> m_more; // "and N more" under a long list
+    QPointer<QWidget> m_actions;
+    QList<QPointer<detail::AddressRow>> m_rows;
+    QStringList m_urls;
+    qint64 m_port = 8080;
+    bool m_projecting = false;
 };
 
 } // namespace testvale

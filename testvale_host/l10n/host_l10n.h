@@ -93,6 +93,15 @@ public:
     QString checkLevelFail;
     QString checkLevelInfo;
 
+    // Address card actions and the projection's watch on the server
+    QString projectAddresses;
+    QString openOnThisMachine;
+    QString copyAddress;
+    QString addressCopied;
+    QString addressNotCopied;
+    QString projectionNotResponding;
+    QString projectionAddressChanged;
+
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);
 };

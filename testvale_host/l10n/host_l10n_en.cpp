@@ -64,6 +64,14 @@ HostL10nEn::HostL10nEn()
     checkLevelWarn = QStringLiteral("Warning");
     checkLevelFail = QStringLiteral("Problem");
     checkLevelInfo = QStringLiteral("Information");
+
+    projectAddresses = QStringLiteral("Project address and QR code");
+    openOnThisMachine = QStringLiteral("Open on this machine");
+    copyAddress = QStringLiteral("Copy address");
+    addressCopied = QStringLiteral("Address copied");
+    addressNotCopied = QStringLiteral("Could not copy the address. Select it with the mouse and copy it.");
+    projectionNotResponding = QStringLiteral("The exam server is not responding. Exam machines cannot open this address now.");
+    projectionAddressChanged = QStringLiteral("This machine's address has changed. Close and project again.");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

@@ -64,6 +64,14 @@ HostL10nVi::HostL10nVi()
     checkLevelWarn = QStringLiteral("Cảnh báo");
     checkLevelFail = QStringLiteral("Lỗi");
     checkLevelInfo = QStringLiteral("Thông tin");
+
+    projectAddresses = QStringLiteral("Chiếu địa chỉ và mã QR");
+    openOnThisMachine = QStringLiteral("Mở trên máy này");
+    copyAddress = QStringLiteral("Sao chép địa chỉ");
+    addressCopied = QStringLiteral("Đã sao chép địa chỉ");
+    addressNotCopied = QStringLiteral("Chưa sao chép được địa chỉ. Hãy chọn địa chỉ bằng chuột rồi sao chép.");
+    projectionNotResponding = QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này.");
+    projectionAddressChanged = QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại.");
 }
 
 QString HostL10nVi::warnings(qint64 count) const

@@ -10,6 +10,7 @@
 
 #include <orvan_ui/src/components/buttons.h>
 #include <orvan_ui/src/components/chip.h>
+#include <orvan_ui/src/components/feedback.h>
 #include <orvan_ui/src/components/icon.h>
 #include <orvan_ui/src/components/text.h>
 #include <orvan_ui/src/components/wrap.h>
@@ -18,6 +19,7 @@
 #include <engine/method_channel.h>
 #include <state/provider_container.h>
 
+#include <QAccessible>
 #include <QCoro/QCoroSignal>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -246,7 +248,74 @@ private:
     QWidget *m_selector = nullptr;
 };
 
+// A danger-toned strip with a large message, readable from the back of the room.
+class ProjectionBanner final : public QWidget {
+public:
+    static constexpr int padding = 20, iconSize = 40, gap = 16, radius = 8;
+
+    explicit ProjectionBanner(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("projection-banner"));
+        const OrvanToneColors tone = OrvanPalette::of(parent).tone(OrvanTone::danger);
+        m_icon = new OrvanIcon(toneGlyph(OrvanTone::danger), iconSize, tone.foreground, this);
+        m_text = new OrvanText(QString(), OrvanTheme::of(parent).style(TextRole::headlineLarge).withColor(tone.foreground), this);
+        m_text->setObjectName(QStringLiteral("projection-banner-text"));
+        hide();
+    }
+    void setMessage(const QString &message)
+    {
+        m_text->setText(message);
+        setAccessibleName(message);
+        layoutChildren();
+    }
+    QString message() const { return m_text->text(); }
+    int heightFor(int w) const
+    {
+        const int textWidth = std::max(0, w - 2 * padding - iconSize - gap);
+        return 2 * padding + std::max(iconSize, m_text->heightForWidth(textWidth));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const OrvanToneColors tone = OrvanPalette::of(this).tone(OrvanTone::danger);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(tone.border, 2));
+        p.setBrush(tone.background);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+    }
+    void resizeEvent(QResizeEvent *) override { layoutChildren(); }
+
+private:
+    void layoutChildren()
+    {
+        const int textWidth = std::max(0, width() - 2 * padding - iconSize - gap);
+        const int textHeight = m_text->heightForWidth(textWidth);
+        const int inner = std::max(iconSize, textHeight);
+        m_icon->setGeometry(padding, padding + (inner - iconSize) / 2, iconSize, iconSize);
+        m_text->setGeometry(padding + iconSize + gap, padding + (inner - textHeight) / 2, textWidth, textHeight);
+    }
+
+    OrvanIcon *m_icon;
+    OrvanText *m_text;
+};
+
 } // namespace detail
+
+ProjectionWarning projectionWarning(const state::AsyncValue<HostStatus> &status, const QString &projected)
+{
+    // A failed read wins over the value kept beside it, as on the host page.
+    if (status.hasError())
+        return ProjectionWarning::notResponding;
+    if (!status.hasValue())
+        return ProjectionWarning::none; // nothing known yet
+    const HostStatus &s = status.value();
+    if (!s.live())
+        return ProjectionWarning::notResponding;
+    return s.urls.contains(projected) ? ProjectionWarning::none : ProjectionWarning::addressChanged;
+}
 
 // ---- the page ----------------------------------------------------------------------------
 
@@ -296,11 +365,20 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
     m_close->setFixedSize(48, 48);
     connect(m_close, &QToolButton::clicked, this, &ProjectionPage::_close);
 
-    if (container)
+    m_banner = new detail::ProjectionBanner(this);
+
+    if (container) {
         container->listen(hostL10nProvider, this, [this](const std::shared_ptr<const HostL10n> &l10n) {
             m_l10n = l10n;
             applyL10n(*l10n);
         });
+        // The list stays as it was taken; only the warning follows the status.
+        m_status = container->read(hostStatusProvider);
+        container->listen(hostStatusProvider, this, [this](const state::AsyncValue<HostStatus> &status) {
+            m_status = status;
+            updateWarning();
+        });
+    }
     applyL10n(*m_l10n);
 }
 
@@ -314,6 +392,40 @@ void ProjectionPage::applyL10n(const HostL10n &l10n)
     m_brand->setBranding(brandingFor(l10n));
     m_qr->setL10n(m_l10n);
     render();
+}
+
+QWidget *ProjectionPage::banner() const
+{
+    return m_banner;
+}
+
+QString ProjectionPage::bannerText() const
+{
+    switch (m_warning) {
+    case ProjectionWarning::notResponding: return m_l10n->projectionNotResponding;
+    case ProjectionWarning::addressChanged: return m_l10n->projectionAddressChanged;
+    case ProjectionWarning::none: break;
+    }
+    return QString();
+}
+
+void ProjectionPage::updateWarning()
+{
+    if (!m_banner)
+        return;
+    const ProjectionWarning was = m_warning;
+    const QString before = m_banner->message();
+    m_warning = projectionWarning(m_status, m_urls.value(m_selected));
+    const QString text = bannerText();
+    if (m_warning == was && text == before)
+        return; // an unchanged poll changes nothing on screen
+    m_banner->setMessage(text);
+    m_banner->setVisible(m_warning != ProjectionWarning::none);
+    relayout();
+    if (m_warning != ProjectionWarning::none && m_warning != was) {
+        QAccessibleEvent alert(m_banner, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
 }
 
 QWidget *ProjectionPage::addressLine() const
@@ -348,17 +460,34 @@ void ProjectionPage::render()
     for (int i = 0; i < chipList.size(); ++i)
         if (chipList[i])
             chipList[i]->setSelected(i == m_selected);
+    updateWarning(); // another address may be one the server no longer lists
     relayout();
 }
 
 ProjectionLayout ProjectionPage::currentLayout() const
 {
-    return projectionLayout(projectionContentArea(size()).size());
+    return projectionLayout(contentArea().size());
+}
+
+QRectF ProjectionPage::contentArea() const
+{
+    QRectF content = projectionContentArea(size());
+    if (m_banner && m_warning != ProjectionWarning::none) {
+        // The banner takes the top of the content area; the rest keeps its rules.
+        constexpr qreal gap = 24;
+        const int h = m_banner->heightFor(int(content.width()));
+        content.setTop(std::min(content.bottom(), content.top() + h + gap));
+    }
+    return content;
 }
 
 void ProjectionPage::relayout()
 {
-    const QRectF content = projectionContentArea(size());
+    if (m_banner && m_warning != ProjectionWarning::none) {
+        const QRectF area = projectionContentArea(size());
+        m_banner->setGeometry(int(area.x()), int(area.y()), int(area.width()), m_banner->heightFor(int(area.width())));
+    }
+    const QRectF content = contentArea();
     const ProjectionLayout l = projectionLayout(content.size());
     m_square->setGeometry(l.qr.translated(content.topLeft()).toRect());
     QRectF text = l.textArea.translated(content.topLeft());
@@ -371,6 +500,7 @@ void ProjectionPage::relayout()
     m_text->relayout();
     m_brand->setGeometry(QRect(QPoint(24, 16), m_brand->sizeHint()));
     m_close->move(width() - 8 - m_close->width(), 8);
+    m_banner->raise();
     m_brand->raise();
     m_close->raise();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "../app_export.h"
+#include "../host_status.h"
+
+#include <state/async_value.h>
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -53,12 +56,25 @@ struct APP_EXPORT ProjectedAddress {
 };
 APP_EXPORT ProjectedAddress projectedAddress(const QString &url);
 
+// What the page warns about while it is shown. The address it shows stays as it was taken:
+// nobody is sent to a new address without the person in charge seeing it.
+enum class ProjectionWarning {
+    none,
+    notResponding,  // the server is not live, or its status could not be read
+    addressChanged, // the server is live but no longer lists the projected address
+};
+// The warning for the latest status outcome (a rebuild keeps the one before it).
+APP_EXPORT ProjectionWarning projectionWarning(const state::AsyncValue<HostStatus> &status, const QString &projected);
+
 namespace detail {
 class AddressText;
-}
+class ProjectionBanner;
+} // namespace detail
 
 // One address in very large type beside (or above) its QR code, on a white page with the
 // brand mark; chips pick the address when there are several. Escape or the close button ends it.
+// While shown it follows the server's status and puts a banner above the content when the
+// projected address cannot be opened now.
 class APP_EXPORT ProjectionPage final : public QWidget {
     Q_OBJECT
 public:
@@ -77,6 +93,10 @@ public:
     BrandMark *brandMark() const { return m_brand; }
     QWidget *addressLine() const;
     QList<orvan::ui::OrvanChoiceChip *> chips() const;
+    ProjectionWarning warning() const { return m_warning; }
+    // Shown only while there is a warning.
+    QWidget *banner() const;
+    QString bannerText() const;
 
     // Pops the top-most route of the navigator (once, however often it is asked).
     void _close();
@@ -91,6 +111,8 @@ private:
     void render();
     void relayout();
     void applyL10n(const HostL10n &l10n);
+    void updateWarning();
+    QRectF contentArea() const;
 
     QStringList m_urls;
     int m_selected = 0;
@@ -100,6 +122,9 @@ private:
     QWidget *m_square;
     QrCodeView *m_qr;
     detail::AddressText *m_text;
+    detail::ProjectionBanner *m_banner = nullptr;
+    state::AsyncValue<HostStatus> m_status = state::AsyncValue<HostStatus>::loading();
+    ProjectionWarning m_warning = ProjectionWarning::none;
     std::shared_ptr<const HostL10n> m_l10n;
 };
 

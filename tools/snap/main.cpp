@@ -60,6 +60,15 @@ QString statusTool(const QString &json, const QString &doctor = QStringLiteral(R
         + QStringLiteral("' ;;\nupdate) printf '{\"available\": false}' ;;\n*) ") + control + QStringLiteral(" ;;\nesac\n");
 }
 
+// A tool whose first status answer is `first` and every later one `then`.
+QString changingStatusTool(const QString &first, const QString &then)
+{
+    return QStringLiteral("case \"$3\" in\nstatus) n=$(cat \"$0.n\" 2>/dev/null || echo 0); echo $((n+1)) > \"$0.n\"\n"
+                          "  if [ \"$n\" -eq 0 ]; then printf '%s' '")
+        + first + QStringLiteral("'; else printf '%s' '") + then
+        + QStringLiteral("'; fi ;;\ndoctor) printf '{\"checks\": []}' ;;\nupdate) printf '{\"available\": false}' ;;\nesac\n");
+}
+
 QPushButton *button(TestvaleHostApp *app, const char *name)
 {
     return app->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -73,6 +82,15 @@ bool shows(TestvaleHostApp *app, HostPage::Shown s)
 std::function<void(TestvaleHostApp *)> project(QStringList urls)
 {
     return [urls](TestvaleHostApp *a) { showProjection(a, urls); };
+}
+
+// Projects, then reads the status again while the page is shown.
+std::function<void(TestvaleHostApp *)> projectThenPoll(QStringList urls)
+{
+    return [urls](TestvaleHostApp *a) {
+        showProjection(a, urls);
+        a->container()->invalidate(hostStatusProvider);
+    };
 }
 
 QList<Scene> scenes()
@@ -105,6 +123,20 @@ QList<Scene> scenes()
         return row && row->summary().text != QStringLiteral("Checking\u2026");
     };
     const auto failure = [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::failure); };
+    const auto withUrls = [&](const QStringList &urls) {
+        QStringList quoted;
+        for (const QString &u : urls)
+            quoted << QLatin1Char('"') + u + QLatin1Char('"');
+        return QString(rootKnown).replace(QStringLiteral(R"(["http://192.168.1.20:8080", "http://10.0.0.5:8080"])"),
+                                          QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']'));
+    };
+    const QStringList threeAddresses{QStringLiteral("http://192.168.1.20:8080"), QStringLiteral("http://10.0.0.5:8080"),
+                                     QStringLiteral("http://[fd00::20]:8080")};
+    const QString rootKnownDown = QString(rootKnown).replace(QStringLiteral("\"responding\": true"), QStringLiteral("\"responding\": false"));
+    const QString moved = withUrls({QStringLiteral("http://172.16.4.9:8080")});
+    const auto copySecond = [](TestvaleHostApp *a) {
+        a->findChildren<QToolButton *>(QStringLiteral("host-address-copy")).value(1)->click();
+    };
     return {
         {QStringLiteral("loading"), QStringLiteral("sleep 30\n"), QStringLiteral("en"),
          [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::loading); }},
@@ -152,6 +184,26 @@ QList<Scene> scenes()
         {QStringLiteral("projection-portrait-vi"), statusTool(rootKnown), QStringLiteral("vi"), panel, project(twoAddresses),
          QSize(1080, 1920)},
         {QStringLiteral("projection-window"), statusTool(rootKnown), QStringLiteral("en"), panel, project(twoAddresses)},
+        // The address card with none, one and three addresses; a copy; a host too long for a line.
+        {QStringLiteral("address-none"), statusTool(withUrls({})), QStringLiteral("en"), panel},
+        {QStringLiteral("address-none-vi"), statusTool(withUrls({})), QStringLiteral("vi"), panel},
+        {QStringLiteral("address-one"), statusTool(withUrls(oneAddress)), QStringLiteral("en"), panel},
+        {QStringLiteral("address-three"), statusTool(withUrls(threeAddresses)), QStringLiteral("en"), panel},
+        {QStringLiteral("address-three-vi"), statusTool(withUrls(threeAddresses)), QStringLiteral("vi"), panel},
+        {QStringLiteral("address-copied"), statusTool(withUrls(threeAddresses)), QStringLiteral("en"), panel, copySecond},
+        {QStringLiteral("address-copied-vi"), statusTool(withUrls(threeAddresses)), QStringLiteral("vi"), panel, copySecond},
+        {QStringLiteral("address-long-host"), statusTool(withUrls(longHost + oneAddress)), QStringLiteral("en"), panel},
+        // The projection warns when the server stops responding or the address goes away.
+        {QStringLiteral("projection-banner-not-responding"), changingStatusTool(rootKnown, rootKnownDown), QStringLiteral("en"), panel,
+         projectThenPoll(twoAddresses), QSize(1920, 1080)},
+        {QStringLiteral("projection-banner-not-responding-vi"), changingStatusTool(rootKnown, rootKnownDown), QStringLiteral("vi"), panel,
+         projectThenPoll(twoAddresses), QSize(1920, 1080)},
+        {QStringLiteral("projection-banner-address-changed"), changingStatusTool(rootKnown, moved), QStringLiteral("en"), panel,
+         projectThenPoll(oneAddress), QSize(1920, 1080)},
+        {QStringLiteral("projection-banner-address-changed-vi"), changingStatusTool(rootKnown, moved), QStringLiteral("vi"), panel,
+         projectThenPoll(oneAddress), QSize(1080, 1920)},
+        {QStringLiteral("projection-banner-window"), changingStatusTool(rootKnown, rootKnownDown), QStringLiteral("en"), panel,
+         projectThenPoll(twoAddresses)},
         {QStringLiteral("projection-long-host"), statusTool(rootKnown), QStringLiteral("en"), panel, project(longHost),
          QSize(1920, 1080)},
     };
