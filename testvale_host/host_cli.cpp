@@ -255,12 +255,14 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
     co_return r;
 }
 
-QCoro::Task<std::optional<UpdateStatusMap>> SystemHostCli::readUpdateStatus(QString logDir)
+QCoro::Task<std::optional<UpdateStatusMap>> SystemHostCli::readUpdateStatus(QString logDir, QDateTime notBefore)
 {
     const QString file = posixDirname(logDir) + QStringLiteral("/update-status.json");
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         co_return std::nullopt;
+    if (notBefore.isValid() && !(f.fileTime(QFileDevice::FileModificationTime) >= notBefore))
+        co_return std::nullopt; // an unknown time counts as old too
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         co_return std::nullopt;

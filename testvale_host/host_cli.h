@@ -3,6 +3,7 @@
 #include "app_export.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QJsonValue>
 #include <QMap>
 #include <QObject>
@@ -51,7 +52,9 @@ public:
     virtual bool available() const = 0;
     virtual QCoro::Task<CliResult> run(QStringList args) = 0;
     virtual QCoro::Task<CliResult> runElevated(QStringList args) = 0;
-    virtual QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir) = 0;
+    // A file last modified before `notBefore` (when valid) is left from an earlier update and
+    // reads as nothing.
+    virtual QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir, QDateTime notBefore = {}) = 0;
     // Starts a new instance and ends this one; comes back only by throwing.
     virtual void relaunchApp() = 0;
 };
@@ -102,7 +105,7 @@ public:
     bool available() const override;
     QCoro::Task<CliResult> run(QStringList args) override;
     QCoro::Task<CliResult> runElevated(QStringList args) override;
-    QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir) override;
+    QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir, QDateTime notBefore = {}) override;
     void relaunchApp() override;
 
     static Relaunch defaultRelaunch();
