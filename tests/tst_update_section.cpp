@@ -134,7 +134,9 @@ class TestUpdateSection : public QObject {
         orvan::ui::OrvanDialog *d = nullptr;
         QTRY_VERIFY((d = openDialog()) != nullptr);
         QCOMPARE(d->objectName(), QStringLiteral("host-update-dialog"));
-        QTest::mouseClick(d->findChild<QPushButton *>(QString::fromLatin1(button)), Qt::LeftButton);
+        auto *b = d->findChild<QPushButton *>(QString::fromLatin1(button));
+        QTRY_VERIFY(b->isVisible() && b->width() > 0 && d->findChild<QWidget *>("orvan-dialog-card")->width() > 0);
+        QTest::mouseClick(b, Qt::LeftButton);
         QTRY_VERIFY(!openDialog());
     }
 
@@ -344,6 +346,7 @@ private slots:
                  vi ? HostL10nVi().updateDialogPause : HostL10nEn().updateDialogPause);
         auto *later = d->findChild<QPushButton *>("host-update-later");
         auto *now = d->findChild<QPushButton *>("host-update-now");
+        QTRY_VERIFY(later->isVisible() && later->width() > 0 && now->width() > 0);
         QCOMPARE(later->text(), vi ? QStringLiteral("Để sau") : QStringLiteral("Later"));
         QCOMPARE(now->text(), vi ? QStringLiteral("Cập nhật ngay") : QStringLiteral("Update now"));
         QCOMPARE(later->property("orvanRole").toString(), QStringLiteral("text"));
@@ -409,7 +412,7 @@ private slots:
                   "done\n");
         answerOffer("host-update-now");
         auto *s = section(*f);
-        QVERIFY(s->updating());
+        QTRY_VERIFY(s->updating());
         QCOMPARE(int(s->block()), int(UpdateSection::Block::updating));
         QStringList seen{text(*f, "host-update-progress-text")};
         QVERIFY(f->find("host-update-spinner")->isVisibleTo(f->window.get()));
@@ -422,7 +425,7 @@ private slots:
                 seen << now;
         }
         QCOMPARE(seen, (QStringList{"Đang cập nhật…", "Đang tải bản mới…", "Đang dừng máy chủ và sao lưu dữ liệu…", "Đang cài đặt…",
-                                     "Đang kiểm tra máy chủ sau khi cài…"}));
+                                     "Đang kiểm tra máy chủ sau khi cài…", "Đang cập nhật…"})); // "done" reads as the generic line
         QCOMPARE(s->installedVersion(), std::optional<QString>("2.1.0"));
         QCOMPARE(text(*f, "host-update-installed-text"), QStringLiteral("Đã cài xong bản 2.1.0. Hãy mở lại ứng dụng để dùng giao diện mới."));
         QCOMPARE(f->find<QPushButton>("host-update-reopen")->text(), QStringLiteral("Mở lại ứng dụng"));
@@ -483,7 +486,7 @@ private slots:
         QTRY_VERIFY(calls("check") == 1 && !f->container()->read(hostUpdateProvider).isLoading());
         answerOffer("host-update-now");
         QPointer<UpdateSection> s = section(*f);
-        QVERIFY(s->updating());
+        QTRY_VERIFY(s->updating());
         setStatus(QString(), false); // not installed: the settings card goes
         f->container()->invalidate(hostStatusProvider);
         QTRY_VERIFY(s.isNull());
@@ -501,6 +504,7 @@ private slots:
         writeFile(m_dir + "/update.sh", "sleep 0.5\nexit 75\n");
         QTRY_VERIFY(calls("check") == 1 && !f->container()->read(hostUpdateProvider).isLoading());
         answerOffer("host-update-now");
+        QTRY_VERIFY(section(*f)->updating());
         f->container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
         QCOMPARE(text(*f, "host-update-progress-text"), QStringLiteral("Updating…"));
         QTRY_COMPARE_WITH_TIMEOUT(toasts(*f).size(), 1, 5000);
