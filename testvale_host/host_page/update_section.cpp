@@ -26,6 +26,7 @@ QWidget *blockRow(QWidget *parent, const QString &name, QWidget *lead, OrvanText
 {
     auto *block = new QWidget(parent);
     block->setObjectName(name);
+    block->setMinimumHeight(40); // as tall as a button, so the card keeps its height between blocks
     auto *row = new QHBoxLayout(block);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(lead ? 8 : 16);

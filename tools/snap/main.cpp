@@ -5,6 +5,8 @@
 #include <host_page/host_page.h>
 #include <host_page/machine_check_row.h>
 #include <host_page/panel.h>
+#include <host_page/update_section.h>
+#include <core/update_run.h>
 #include <main.h>
 #include <orvan_ui/src/components/dialog.h>
 #include <orvan_ui/src/components/feedback.h>
@@ -56,6 +58,33 @@ QString statusTool(const QString &json, const QString &doctor = QStringLiteral(R
         + QStringLiteral("' ;;\nupdate) printf '{\"available\": false}' ;;\n*) ") + control + QStringLiteral(" ;;\nesac\n");
 }
 
+// A tool for the update section: the status points its log folder next to the tool, so a run
+// can write the status file there.
+QString updateTool(const QString &check, const QString &update = QStringLiteral("exit 0"), qint64 disk = 68719476736LL)
+{
+    return QStringLiteral("d=$(dirname \"$0\")\ncase \"$3\" in\n"
+                          "status) printf '{\"installed\": true, \"running\": false, \"responding\": false, \"autostart\": true, "
+                          "\"version\": \"2.0.3\", \"build\": \"57\", \"cliVersion\": \"2.0.3\", \"logDir\": \"%s/logs\", "
+                          "\"rootExists\": true, \"diskFreeBytes\": %1}' \"$d\" ;;\n"
+                          "doctor) printf '{\"checks\": []}' ;;\n"
+                          "update) if [ \"$4\" = --check ]; then %2; exit 0; fi\n%3 ;;\nesac\n")
+        .arg(disk)
+        .arg(check, update);
+}
+
+UpdateSection *updateSection(TestvaleHostApp *app)
+{
+    return app->findChild<UpdateSection *>(QStringLiteral("host-update-section"));
+}
+
+orvan::ui::OrvanDialog *openDialog(TestvaleHostApp *)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<orvan::ui::OrvanDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
 QPushButton *button(TestvaleHostApp *app, const char *name)
 {
     return app->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -80,7 +109,7 @@ QList<Scene> scenes()
         return row && row->summary().text != QStringLiteral("Checking\u2026");
     };
     const auto failure = [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::failure); };
-    return {
+    QList<Scene> list{
         {QStringLiteral("loading"), QStringLiteral("sleep 30\n"), QStringLiteral("en"),
          [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::loading); }},
         {QStringLiteral("failure-tool-missing"), QString(), QStringLiteral("en"), failure},
@@ -107,6 +136,35 @@ QList<Scene> scenes()
         {QStringLiteral("more-actions-menu"), statusTool(rootKnown), QStringLiteral("en"), panel,
          [](TestvaleHostApp *a) { a->findChild<QToolButton *>(QStringLiteral("host-more-actions"))->click(); }},
     };
+    // The update section in each of its blocks, in both languages.
+    const QString latest = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.0.3\", \"available\": false}'");
+    const QString offer = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.1.0\", \"available\": true}'");
+    const auto updateChecked = [](TestvaleHostApp *a) {
+        auto *s = updateSection(a);
+        return s && !a->container()->read(hostUpdateProvider).isLoading();
+    };
+    const auto offered = [](TestvaleHostApp *a) { return openDialog(a) != nullptr; };
+    const auto dismiss = [](TestvaleHostApp *a) { openDialog(a)->done(orvan::ui::OrvanDialog::dismissed); };
+    const auto updateNow = [](TestvaleHostApp *a) { openDialog(a)->findChild<QPushButton *>(QStringLiteral("host-update-now"))->click(); };
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("vi")}) {
+        const QString suffix = lang == QLatin1String("vi") ? QStringLiteral("-vi") : QString();
+        const QString error = lang == QLatin1String("vi") ? QStringLiteral("Không kết nối được máy chủ cập nhật.")
+                                                          : QStringLiteral("The update server cannot be reached.");
+        list << Scene{QStringLiteral("update-latest") + suffix, updateTool(latest), lang, updateChecked}
+             << Scene{QStringLiteral("update-checking") + suffix, updateTool(QStringLiteral("sleep 30")), lang,
+                      [](TestvaleHostApp *a) { return updateSection(a) != nullptr; }}
+             << Scene{QStringLiteral("update-check-failed") + suffix,
+                      updateTool(QStringLiteral("printf '{\"error\": \"%1\"}'").arg(error), QStringLiteral("exit 0"), 3LL << 30), lang, updateChecked}
+             << Scene{QStringLiteral("update-offer") + suffix, updateTool(offer), lang, offered}
+             << Scene{QStringLiteral("update-available") + suffix, updateTool(offer, QStringLiteral("exit 0"), 536870912LL), lang, offered, dismiss}
+             << Scene{QStringLiteral("update-progress") + suffix,
+                      updateTool(offer, QStringLiteral("printf '{\"state\": \"installing\"}' > \"$d/update-status.json\"; sleep 30")), lang,
+                      offered, updateNow}
+             << Scene{QStringLiteral("update-installed") + suffix,
+                      updateTool(offer, QStringLiteral("printf '{\"state\": \"done\"}' > \"$d/update-status.json\"")), lang, offered,
+                      updateNow};
+    }
+    return list;
 }
 
 class FixedLangStore final : public HostLangStore {
@@ -139,6 +197,9 @@ bool render(const Scene &scene, const QString &outDir)
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),
         hostStatusPollIntervalProvider.overrideWithValue(std::chrono::hours(1)),
+        // Update progress shows within the picture's settling time.
+        hostUpdateProgressEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
+        hostUpdateEndWaitEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
     };
     QWidget window;
     window.resize(760, 820);
