@@ -311,6 +311,18 @@ private slots:
         QCOMPARE(recordedCalls(dir.path()).size(), 3);
     }
 
+    void firstEndReadComesWithoutAWait()
+    {
+        QTemporaryDir dir;
+        const QString tool = writeScript(dir.path(), "tool", "printf '{\"state\": \"done\"}' > " + sh(dir.filePath("update-status.json")) + "\n");
+        auto cli = std::make_shared<SystemHostCli>(tool, &trustAll);
+        UpdateRunSettings settings;
+        settings.logDir = dir.filePath("logs");
+        settings.notBefore = QDateTime::currentDateTimeUtc().addSecs(-2);
+        settings.waitEvery = std::chrono::hours(1); // a wait before the first read would never end here
+        QCOMPARE(*await(runUpdateToEnd(cli, std::make_shared<HostL10nEn>(), settings), 5000), std::optional<QString>());
+    }
+
     void unstartableToolEndsTheRun()
     {
         QTemporaryDir dir;
