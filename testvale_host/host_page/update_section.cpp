@@ -166,6 +166,7 @@ void UpdateSection::render()
         break;
     case Block::updating:
         m_progressLine->setText(m_progressText.value_or(describeUpdateState(*m_runL10n, std::nullopt)));
+        m_spinner->setAccessibleName(m_progressLine->text());
         break;
     case Block::check: {
         const bool checking = check.isLoading(); // a first check, a renewal or a pending retry
