@@ -4,7 +4,7 @@
 #include <host_page/address_card.h>
 #include <host_page/footer.h>
 #include <host_page/machine_check_row.h>
-#include <host_page/tool_text.h>
+#include <core/tool_text.h>
 #include <host_page/settings_card.h>
 #include <host_page/setup_root_card.h>
 #include <host_page/status_card.h>
@@ -196,7 +196,7 @@ private slots:
         const QString noAddress = R"({"installed": true, "running": true, "responding": true, "rootExists": false, )"
                                   R"("version": "2.0.3", "build": "57", "logDir": "/var/log/orvan", "urls": []})";
         const QString addresses = R"({"installed": true, "running": true, "responding": true, "version": "2.0.3", )"
-                                  R"("logDir": "/var/log/orvan", "urls": ["http://192.168.1.20:8080", "http://10.0.0.5:8080"]})";
+                                  R"("logDir": "/var/log/orvan", "urls": ["http://127.0.0.20:8080", "http://127.0.0.5:8080"]})";
         QTest::newRow("no address, en to vi") << noAddress << "en" << "vi";
         QTest::newRow("no address, vi to en") << noAddress << "vi" << "en";
         QTest::newRow("addresses, en to vi") << addresses << "en" << "vi";
@@ -217,8 +217,8 @@ private slots:
         QTRY_VERIFY(row->summary().tone == orvan::ui::OrvanTone::danger);
         row->toggle();
         // Texts that read the same in both languages: names, addresses, commands, numbers.
-        const QStringList both = {"Orvan Testvale", "Logo Orvan Testvale", "sudo x", "http://192.168.1.20:8080",
-                                  "http://10.0.0.5:8080", f.find<QPushButton>("host-website")->text(),
+        const QStringList both = {"Orvan Testvale", "Logo Orvan Testvale", "sudo x", "http://127.0.0.20:8080",
+                                  "http://127.0.0.5:8080", f.find<QPushButton>("host-website")->text(),
                                   f.find<QPushButton>("host-support-email")->text()};
         QStringList before = shownTexts(f.window.get());
         before.removeDuplicates();
@@ -244,7 +244,7 @@ private slots:
         QTemporaryDir dir;
         QStringList urls;
         for (int i = 0; i < 3000; ++i)
-            urls << QStringLiteral("\"http://10.%1.%2.1:8080\"").arg(i / 250).arg(i % 250);
+            urls << QStringLiteral("\"http://127.%1.%2.1:8080\"").arg(i / 250).arg(i % 250);
         const QString version(100 * 1024, QLatin1Char('9'));
         const QString status = QStringLiteral(R"({"installed": true, "running": true, "responding": true, "version": "%1", "urls": [%2]})")
                                    .arg(version, urls.join(","));
@@ -314,7 +314,7 @@ private slots:
     {
         QStringList urls;
         for (int i = 0; i < maxShownAddresses + 1; ++i)
-            urls << QStringLiteral("http://10.0.0.%1:8080").arg(i);
+            urls << QStringLiteral("http://127.0.0.%1:8080").arg(i);
         urls[3] = QString(600, QLatin1Char('u'));
         auto shown = capAddresses(urls);
         QCOMPARE(shown.shown.size(), maxShownAddresses);

@@ -340,7 +340,7 @@ private slots:
                 co_return r;
             }
             QCoro::Task<CliResult> runElevated(QStringList args) override { return run(args); }
-            QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString) override { co_return std::nullopt; }
+            QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString, QDateTime) override { co_return std::nullopt; }
             void relaunchApp() override {}
 
         private:

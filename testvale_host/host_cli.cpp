@@ -162,7 +162,7 @@ std::optional<QString> untrustedToolReason(const QString &path)
     return std::nullopt;
 }
 
-std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes)
+std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes, QDateTime *modified)
 {
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || maxBytes < 0)
@@ -183,6 +183,8 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBy
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
         return std::nullopt;
+    if (modified)
+        *modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
     // One byte more than allowed tells a file that grew while it was read.
     QByteArray bytes(maxBytes + 1, Qt::Uninitialized);
     qint64 got = 0;
@@ -443,12 +445,15 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
     co_return r;
 }
 
-QCoro::Task<std::optional<UpdateStatusMap>> SystemHostCli::readUpdateStatus(QString logDir)
+QCoro::Task<std::optional<UpdateStatusMap>> SystemHostCli::readUpdateStatus(QString logDir, QDateTime notBefore)
 {
     const QString file = posixDirname(logDir) + QStringLiteral("/update-status.json");
     // A progress report is a few hundred bytes; anything larger is not one.
-    const std::optional<QByteArray> bytes = readSmallRegularFile(file, 64 * 1024);
+    QDateTime modified;
+    const std::optional<QByteArray> bytes = readSmallRegularFile(file, 64 * 1024, &modified);
     if (!bytes)
+        co_return std::nullopt;
+    if (notBefore.isValid() && !(modified.isValid() && modified >= notBefore))
         co_return std::nullopt;
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &err);

@@ -3,6 +3,7 @@
 #include "app_export.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QJsonValue>
 #include <QMap>
 #include <QObject>
@@ -65,7 +66,9 @@ public:
     virtual QCoro::Task<CliResult> runAction(QStringList args) { return run(std::move(args)); }
     // Always a run that changes something, like runAction.
     virtual QCoro::Task<CliResult> runElevated(QStringList args) = 0;
-    virtual QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir) = 0;
+    // A file last modified before `notBefore` (when valid) is left from an earlier update and
+    // reads as nothing.
+    virtual QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir, QDateTime notBefore = {}) = 0;
     // Starts a new instance and ends this one; comes back only by throwing.
     virtual void relaunchApp() = 0;
 };
@@ -98,7 +101,8 @@ APP_EXPORT std::optional<QString> untrustedToolReason(const QString &path);
 
 // The content of `path` when it is a regular file of at most `maxBytes` bytes, else
 // nothing. Never blocks: a FIFO, a device or a folder reads as nothing, unopened.
-APP_EXPORT std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes);
+APP_EXPORT std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes,
+                                                         QDateTime *modified = nullptr);
 
 // The folder part of a path under POSIX rules ("/x/y/logs" gives "/x/y").
 APP_EXPORT QString posixDirname(const QString &path);
@@ -153,7 +157,7 @@ public:
     QCoro::Task<CliResult> run(QStringList args) override;
     QCoro::Task<CliResult> runAction(QStringList args) override;
     QCoro::Task<CliResult> runElevated(QStringList args) override;
-    QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir) override;
+    QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir, QDateTime notBefore = {}) override;
     void relaunchApp() override;
 
     static Relaunch defaultRelaunch();

@@ -1,5 +1,5 @@
 #include "address_card.h"
-#include "tool_text.h"
+#include "../core/tool_text.h"
 
 #include "../projection/projection_page.h"
 

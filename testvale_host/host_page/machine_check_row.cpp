@@ -1,6 +1,6 @@
 #include "machine_check_row.h"
 
-#include "tool_text.h"
+#include "../core/tool_text.h"
 
 #include <orvan_ui/src/components/icon.h>
 #include <orvan_ui/src/components/list_row.h>

@@ -1,8 +1,9 @@
 #include "settings_card.h"
 
-#include "tool_text.h"
+#include "../core/tool_text.h"
 
 #include "machine_check_row.h"
+#include "update_section.h"
 
 #include <orvan_ui/src/components/card.h>
 #include <orvan_ui/src/components/list_row.h>
@@ -63,13 +64,7 @@ SettingsCard::SettingsCard(QWidget *parent)
     m_autostart = new AutostartRow(body);
     column->addWidget(m_autostart);
     column->addWidget(makeOrvanDivider(body));
-    m_update = new QWidget(body);
-    m_update->setObjectName(QStringLiteral("host-update-section"));
-    auto *updateColumn = new QVBoxLayout(m_update);
-    updateColumn->setContentsMargins(16, 16, 16, 16);
-    m_version = new OrvanText(QString(), OrvanTheme::of(parent).style(TextRole::bodyMedium), m_update);
-    m_version->setObjectName(QStringLiteral("host-version"));
-    updateColumn->addWidget(m_version);
+    m_update = new UpdateSection(body);
     column->addWidget(m_update);
     auto *card = new OrvanCard({.child = body, .padding = QMargins(0, 4, 0, 4)}, this);
     auto *outer = new QVBoxLayout(this);
@@ -85,10 +80,7 @@ void SettingsCard::apply(const HostStatus &status, const HostL10n &l10n, bool bu
 {
     m_machineCheck->retranslate(l10n);
     m_autostart->apply(status, l10n, busy);
-    QString version = l10n.versionPrefix + cutToolText(status.version.value_or(status.cliVersion));
-    if (status.build)
-        version += QStringLiteral(" (") + cutToolText(*status.build) + QLatin1Char(')');
-    m_version->setText(version);
+    m_update->apply(status, l10n);
 }
 
 } // namespace testvale

@@ -15,6 +15,7 @@ class OrvanListRow;
 namespace testvale {
 
 class MachineCheckRow;
+class UpdateSection;
 
 // "Start at boot": shows only what the status reports; a press asks for the other value.
 class AutostartRow final : public QWidget {
@@ -46,13 +47,12 @@ public:
 
     MachineCheckRow *machineCheck() const { return m_machineCheck; }
     AutostartRow *autostart() const { return m_autostart; }
-    QWidget *updateSlot() const { return m_update; }
+    UpdateSection *updateSection() const { return m_update; }
 
 private:
     MachineCheckRow *m_machineCheck;
     AutostartRow *m_autostart;
-    QWidget *m_update;
-    orvan::ui::OrvanText *m_version;
+    UpdateSection *m_update;
     std::function<void(bool)> m_autostartRunner;
 };
 

@@ -101,6 +101,35 @@ public:
     QString addressNotCopied;
     QString projectionNotResponding;
     QString projectionAddressChanged;
+    // Update section, update run and its dialog (texts around a value come as prefix and suffix)
+    QString updateChecking;
+    QString updateLatest;
+    QString updateCheckErrorPrefix;
+    QString updateCheckButton;
+    QString updateAvailablePrefix;
+    QString updateAvailableSuffix;
+    QString updateButton;
+    QString updateInstalledPrefix;
+    QString updateInstalledSuffix;
+    QString updateReopenButton;
+    QString freeDiskPrefix;
+    QString freeDiskLowSuffix;
+    QString updateStateDownloading;
+    QString updateStateStopping;
+    QString updateStateInstalling;
+    QString updateStateVerifying;
+    QString updateStateOther;
+    QString updateExamOpen;
+    QString updateRolledBack;
+    QString updateNotRunAfterCommand;
+    QString updateNotRunAfterWait;
+    QString updateDialogTitlePrefix;
+    QString updateDialogTitleSuffix;
+    QString updateDialogCurrentPrefix;
+    QString updateDialogNewInfix;
+    QString updateDialogPause;
+    QString updateDialogLater;
+    QString updateDialogNow;
 
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);

@@ -72,6 +72,35 @@ HostL10nEn::HostL10nEn()
     addressNotCopied = QStringLiteral("Could not copy the address. Select it with the mouse and copy it.");
     projectionNotResponding = QStringLiteral("The exam server is not responding. Exam machines cannot open this address now.");
     projectionAddressChanged = QStringLiteral("This machine's address has changed. Close and project again.");
+    // Update section, update run and its dialog
+    updateChecking = QStringLiteral("Checking for a new version\u2026");
+    updateLatest = QStringLiteral("You are on the latest version.");
+    updateCheckErrorPrefix = QStringLiteral("Could not check for a new version: ");
+    updateCheckButton = QStringLiteral("Check for a new version");
+    updateAvailablePrefix = QStringLiteral("New version ");
+    updateAvailableSuffix = QStringLiteral(" is available.");
+    updateButton = QStringLiteral("Update");
+    updateInstalledPrefix = QStringLiteral("Version ");
+    updateInstalledSuffix = QStringLiteral(" is installed. Reopen the app to use the new interface.");
+    updateReopenButton = QStringLiteral("Reopen app");
+    freeDiskPrefix = QStringLiteral("Free disk: ");
+    freeDiskLowSuffix = QStringLiteral(" \u2014 running low. Delete old backups or free up disk space.");
+    updateStateDownloading = QStringLiteral("Downloading the new version\u2026");
+    updateStateStopping = QStringLiteral("Stopping the server and backing up data\u2026");
+    updateStateInstalling = QStringLiteral("Installing\u2026");
+    updateStateVerifying = QStringLiteral("Checking the server after installing\u2026");
+    updateStateOther = QStringLiteral("Updating\u2026");
+    updateExamOpen = QStringLiteral("An exam is open. Updates can only run when no exam is open.");
+    updateRolledBack = QStringLiteral("The new version failed, so the server returned to the old version. Data is intact.");
+    updateNotRunAfterCommand = QStringLiteral("The update did not run. If you just pressed Cancel at the password prompt, try again; the server stays on the old version.");
+    updateNotRunAfterWait = QStringLiteral("The update did not run; the server stays on the old version. Try again later.");
+    updateDialogTitlePrefix = QStringLiteral("Version ");
+    updateDialogTitleSuffix = QStringLiteral(" is available");
+    updateDialogCurrentPrefix = QStringLiteral("Current version ");
+    updateDialogNewInfix = QStringLiteral(" \u2192 new version ");
+    updateDialogPause = QStringLiteral("The exam server pauses for about a minute. Data is backed up before installing; if the new version fails, the server returns to the old one.");
+    updateDialogLater = QStringLiteral("Later");
+    updateDialogNow = QStringLiteral("Update now");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

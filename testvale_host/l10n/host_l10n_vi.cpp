@@ -72,6 +72,35 @@ HostL10nVi::HostL10nVi()
     addressNotCopied = QStringLiteral("Chưa sao chép được địa chỉ. Hãy chọn địa chỉ bằng chuột rồi sao chép.");
     projectionNotResponding = QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này.");
     projectionAddressChanged = QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại.");
+    // Update section, update run and its dialog
+    updateChecking = QStringLiteral("Đang kiểm tra bản mới\u2026");
+    updateLatest = QStringLiteral("Đang dùng bản mới nhất.");
+    updateCheckErrorPrefix = QStringLiteral("Chưa kiểm tra được bản mới: ");
+    updateCheckButton = QStringLiteral("Kiểm tra bản mới");
+    updateAvailablePrefix = QStringLiteral("Có bản mới ");
+    updateAvailableSuffix = QStringLiteral(".");
+    updateButton = QStringLiteral("Cập nhật");
+    updateInstalledPrefix = QStringLiteral("Đã cài xong bản ");
+    updateInstalledSuffix = QStringLiteral(". Hãy mở lại ứng dụng để dùng giao diện mới.");
+    updateReopenButton = QStringLiteral("Mở lại ứng dụng");
+    freeDiskPrefix = QStringLiteral("Đĩa trống: ");
+    freeDiskLowSuffix = QStringLiteral(" \u2014 sắp đầy. Xoá bớt bản sao lưu cũ hoặc giải phóng ổ đĩa.");
+    updateStateDownloading = QStringLiteral("Đang tải bản mới\u2026");
+    updateStateStopping = QStringLiteral("Đang dừng máy chủ và sao lưu dữ liệu\u2026");
+    updateStateInstalling = QStringLiteral("Đang cài đặt\u2026");
+    updateStateVerifying = QStringLiteral("Đang kiểm tra máy chủ sau khi cài\u2026");
+    updateStateOther = QStringLiteral("Đang cập nhật\u2026");
+    updateExamOpen = QStringLiteral("Đang có ca thi mở. Chỉ cập nhật được khi không còn ca thi nào.");
+    updateRolledBack = QStringLiteral("Bản mới gặp lỗi nên máy chủ đã tự quay về bản cũ, dữ liệu giữ nguyên.");
+    updateNotRunAfterCommand = QStringLiteral("Chưa cập nhật được. Nếu bạn vừa bấm Huỷ khi được hỏi mật khẩu thì hãy thử lại; máy chủ vẫn giữ nguyên bản cũ.");
+    updateNotRunAfterWait = QStringLiteral("Chưa cập nhật được; máy chủ vẫn giữ nguyên bản cũ. Hãy thử lại sau.");
+    updateDialogTitlePrefix = QStringLiteral("Đã có bản ");
+    updateDialogTitleSuffix = QString();
+    updateDialogCurrentPrefix = QStringLiteral("Bản đang dùng ");
+    updateDialogNewInfix = QStringLiteral(" \u2192 bản mới ");
+    updateDialogPause = QStringLiteral("Máy chủ thi sẽ tạm dừng khoảng một phút. Dữ liệu được sao lưu trước khi cài; nếu bản mới gặp lỗi, máy chủ tự quay về bản cũ.");
+    updateDialogLater = QStringLiteral("Để sau");
+    updateDialogNow = QStringLiteral("Cập nhật ngay");
 }
 
 QString HostL10nVi::warnings(qint64 count) const

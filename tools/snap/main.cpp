@@ -8,6 +8,8 @@
 #include <host_page/machine_check_row.h>
 #include <host_page/panel.h>
 #include <projection/projection_page.h>
+#include <host_page/update_section.h>
+#include <core/update_run.h>
 #include <main.h>
 #include <orvan_ui/src/components/dialog.h>
 #include <orvan_ui/src/components/feedback.h>
@@ -69,6 +71,33 @@ QString changingStatusTool(const QString &first, const QString &then)
         + QStringLiteral("'; fi ;;\ndoctor) printf '{\"checks\": []}' ;;\nupdate) printf '{\"available\": false}' ;;\nesac\n");
 }
 
+// A tool for the update section: the status points its log folder next to the tool, so a run
+// can write the status file there.
+QString updateTool(const QString &check, const QString &update = QStringLiteral("exit 0"), qint64 disk = 68719476736LL)
+{
+    return QStringLiteral("d=$(dirname \"$0\")\ncase \"$3\" in\n"
+                          "status) printf '{\"installed\": true, \"running\": false, \"responding\": false, \"autostart\": true, "
+                          "\"version\": \"2.0.3\", \"build\": \"57\", \"cliVersion\": \"2.0.3\", \"logDir\": \"%s/logs\", "
+                          "\"rootExists\": true, \"diskFreeBytes\": %1}' \"$d\" ;;\n"
+                          "doctor) printf '{\"checks\": []}' ;;\n"
+                          "update) if [ \"$4\" = --check ]; then %2; exit 0; fi\n%3 ;;\nesac\n")
+        .arg(disk)
+        .arg(check, update);
+}
+
+UpdateSection *updateSection(TestvaleHostApp *app)
+{
+    return app->findChild<UpdateSection *>(QStringLiteral("host-update-section"));
+}
+
+orvan::ui::OrvanDialog *openDialog(TestvaleHostApp *)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<orvan::ui::OrvanDialog *>(w); d && d->isVisible())
+            return d;
+    return nullptr;
+}
+
 QPushButton *button(TestvaleHostApp *app, const char *name)
 {
     return app->findChild<QPushButton *>(QString::fromLatin1(name));
@@ -95,8 +124,8 @@ std::function<void(TestvaleHostApp *)> projectThenPoll(QStringList urls)
 
 QList<Scene> scenes()
 {
-    const QStringList oneAddress{QStringLiteral("http://192.168.1.20:8080")};
-    const QStringList twoAddresses{QStringLiteral("http://192.168.1.20:8080"), QStringLiteral("http://10.0.0.5:8080")};
+    const QStringList oneAddress{QStringLiteral("http://127.0.0.20:8080")};
+    const QStringList twoAddresses{QStringLiteral("http://127.0.0.20:8080"), QStringLiteral("http://127.0.0.5:8080")};
     QString host;
     while (host.size() < 195)
         host += QStringLiteral("exam-server-room-twelve.");
@@ -110,7 +139,7 @@ QList<Scene> scenes()
     // What a hostile tool may print: thousands of addresses and checks, a 100 KB version.
     QStringList manyUrls;
     for (int i = 0; i < 3000; ++i)
-        manyUrls << QStringLiteral("\"http://10.%1.%2.1:8080\"").arg(i / 250).arg(i % 250);
+        manyUrls << QStringLiteral("\"http://127.%1.%2.1:8080\"").arg(i / 250).arg(i % 250);
     const QString huge = QStringLiteral(R"({"installed": true, "running": true, "responding": true, "rootExists": true, "version": "%1", "urls": [%2]})")
                              .arg(QString(100 * 1024, QLatin1Char('9')), manyUrls.join(QLatin1Char(',')));
     QStringList manyChecks;
@@ -127,17 +156,17 @@ QList<Scene> scenes()
         QStringList quoted;
         for (const QString &u : urls)
             quoted << QLatin1Char('"') + u + QLatin1Char('"');
-        return QString(rootKnown).replace(QStringLiteral(R"(["http://192.168.1.20:8080", "http://10.0.0.5:8080"])"),
+        return QString(rootKnown).replace(QStringLiteral(R"(["http://127.0.0.20:8080", "http://127.0.0.5:8080"])"),
                                           QLatin1Char('[') + quoted.join(QStringLiteral(", ")) + QLatin1Char(']'));
     };
-    const QStringList threeAddresses{QStringLiteral("http://192.168.1.20:8080"), QStringLiteral("http://10.0.0.5:8080"),
-                                     QStringLiteral("http://[fd00::20]:8080")};
+    const QStringList threeAddresses{QStringLiteral("http://127.0.0.20:8080"), QStringLiteral("http://127.0.0.5:8080"),
+                                     QStringLiteral("http://[::1]:8080")};
     const QString rootKnownDown = QString(rootKnown).replace(QStringLiteral("\"responding\": true"), QStringLiteral("\"responding\": false"));
-    const QString moved = withUrls({QStringLiteral("http://172.16.4.9:8080")});
+    const QString moved = withUrls({QStringLiteral("http://127.16.4.9:8080")});
     const auto copySecond = [](TestvaleHostApp *a) {
         a->findChildren<QToolButton *>(QStringLiteral("host-address-copy")).value(1)->click();
     };
-    return {
+    QList<Scene> list{
         {QStringLiteral("loading"), QStringLiteral("sleep 30\n"), QStringLiteral("en"),
          [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::loading); }},
         {QStringLiteral("failure-tool-missing"), QString(), QStringLiteral("en"), failure},
@@ -207,6 +236,35 @@ QList<Scene> scenes()
         {QStringLiteral("projection-long-host"), statusTool(rootKnown), QStringLiteral("en"), panel, project(longHost),
          QSize(1920, 1080)},
     };
+    // The update section in each of its blocks, in both languages.
+    const QString latest = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.0.3\", \"available\": false}'");
+    const QString offer = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.1.0\", \"available\": true}'");
+    const auto updateChecked = [](TestvaleHostApp *a) {
+        auto *s = updateSection(a);
+        return s && !a->container()->read(hostUpdateProvider).isLoading();
+    };
+    const auto offered = [](TestvaleHostApp *a) { return openDialog(a) != nullptr; };
+    const auto dismiss = [](TestvaleHostApp *a) { openDialog(a)->done(orvan::ui::OrvanDialog::dismissed); };
+    const auto updateNow = [](TestvaleHostApp *a) { openDialog(a)->findChild<QPushButton *>(QStringLiteral("host-update-now"))->click(); };
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("vi")}) {
+        const QString suffix = lang == QLatin1String("vi") ? QStringLiteral("-vi") : QString();
+        const QString error = lang == QLatin1String("vi") ? QStringLiteral("Không kết nối được máy chủ cập nhật.")
+                                                          : QStringLiteral("The update server cannot be reached.");
+        list << Scene{QStringLiteral("update-latest") + suffix, updateTool(latest), lang, updateChecked}
+             << Scene{QStringLiteral("update-checking") + suffix, updateTool(QStringLiteral("sleep 30")), lang,
+                      [](TestvaleHostApp *a) { return updateSection(a) != nullptr; }}
+             << Scene{QStringLiteral("update-check-failed") + suffix,
+                      updateTool(QStringLiteral("printf '{\"error\": \"%1\"}'").arg(error), QStringLiteral("exit 0"), 3LL << 30), lang, updateChecked}
+             << Scene{QStringLiteral("update-offer") + suffix, updateTool(offer), lang, offered}
+             << Scene{QStringLiteral("update-available") + suffix, updateTool(offer, QStringLiteral("exit 0"), 536870912LL), lang, offered, dismiss}
+             << Scene{QStringLiteral("update-progress") + suffix,
+                      updateTool(offer, QStringLiteral("printf '{\"state\": \"installing\"}' > \"$d/update-status.json\"; sleep 30")), lang,
+                      offered, updateNow}
+             << Scene{QStringLiteral("update-installed") + suffix,
+                      updateTool(offer, QStringLiteral("printf '{\"state\": \"done\"}' > \"$d/update-status.json\"")), lang, offered,
+                      updateNow};
+    }
+    return list;
 }
 
 class FixedLangStore final : public HostLangStore {
@@ -241,6 +299,9 @@ bool render(const Scene &scene, const QString &outDir)
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),
         hostStatusPollIntervalProvider.overrideWithValue(std::chrono::hours(1)),
+        // Update progress shows within the picture's settling time.
+        hostUpdateProgressEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
+        hostUpdateEndWaitEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
     };
     QWidget window;
     // --size wins over a state's own size.

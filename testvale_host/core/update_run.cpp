@@ -1,0 +1,80 @@
+#include "update_run.h"
+
+#include "update_text.h"
+
+#include <QCoro/QCoroTimer>
+
+namespace testvale {
+
+const state::Provider<std::chrono::milliseconds> hostUpdateProgressEveryProvider(
+    "hostUpdateProgressEveryProvider", [](state::Ref) { return updatePollEvery; });
+const state::Provider<std::chrono::milliseconds> hostUpdateEndWaitEveryProvider(
+    "hostUpdateEndWaitEveryProvider", [](state::Ref) { return updatePollEvery; });
+
+QCoro::Task<UpdateStatusRead> readUpdateState(std::shared_ptr<HostCli> cli, QString logDir, QDateTime notBefore)
+{
+    UpdateStatusRead read;
+    std::optional<UpdateStatusMap> map;
+    try {
+        QCoro::Task<std::optional<UpdateStatusMap>> pending = cli->readUpdateStatus(logDir, notBefore);
+        map = co_await std::move(pending);
+    } catch (const std::exception &) {
+        read.broken = true; // JSON, but not an object
+        co_return read;
+    }
+    if (!map)
+        co_return read;
+    read.object = true;
+    const QJsonValue state = map->value(QStringLiteral("state"));
+    if (state.isString())
+        read.state = state.toString();
+    else if (!state.isNull() && !state.isUndefined())
+        read.broken = true;
+    co_return read;
+}
+
+QCoro::Task<std::optional<QString>> readProgressLine(std::shared_ptr<HostCli> cli, std::shared_ptr<const HostL10n> l10n,
+                                                     QString logDir, QDateTime notBefore)
+{
+    QCoro::Task<UpdateStatusRead> pending = readUpdateState(std::move(cli), logDir, notBefore);
+    const UpdateStatusRead read = co_await std::move(pending);
+    if (!read.object)
+        co_return std::nullopt;
+    co_return describeUpdateState(*l10n, read.state);
+}
+
+QCoro::Task<std::optional<QString>> runUpdateToEnd(std::shared_ptr<HostCli> cli, std::shared_ptr<const HostL10n> l10n,
+                                                   UpdateRunSettings settings)
+{
+    const QStringList args{QStringLiteral("update")};
+    CliResult result;
+    try {
+        // An update may wait for a password and takes minutes: no deadline, and it outlives
+        // the window.
+        QCoro::Task<CliResult> first = cli->runAction(args);
+        result = co_await std::move(first);
+        if (result.exitCode == 77) {
+            QCoro::Task<CliResult> elevated = cli->runElevated(args);
+            result = co_await std::move(elevated);
+        }
+    } catch (const std::exception &) {
+        co_return l10n->updateNotRunAfterWait; // the tool (or the prompt) could not be started
+    }
+    if (auto failure = describeUpdateFailure(*l10n, result))
+        co_return failure;
+
+    // The first read as soon as the command has returned; a wait only between two reads.
+    std::optional<QString> last;
+    for (int reads = 0; !isTerminalUpdateState(last) && reads < settings.readLimit; ++reads) {
+        if (reads > 0)
+            co_await QCoro::sleepFor(settings.waitEvery);
+        QCoro::Task<UpdateStatusRead> pending = readUpdateState(cli, settings.logDir, settings.notBefore);
+        const UpdateStatusRead read = co_await std::move(pending);
+        if (read.broken)
+            co_return l10n->updateNotRunAfterWait;
+        last = read.state;
+    }
+    co_return describeUpdateEnd(*l10n, last);
+}
+
+} // namespace testvale

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "../host_controller.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QPushButton;
+
+namespace orvan::ui {
+class OrvanText;
+class OrvanCircularProgress;
+} // namespace orvan::ui
+
+namespace testvale {
+
+class HostNavigator;
+
+// The last block of the settings card: the version, the free disk, and one of four blocks
+// (installed, updating, check, new version). Offers a new version once per run on its own.
+// Its run state lives as long as it does.
+class APP_EXPORT UpdateSection final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Block { installed, updating, check, available };
+
+    explicit UpdateSection(QWidget *parent);
+    ~UpdateSection() override;
+    void apply(const HostStatus &status, const HostL10n &l10n);
+
+    Block block() const { return m_block; }
+    bool updating() const { return m_updating; }
+    std::optional<QString> progressText() const { return m_progressText; }
+    std::optional<QString> installedVersion() const { return m_installedVersion; }
+    bool polling() const { return m_pollTimer && m_pollTimer->isActive(); }
+
+    // Asks first; runs the update only on an explicit yes.
+    QCoro::Task<void> _confirmAndUpdate(HostUpdateInfo info);
+    QCoro::Task<void> _update(HostUpdateInfo info);
+
+private:
+    void render();
+    void scheduleAskOnce(const HostUpdateInfo &result);
+    void _askOnce(HostUpdateInfo result);
+    void tick();
+    QCoro::Task<void> _tick();
+    void relaunch();
+
+    std::optional<HostStatus> m_status;
+    std::shared_ptr<const HostL10n> m_l10n;
+
+    // Run state
+    bool m_updating = false;
+    std::optional<QString> m_progressText;
+    std::optional<QString> m_installedVersion;
+    QPointer<QTimer> m_pollTimer;
+    // What the ticks of the current run read with.
+    std::shared_ptr<HostCli> m_runCli;
+    std::shared_ptr<const HostL10n> m_runL10n;
+    QString m_runLogDir;
+    QDateTime m_runNotBefore;
+    bool m_tickReading = false;
+
+    std::optional<HostUpdateInfo> m_askPending;
+    QPointer<HostNavigator> m_navigator;
+    Block m_block = Block::check;
+
+    orvan::ui::OrvanText *m_version;
+    orvan::ui::OrvanText *m_disk;
+    QWidget *m_installed;
+    orvan::ui::OrvanText *m_installedText;
+    QPushButton *m_reopen;
+    QWidget *m_progress;
+    orvan::ui::OrvanCircularProgress *m_spinner;
+    orvan::ui::OrvanText *m_progressLine;
+    QWidget *m_check;
+    orvan::ui::OrvanText *m_checkLine;
+    QPushButton *m_checkButton;
+    QWidget *m_available;
+    orvan::ui::OrvanText *m_availableText;
+    QPushButton *m_updateButton;
+};
+
+} // namespace testvale
