@@ -31,7 +31,15 @@ private slots:
         QCOMPARE(findCliPath(), QStringLiteral(EXPECTED_CLI_PATH));
         QCOMPARE(findElevationLauncher(), QStringLiteral(EXPECTED_LAUNCHER));
         QCOMPARE(QStringLiteral(DEFAULT_CLI_PATH), QStringLiteral("/usr/local/orvan-testvale/bin/orvan-testvale"));
+#ifdef Q_OS_MACOS
         QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/osascript"));
+        QCOMPARE(platformElevationForm(), ElevationForm::osascript);
+#else
+        QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/pkexec"));
+        QCOMPARE(platformElevationForm(), ElevationForm::pkexec);
+#endif
+        // A launcher given by its path alone speaks the platform's form.
+        QCOMPARE(SystemHostCli(QStringLiteral("/t/tool")).elevationForm(), platformElevationForm());
     }
 
     void runPassesLanguageThenArgumentsInOrder()
@@ -436,7 +444,7 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.stdoutText, QStringLiteral("admin=1")); // the stand-in marked the run elevated
         QVERIFY(!QFile::exists(caught));
-        QCOMPARE(cli.launcher(), standinLauncher());
+        QCOMPARE(cli.launcher(), standinLauncher().program);
         QCOMPARE(SystemHostCli(tool).launcher(), findElevationLauncher());
         QVERIFY(findElevationLauncher().startsWith(QLatin1Char('/')));
     }

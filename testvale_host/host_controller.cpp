@@ -229,6 +229,8 @@ QCoro::Task<std::optional<QString>> HostStatusController::control(QString action
     // No prompt was shown when the check refused the tool, so the usual text would mislead.
     if (result.refusedTool)
         co_return l10n->untrustedTool(*result.refusedTool);
+    if (result.missingLauncher)
+        co_return l10n->promptUnavailable(*result.missingLauncher);
     co_return l10n->controlFailed;
 }
 

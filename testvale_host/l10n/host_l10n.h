@@ -78,6 +78,8 @@ public:
 
     // Elevation refused by the trust check
     virtual QString untrustedTool(const QString &path) const = 0;
+    // No administrator prompt: its launcher is missing
+    virtual QString promptUnavailable(const QString &launcher) const = 0;
     // Projection page and its QR code
     QString projectionInstruction;
     QString projectionNetworkNote;
@@ -96,6 +98,7 @@ public:
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
+    QString promptUnavailable(const QString &launcher) const override;
 };
 
 class APP_EXPORT HostL10nVi final : public HostL10n {
@@ -104,6 +107,7 @@ public:
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
+    QString promptUnavailable(const QString &launcher) const override;
 };
 
 class APP_EXPORT UnsupportedLocaleError : public std::runtime_error {

@@ -82,4 +82,12 @@ QString HostL10nEn::untrustedTool(const QString &path) const
            + QStringLiteral(" is not safe to run with administrator rights. Reinstall the exam server.");
 }
 
+// ---- no administrator prompt: its launcher is missing ----
+
+QString HostL10nEn::promptUnavailable(const QString &launcher) const
+{
+    return QStringLiteral("The administrator password prompt cannot be shown because ") + launcher
+           + QStringLiteral(" is missing. Install it, then try again.");
+}
+
 } // namespace testvale

@@ -80,4 +80,12 @@ QString HostL10nVi::untrustedTool(const QString &path) const
            + QStringLiteral(" không an toàn để chạy với quyền quản trị. Hãy cài lại máy chủ thi.");
 }
 
+// ---- no administrator prompt: its launcher is missing ----
+
+QString HostL10nVi::promptUnavailable(const QString &launcher) const
+{
+    return QStringLiteral("Không mở được hộp hỏi mật khẩu quản trị vì thiếu ") + launcher
+           + QStringLiteral(". Hãy cài chương trình này rồi thử lại.");
+}
+
 } // namespace testvale
