@@ -92,12 +92,14 @@ struct ElevationLauncher {
 
 // The AppleScript single-quote form of one shell word.
 APP_EXPORT QString quote(const QString &word);
-// The launcher ("osascript" by its absolute path) and its two arguments that run `path` with
-// `args` after the password prompt.
+// A launcher by its absolute path and the arguments that make it run the tool after the
+// password prompt.
 struct ElevatedCommand {
     QString program;
     QStringList arguments;
 };
+// osascript (by its absolute path) with "-e" and the "do shell script" line that runs `path`
+// with `args`.
 APP_EXPORT ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args,
                                               const QString &launcher = findElevationLauncher());
 // pkexec by its absolute path, without its text-mode agent (with no graphical agent the run
