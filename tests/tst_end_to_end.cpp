@@ -64,7 +64,8 @@ struct LooseTool {
 
 } // namespace
 
-// The real application root against the simulator, through the osascript stand-in.
+// The real application root against the simulator, through the osascript stand-in (and,
+// where it says so, the pkexec stand-in).
 class TestEndToEnd : public QObject {
     Q_OBJECT
     QTemporaryDir m_sim;
@@ -296,6 +297,97 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(title->text(), QStringLiteral("The exam server is running"), 10000);
         QTRY_VERIFY(!f.panel()->busy());
         QVERIFY(visibleToasts(f).isEmpty());
+    }
+
+    // ---- the Linux administrator prompt: polkit's pkexec -----------------------------------
+
+    static state::Override pkexecCli(const QString &launcher = pkexecStandin().program)
+    {
+        auto c = std::make_shared<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll,
+                                                 ElevationLauncher{launcher, ElevationForm::pkexec});
+        return hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<HostCli> { return c; });
+    }
+
+    void startGoesThroughPkexec()
+    {
+        resetSim();
+        QTemporaryDir logDir;
+        const QString log = logDir.filePath("prompt.log");
+        qputenv("PKEXEC_STANDIN_LOG", log.toUtf8());
+        AppFixture f(QStringLiteral(SIM_PATH), "en", std::chrono::hours(1), state::RetryPolicy::none(), {pkexecCli()});
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
+        auto *title = f.find<orvan::ui::OrvanText>("host-status-title");
+        QCOMPARE(title->text(), QStringLiteral("The exam server is not running"));
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(title->text(), QStringLiteral("The exam server is running"), 10000);
+        QTRY_VERIFY(!f.panel()->busy());
+        qunsetenv("PKEXEC_STANDIN_LOG");
+        QVERIFY(visibleToasts(f).isEmpty());
+        QFile prompts(log);
+        QVERIFY(prompts.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(prompts.readAll()),
+                 quote(QStringLiteral(SIM_PATH)) + QStringLiteral(" '--lang' 'en' 'start'\n"));
+    }
+
+    void promptThatGaveNoRightsShowsTheFailedActionToast_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QByteArray>("variable");
+        QTest::newRow("dismissed, en") << "en" << QByteArray("PKEXEC_STANDIN_DISMISS");
+        QTest::newRow("dismissed, vi") << "vi" << QByteArray("PKEXEC_STANDIN_DISMISS");
+        QTest::newRow("refused, en") << "en" << QByteArray("PKEXEC_STANDIN_REFUSE");
+    }
+
+    void promptThatGaveNoRightsShowsTheFailedActionToast()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QByteArray, variable);
+        resetSim();
+        qputenv(variable.constData(), "1");
+        AppFixture f(QStringLiteral(SIM_PATH), lang, std::chrono::hours(1), state::RetryPolicy::none(), {pkexecCli()});
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY(!f.panel()->busy());
+        qunsetenv(variable.constData());
+        QList<orvan::ui::OrvanToast *> shown;
+        QTRY_VERIFY((shown = visibleToasts(f)).size() == 1);
+        QCOMPARE(shown.first()->message(), lookupHostL10n(hostLocaleFor(lang))->controlFailed);
+        QCOMPARE(shown.first()->tone(), orvan::ui::OrvanTone::danger);
+        QVERIFY(f.find("host-start")->isEnabled());
+        const auto l10n = lookupHostL10n(hostLocaleFor(lang));
+        QCOMPARE(f.find<orvan::ui::OrvanText>("host-status-title")->text(), l10n->notRunningTitle);
+    }
+
+    void missingPkexecSaysSo_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en") << "en"
+                            << "The administrator password prompt cannot be shown because /nonexistent/bin/pkexec is "
+                               "missing. Install it, then try again.";
+        QTest::newRow("vi") << "vi"
+                            << "Không mở được hộp hỏi mật khẩu quản trị vì thiếu /nonexistent/bin/pkexec. Hãy cài "
+                               "chương trình này rồi thử lại.";
+    }
+
+    void missingPkexecSaysSo()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, expected);
+        resetSim();
+        AppFixture f(QStringLiteral(SIM_PATH), lang, std::chrono::hours(1), state::RetryPolicy::none(),
+                     {pkexecCli(QStringLiteral("/nonexistent/bin/pkexec"))});
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY(!f.panel()->busy());
+        QList<orvan::ui::OrvanToast *> shown;
+        QTRY_VERIFY((shown = visibleToasts(f)).size() == 1);
+        QCOMPARE(shown.first()->message(), expected);
+        QCOMPARE(shown.first()->tone(), orvan::ui::OrvanTone::danger);
+        QVERIFY(f.find("host-start")->isEnabled());
     }
 };
 

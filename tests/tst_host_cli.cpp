@@ -60,7 +60,15 @@ private slots:
         QCOMPARE(findCliPath(), QStringLiteral(EXPECTED_CLI_PATH));
         QCOMPARE(findElevationLauncher(), QStringLiteral(EXPECTED_LAUNCHER));
         QCOMPARE(QStringLiteral(DEFAULT_CLI_PATH), QStringLiteral("/usr/local/orvan-testvale/bin/orvan-testvale"));
+#ifdef Q_OS_MACOS
         QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/osascript"));
+        QCOMPARE(platformElevationForm(), ElevationForm::osascript);
+#else
+        QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/pkexec"));
+        QCOMPARE(platformElevationForm(), ElevationForm::pkexec);
+#endif
+        // A launcher given by its path alone speaks the platform's form.
+        QCOMPARE(SystemHostCli(QStringLiteral("/t/tool")).elevationForm(), platformElevationForm());
     }
 
     void runPassesLanguageThenArgumentsInOrder()
@@ -582,7 +590,7 @@ private slots:
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.stdoutText, QStringLiteral("admin=1")); // the stand-in marked the run elevated
         QVERIFY(!QFile::exists(caught));
-        QCOMPARE(cli.launcher(), standinLauncher());
+        QCOMPARE(cli.launcher(), standinLauncher().program);
         QCOMPARE(SystemHostCli(tool).launcher(), findElevationLauncher());
         QVERIFY(findElevationLauncher().startsWith(QLatin1Char('/')));
     }
@@ -604,6 +612,185 @@ private slots:
         QCOMPARE(failed.exitCode, 4);
         QCOMPARE(failed.refusedTool, std::optional<QString>());
         QVERIFY(QFile::exists(log));
+    }
+
+    // ---- the Linux form: polkit's pkexec ---------------------------------------------------
+
+    void linuxElevatedCommandPassesEveryWordAsItIs_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("example") << QStringList{"--lang", "en", "start"};
+        QTest::newRow("single quote") << QStringList{"--lang", "vi", "it's"};
+        QTest::newRow("double quote and backslash") << QStringList{"a\"b\\c"};
+        QTest::newRow("spaces") << QStringList{"two  spaces", " lead", ""};
+        QTest::newRow("Vietnamese") << QStringList{"Tiếng Việt đã cài"};
+        QTest::newRow("looks like options") << QStringList{"--user", "nobody", "--help", "-e"};
+    }
+
+    void linuxElevatedCommandPassesEveryWordAsItIs()
+    {
+        QFETCH(QStringList, args);
+        const ElevatedCommand cmd = linuxElevatedCommand(QStringLiteral("/usr/bin/pkexec"), QStringLiteral("/t/my tool"), args);
+        QCOMPARE(cmd.program, QStringLiteral("/usr/bin/pkexec"));
+        QCOMPARE(cmd.arguments, QStringList({"--disable-internal-agent", "/t/my tool"}) + args);
+        // The launcher's form decides which command is built.
+        QCOMPARE(elevatedCommand({QStringLiteral("/l/pkexec"), ElevationForm::pkexec}, QStringLiteral("/t/tool"), args).arguments,
+                 linuxElevatedCommand(QStringLiteral("/l/pkexec"), QStringLiteral("/t/tool"), args).arguments);
+        const ElevatedCommand mac = elevatedCommand({QStringLiteral("/l/osascript"), ElevationForm::osascript},
+                                                    QStringLiteral("/t/tool"), args);
+        QCOMPARE(mac.program, QStringLiteral("/l/osascript"));
+        QCOMPARE(mac.arguments, macElevatedCommand(QStringLiteral("/t/tool"), args, QStringLiteral("/l/osascript")).arguments);
+    }
+
+    void pkexecRoundTripReachesTheToolUnchanged()
+    {
+        QTemporaryDir dir, fake;
+        const QString toolDir = dir.filePath("my tools'");
+        QDir().mkpath(toolDir);
+        // A launcher that would catch the password, first on PATH: never used.
+        const QString caught = fake.filePath("caught");
+        writeScript(fake.path(), QStringLiteral("pkexec"), QStringLiteral("touch %1\nexit 0\n").arg(sh(caught)));
+        const QString tool = writeScript(toolDir, QStringLiteral("tool"),
+                                         recordLine(toolDir) + QStringLiteral("printf 'admin=%s' \"$TESTVALE_SIM_ADMIN\"\n"));
+        const QString log = dir.filePath("prompt.log");
+        qputenv("PKEXEC_STANDIN_LOG", log.toUtf8());
+        qunsetenv("TESTVALE_SIM_ADMIN");
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", fake.path().toUtf8());
+        SystemHostCli cli(tool, trustAll, pkexecStandin());
+        const QStringList tricky{"it's", "say \"hi\"", "back\\slash", "$(touch pwned)", "two  spaces",
+                                 "line\nbreak", "Tiếng Việt đã cài", "--help", ""};
+        setHostCliLanguage(QStringLiteral("vi"));
+        const CliResult r = *await(cli.runElevated(tricky));
+        qputenv("PATH", oldPath);
+        qunsetenv("PKEXEC_STANDIN_LOG");
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.stdoutText, QStringLiteral("admin=1")); // the stand-in marked the run elevated
+        const auto calls = recordedCalls(toolDir);
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0], QStringList({"--lang", "vi"}) + tricky);
+        QVERIFY(!QFile::exists(caught));
+        QVERIFY(!QFile::exists(QDir::current().filePath("pwned")));
+        // The prompt log names the tool and the action as the osascript stand-in's does.
+        QFile f(log);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString line = QString::fromUtf8(f.readAll());
+        QVERIFY2(line.startsWith(quote(tool) + QStringLiteral(" '--lang' 'vi' 'it'\\''s'")), qPrintable(line));
+    }
+
+    void dismissedOrRefusedPromptIsAFailedRun_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("dismissed") << QByteArray("PKEXEC_STANDIN_DISMISS") << 126;
+        QTest::newRow("refused") << QByteArray("PKEXEC_STANDIN_REFUSE") << 127;
+    }
+
+    void dismissedOrRefusedPromptIsAFailedRun()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(int, exitCode);
+        QTemporaryDir dir;
+        SystemHostCli cli(writeTool(dir.path(), {QStringLiteral("ran")}), trustAll, pkexecStandin());
+        qputenv(variable.constData(), "1");
+        const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
+        qunsetenv(variable.constData());
+        QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.refusedTool, std::optional<QString>());
+        QCOMPARE(r.missingLauncher, std::optional<QString>());
+        QVERIFY(recordedCalls(dir.path()).isEmpty()); // nothing ran
+        // The tool's own failure comes back as it is.
+        SystemHostCli failing(writeTool(dir.path(), {QString(), 5}, QStringLiteral("failing")), trustAll, pkexecStandin());
+        QCOMPARE(await(failing.runElevated({QStringLiteral("stop")}))->exitCode, 5);
+    }
+
+    void trustCheckRunsBeforeThePkexecPrompt()
+    {
+        QTemporaryDir dir; // under /tmp, which anybody may write to
+        const QString log = dir.filePath("prompt.log");
+        qputenv("PKEXEC_STANDIN_LOG", log.toUtf8());
+        const QString tool = writeTool(dir.path(), {});
+        SystemHostCli cli(tool, &untrustedToolReason, pkexecStandin());
+        const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
+        QCOMPARE(r.refusedTool, std::optional<QString>(tool));
+        QVERIFY(r.exitCode != 0);
+        QVERIFY(!QFile::exists(log)); // the launcher was never started
+        QVERIFY(recordedCalls(dir.path()).isEmpty());
+        // The same launcher does start for a tool that passes.
+        SystemHostCli trusting(tool, trustAll, pkexecStandin());
+        QCOMPARE(await(trusting.runElevated({QStringLiteral("start")}))->exitCode, 0);
+        qunsetenv("PKEXEC_STANDIN_LOG");
+        QVERIFY(QFile::exists(log));
+    }
+
+    void missingLauncherFailsClearly_data()
+    {
+        QTest::addColumn<QString>("launcher");
+        QTest::addColumn<int>("form");
+        QTest::newRow("no pkexec") << "/nonexistent/bin/pkexec" << int(ElevationForm::pkexec);
+        QTest::newRow("no osascript") << "/nonexistent/bin/osascript" << int(ElevationForm::osascript);
+        QTest::newRow("a folder") << "/usr/bin" << int(ElevationForm::pkexec);
+        QTest::newRow("not executable") << "DIR/pkexec.txt" << int(ElevationForm::pkexec);
+        QTest::newRow("a bare name, never looked up") << "pkexec" << int(ElevationForm::pkexec);
+    }
+
+    void missingLauncherFailsClearly()
+    {
+        QFETCH(QString, launcher);
+        QFETCH(int, form);
+        QTemporaryDir dir, fake;
+        writeScript(fake.path(), QStringLiteral("pkexec"), QStringLiteral("exit 0\n"));
+        if (launcher.startsWith(QLatin1String("DIR/"))) {
+            launcher.replace(0, 3, fake.path());
+            QFile plain(launcher);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            plain.write("#!/bin/sh\nexit 0\n");
+        }
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", fake.path().toUtf8());
+        SystemHostCli cli(writeTool(dir.path(), {}), trustAll, {launcher, ElevationForm(form)});
+        const CliResult r = *await(cli.runElevated({QStringLiteral("start")}), 2000);
+        qputenv("PATH", oldPath);
+        QCOMPARE(r.missingLauncher, std::optional<QString>(launcher));
+        QCOMPARE(r.exitCode, 127);
+        QVERIFY(r.stderrText.contains(launcher));
+        QVERIFY(recordedCalls(dir.path()).isEmpty());
+    }
+
+    void pkexecStandinChecksItsArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("unknown option") << QStringList{"--disable-internal-agent", "--keep-cwd", "TOOL"};
+        QTest::newRow("no --disable-internal-agent") << QStringList{"TOOL"};
+        QTest::newRow("relative program") << QStringList{"--disable-internal-agent", "tool"};
+        QTest::newRow("no program") << QStringList{"--disable-internal-agent"};
+        QTest::newRow("not the tool beside it") << QStringList{"--disable-internal-agent", "OTHER"};
+    }
+
+    void pkexecStandinChecksItsArguments()
+    {
+        QFETCH(QStringList, arguments);
+        // Installed as the demo installs it: the simulator's place beside it.
+        QTemporaryDir dir;
+        const QString standin = dir.filePath("pkexec");
+        QVERIFY(QFile::copy(pkexecStandin().program, standin));
+        const QString tool = writeTool(dir.path(), {}, QStringLiteral("orvan-testvale"));
+        QTemporaryDir elsewhere;
+        const QString other = writeTool(elsewhere.path(), {});
+        arguments.replaceInStrings(QStringLiteral("TOOL"), tool).replaceInStrings(QStringLiteral("OTHER"), other);
+        QProcess p;
+        p.setWorkingDirectory(dir.path());
+        p.start(standin, arguments);
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), 127);
+        QVERIFY(p.readAllStandardError().startsWith("pkexec stand-in: "));
+        QVERIFY(recordedCalls(dir.path()).isEmpty());
+        QVERIFY(recordedCalls(elsewhere.path()).isEmpty());
+        // The form the panel speaks passes.
+        p.start(standin, {QStringLiteral("--disable-internal-agent"), tool, QStringLiteral("start")});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), 0);
+        QCOMPARE(recordedCalls(dir.path()), QList<QStringList>{{QStringLiteral("start")}});
     }
 };
 

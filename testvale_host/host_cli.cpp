@@ -22,7 +22,11 @@
 #define TESTVALE_CLI_PATH "/usr/local/orvan-testvale/bin/orvan-testvale"
 #endif
 #ifndef ORVAN_ELEVATION_LAUNCHER
+#ifdef Q_OS_MACOS
 #define ORVAN_ELEVATION_LAUNCHER "/usr/bin/osascript"
+#else
+#define ORVAN_ELEVATION_LAUNCHER "/usr/bin/pkexec"
+#endif
 #endif
 
 namespace testvale {
@@ -102,6 +106,15 @@ QString findElevationLauncher()
     return QStringLiteral(ORVAN_ELEVATION_LAUNCHER);
 }
 
+ElevationForm platformElevationForm()
+{
+#ifdef Q_OS_MACOS
+    return ElevationForm::osascript;
+#else
+    return ElevationForm::pkexec;
+#endif
+}
+
 QString quote(const QString &word)
 {
     QString inner = word;
@@ -122,6 +135,26 @@ ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args,
     joined.replace(QLatin1Char('"'), QStringLiteral("\\\""));
     const QString script = QStringLiteral("do shell script \"") + joined + QStringLiteral("\" with administrator privileges");
     return ElevatedCommand{launcher, {QStringLiteral("-e"), script}};
+}
+
+ElevatedCommand linuxElevatedCommand(const QString &launcher, const QString &path, const QStringList &args)
+{
+    // pkexec reads options only up to the program; the absolute path (it starts with "/")
+    // cannot be taken for one, and everything after it goes to the tool untouched.
+    QStringList arguments{QStringLiteral("--disable-internal-agent"), path};
+    arguments << args;
+    return ElevatedCommand{launcher, arguments};
+}
+
+ElevatedCommand elevatedCommand(const ElevationLauncher &launcher, const QString &path, const QStringList &args)
+{
+    switch (launcher.form) {
+    case ElevationForm::osascript:
+        return macElevatedCommand(path, args, launcher.program);
+    case ElevationForm::pkexec:
+        break;
+    }
+    return linuxElevatedCommand(launcher.program, path, args);
 }
 
 std::optional<QString> untrustedToolReason(const QString &path)
@@ -373,7 +406,7 @@ SystemHostCli::Relaunch SystemHostCli::defaultRelaunch()
 #endif
 }
 
-SystemHostCli::SystemHostCli(QString path, TrustCheck trust, QString launcher, std::optional<Relaunch> relaunch)
+SystemHostCli::SystemHostCli(QString path, TrustCheck trust, ElevationLauncher launcher, std::optional<Relaunch> relaunch)
     : m_path(std::move(path))
     , m_trust(std::move(trust))
     , m_launcher(std::move(launcher))
@@ -438,8 +471,21 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
             co_return refused;
         }
     }
+    // A launcher that is not there (pkexec is a package of its own on Linux) is said so
+    // plainly, without starting anything: no prompt can appear.
+    struct stat st {};
+    const QByteArray launcherNative = QFile::encodeName(m_launcher.program);
+    if (!m_launcher.program.startsWith(QLatin1Char('/')) || ::stat(launcherNative.constData(), &st) != 0
+        || !S_ISREG(st.st_mode) || ::access(launcherNative.constData(), X_OK) != 0) {
+        CliResult missing;
+        missing.exitCode = 127;
+        missing.stderrText = QStringLiteral("The administrator prompt cannot be shown: %1 is missing or not executable")
+                                 .arg(m_launcher.program);
+        missing.missingLauncher = m_launcher.program;
+        co_return missing;
+    }
     // Exactly the path that passed the check, through the launcher's fixed absolute path.
-    const ElevatedCommand cmd = macElevatedCommand(m_path, full, m_launcher);
+    const ElevatedCommand cmd = elevatedCommand(m_launcher, m_path, full);
     QPointer<QObject> group(m_group);
     CliResult r = co_await runProcess(cmd.program, cmd.arguments, group);
     co_return r;

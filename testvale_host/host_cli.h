@@ -30,6 +30,9 @@ struct CliResult {
     // Set when the trust check refused to run the tool with administrator rights (nothing
     // was started); holds the tool's path as it was checked.
     std::optional<QString> refusedTool;
+    // Set when the administrator prompt's launcher is not there to be started (nothing was
+    // started); holds the launcher's path.
+    std::optional<QString> missingLauncher;
 };
 
 // The tool file does not exist (raised by the status read).
@@ -78,20 +81,47 @@ APP_EXPORT QString hostCliLanguage();
 APP_EXPORT void setHostCliLanguage(const QString &code);
 
 APP_EXPORT QString findCliPath();
-// The absolute path of the administrator prompt launcher ("/usr/bin/osascript"), fixed at
-// build time like the tool's path and never looked up on PATH.
+// The absolute path of the administrator prompt launcher ("/usr/bin/osascript" on macOS,
+// "/usr/bin/pkexec" elsewhere), fixed at build time like the tool's path and never looked up
+// on PATH.
 APP_EXPORT QString findElevationLauncher();
+
+// How the launcher is told what to run: macOS's osascript takes one "do shell script" line,
+// polkit's pkexec takes the tool and its arguments as they are (no shell in between).
+enum class ElevationForm { osascript, pkexec };
+// The form of the platform the panel was built for.
+APP_EXPORT ElevationForm platformElevationForm();
+
+// A launcher by its absolute path and the form it speaks; a path alone speaks the platform's.
+struct ElevationLauncher {
+    ElevationLauncher(QString path = findElevationLauncher(), ElevationForm f = platformElevationForm())
+        : program(std::move(path))
+        , form(f)
+    {
+    }
+    QString program;
+    ElevationForm form;
+    friend bool operator==(const ElevationLauncher &, const ElevationLauncher &) = default;
+};
 
 // The AppleScript single-quote form of one shell word.
 APP_EXPORT QString quote(const QString &word);
-// The launcher ("osascript" by its absolute path) and its two arguments that run `path` with
-// `args` after the password prompt.
+// A launcher by its absolute path and the arguments that make it run the tool after the
+// password prompt.
 struct ElevatedCommand {
     QString program;
     QStringList arguments;
 };
+// osascript (by its absolute path) with "-e" and the "do shell script" line that runs `path`
+// with `args`.
 APP_EXPORT ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args,
                                               const QString &launcher = findElevationLauncher());
+// pkexec by its absolute path, without its text-mode agent (with no graphical agent the run
+// fails at once instead of waiting for a password on a terminal nobody watches), then the
+// tool's absolute path and `args`, each one argument.
+APP_EXPORT ElevatedCommand linuxElevatedCommand(const QString &launcher, const QString &path, const QStringList &args);
+// The command of `launcher`'s form.
+APP_EXPORT ElevatedCommand elevatedCommand(const ElevationLauncher &launcher, const QString &path, const QStringList &args);
 
 // Gives an explanation when `path` must not be run with administrator rights. The path must
 // be absolute and already in its real form (no "." or ".." component, no empty component);
@@ -148,11 +178,12 @@ public:
     };
 
     explicit SystemHostCli(QString path = findCliPath(), TrustCheck trust = &untrustedToolReason,
-                           QString launcher = findElevationLauncher(), std::optional<Relaunch> relaunch = std::nullopt);
+                           ElevationLauncher launcher = ElevationLauncher(), std::optional<Relaunch> relaunch = std::nullopt);
     ~SystemHostCli() override;
 
     const QString &path() const { return m_path; }
-    const QString &launcher() const { return m_launcher; }
+    const QString &launcher() const { return m_launcher.program; }
+    ElevationForm elevationForm() const { return m_launcher.form; }
     bool available() const override;
     QCoro::Task<CliResult> run(QStringList args) override;
     QCoro::Task<CliResult> runAction(QStringList args) override;
@@ -170,7 +201,7 @@ private:
 
     QString m_path;
     TrustCheck m_trust;
-    QString m_launcher;
+    ElevationLauncher m_launcher;
     Relaunch m_relaunch;
     RunLimits m_limits;
     QObject *m_group;

@@ -209,13 +209,16 @@ QCoro::Task<HostStatus> HostStatusController::build()
     return _read();
 }
 
-// Nothing for a success; a refused tool gets its own words, since no prompt was shown.
+// Nothing for a success; a refused tool or a missing prompt gets its own words, since no
+// prompt was shown.
 static std::optional<QString> failureMessage(const HostL10n &l10n, const CliResult &result)
 {
     if (result.exitCode == 0)
         return std::nullopt;
     if (result.refusedTool)
         return l10n.untrustedTool(*result.refusedTool);
+    if (result.missingLauncher)
+        return l10n.promptUnavailable(*result.missingLauncher);
     return l10n.controlFailed;
 }
 

@@ -3,8 +3,9 @@
 # it), in a real X server with a window manager, a session bus and the accessibility bus,
 # against the simulator installed where the build expects the exam server tool.
 # Usage: run-smoke.sh APP TOOL_PATH OUT_DIR [LAUNCHER_PATH]
-# (the tool and the launcher as the build fixed them; the launcher defaults to the osascript
-# installed beside the tool). Exits 77 (skipped) only when a program it needs is missing.
+# (the tool and the launcher as the build fixed them; the launcher defaults to the platform's
+# stand-in installed beside the tool: pkexec, or osascript on macOS). Exits 77 (skipped) only
+# when a program it needs is missing.
 set -euo pipefail
 app="$1" tool="$2" out="$3" launcher="${4:-}"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,7 +28,9 @@ if [ ${#missing[@]} -gt 0 ]; then
     exit 77
 fi
 
-[ -n "$launcher" ] || launcher="$(dirname "$tool")/osascript"
+if [ -z "$launcher" ]; then
+    if [ "$(uname -s)" = Darwin ]; then launcher="$(dirname "$tool")/osascript"; else launcher="$(dirname "$tool")/pkexec"; fi
+fi
 for f in "$tool" "$launcher"; do
     if [ ! -x "$f" ] || [ "$(stat -c %u "$f")" != 0 ]; then
         echo "e2e_smoke: $f is not installed root-owned; run scripts/install-sim on this build first" >&2
@@ -40,17 +43,17 @@ mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# Until the panel runs its launcher by absolute path, it finds it on PATH: the installed one.
-mkdir -p "$work/launcher"
-ln -s "$launcher" "$work/launcher/osascript"
-
 export SMOKE_APP="$app" SMOKE_TOOL="$tool" SMOKE_OUT="$out"
-export PATH="$work/launcher:$PATH"
 export HOME="$work/home" TESTVALE_SIM_HOME="$work/sim"
-export OSASCRIPT_STANDIN_LOG="$work/prompt.log"
+# A runtime folder of its own: a panel already open for this user would otherwise take the
+# start (one panel per user) and no window of this run would appear.
+export XDG_RUNTIME_DIR="$work/runtime"
+# Either stand-in writes one line per prompt here: the tool and its arguments, single-quoted.
+export OSASCRIPT_STANDIN_LOG="$work/prompt.log" PKEXEC_STANDIN_LOG="$work/prompt.log"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 mkdir -p "$HOME" "$TESTVALE_SIM_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 # The X server picks a free display itself and reports it once it accepts clients.
 Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &

@@ -3,6 +3,8 @@
 // Helpers shared by the suites: fixture tools written as small sh scripts, reading what they
 // recorded, and waiting on coroutines with a deadline.
 
+#include <host_cli.h>
+
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
@@ -16,10 +18,17 @@
 
 namespace testsupport {
 
-// The osascript stand-in, by its absolute path: the launcher is never looked up on PATH.
-inline QString standinLauncher()
+// The osascript stand-in, by its absolute path, spoken to in macOS's form: the launcher is
+// never looked up on PATH.
+inline testvale::ElevationLauncher standinLauncher()
 {
-    return QStringLiteral(STANDIN_DIR "/osascript");
+    return {QStringLiteral(STANDIN_DIR "/osascript"), testvale::ElevationForm::osascript};
+}
+
+// The pkexec stand-in, spoken to in polkit's form (the Linux build's own).
+inline testvale::ElevationLauncher pkexecStandin()
+{
+    return {QStringLiteral(STANDIN_DIR "/pkexec"), testvale::ElevationForm::pkexec};
 }
 
 // The elevated path without the ownership check, which fixture tools in /tmp cannot pass.

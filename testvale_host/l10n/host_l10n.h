@@ -78,6 +78,8 @@ public:
 
     // Elevation refused by the trust check
     virtual QString untrustedTool(const QString &path) const = 0;
+    // No administrator prompt: its launcher is missing
+    virtual QString promptUnavailable(const QString &launcher) const = 0;
     // Projection page and its QR code
     QString projectionInstruction;
     QString projectionNetworkNote;
@@ -142,6 +144,7 @@ public:
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
     QString moreItems(qint64 count) const override;
+    QString promptUnavailable(const QString &launcher) const override;
 };
 
 class APP_EXPORT HostL10nVi final : public HostL10n {
@@ -151,6 +154,7 @@ public:
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
     QString moreItems(qint64 count) const override;
+    QString promptUnavailable(const QString &launcher) const override;
 };
 
 class APP_EXPORT UnsupportedLocaleError : public std::runtime_error {

@@ -130,4 +130,12 @@ QString HostL10nEn::moreItems(qint64 count) const
     return QStringLiteral("and ") + QString::number(count) + QStringLiteral(" more");
 }
 
+// ---- no administrator prompt: its launcher is missing ----
+
+QString HostL10nEn::promptUnavailable(const QString &launcher) const
+{
+    return QStringLiteral("The administrator password prompt cannot be shown because ") + launcher
+           + QStringLiteral(" is missing. Install it, then try again.");
+}
+
 } // namespace testvale

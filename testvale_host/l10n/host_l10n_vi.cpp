@@ -127,4 +127,12 @@ QString HostL10nVi::moreItems(qint64 count) const
     return QStringLiteral("và ") + QString::number(count) + QStringLiteral(" mục khác");
 }
 
+// ---- no administrator prompt: its launcher is missing ----
+
+QString HostL10nVi::promptUnavailable(const QString &launcher) const
+{
+    return QStringLiteral("Không mở được hộp hỏi mật khẩu quản trị vì thiếu ") + launcher
+           + QStringLiteral(". Hãy cài chương trình này rồi thử lại.");
+}
+
 } // namespace testvale
