@@ -265,8 +265,8 @@ void announce(QWidget *source, const QString &text, Politeness politeness)
 #else
     QWidget *window = source->window();
     Announcer *a = nullptr;
-    for (auto *candidate : window->findChildren<Announcer *>(QString(), Qt::FindDirectChildrenOnly))
-        if (candidate->politeness == politeness)
+    for (QObject *child : window->children()) // Announcer has no meta-object of its own
+        if (auto *candidate = dynamic_cast<Announcer *>(child); candidate && candidate->politeness == politeness)
             a = candidate;
     if (!a) {
         a = new Announcer(politeness, window);
