@@ -476,6 +476,10 @@ private slots:
         std::optional<std::optional<int>> answer;
         QCoro::connect(awaitDialog(dialog), &w.root, [&](std::optional<int> a) { answer = a; });
         QTRY_VERIFY(dialog->isVisible());
+        // The scrim darkens the window itself (white here) once the fade-in is over.
+        QTRY_VERIFY(!dialog->graphicsEffect());
+        const QImage shown = w.root.grab().toImage();
+        QVERIFY2(qGray(shown.pixel(5, 5)) < 140, qPrintable(QString::number(qGray(shown.pixel(5, 5)))));
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(answer.has_value());
         QVERIFY(!answer->has_value());

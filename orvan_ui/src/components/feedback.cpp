@@ -108,7 +108,7 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFocusPolicy(Qt::StrongFocus);
     m_close->installEventFilter(this);
-    enableFocusRing(m_close, 8);
+    enableFocusRing(m_close, 8, FocusRingPlacement::inside, OrvanTheme::of(parent).scheme.inversePrimary); // on ink
     row->addWidget(m_close, 0, Qt::AlignVCenter);
     setAttribute(Qt::WA_Hover);
     connect(m_close, &QToolButton::clicked, this, &OrvanToast::dismiss);

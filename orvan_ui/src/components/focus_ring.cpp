@@ -87,11 +87,12 @@ private:
 // Lives on the control: shows and places the ring, and lets Return press a button.
 class Watcher final : public QObject {
 public:
-    Watcher(QWidget *control, qreal radius, FocusRingPlacement placement)
+    Watcher(QWidget *control, qreal radius, FocusRingPlacement placement, QColor color)
         : QObject(control)
         , m_control(control)
         , m_radius(radius)
         , m_placement(placement)
+        , m_color(color)
     {
         setObjectName(QString::fromLatin1(watcherName));
         InputModality::instance();
@@ -179,7 +180,7 @@ private:
         }
         if (!m_ring)
             m_ring = new Ring(m_radius, m_placement);
-        m_ring->color = OrvanTheme::of(m_control).scheme.primary;
+        m_ring->color = m_color.isValid() ? m_color : OrvanTheme::of(m_control).scheme.primary;
         m_ring->setParent(host);
         m_host = host;
         place();
@@ -208,6 +209,7 @@ private:
     QWidget *m_control;
     qreal m_radius;
     FocusRingPlacement m_placement;
+    QColor m_color;
     QPointer<Ring> m_ring;
     QPointer<QWidget> m_host;
     QList<QPointer<QWidget>> m_ancestors;
@@ -215,11 +217,11 @@ private:
 
 } // namespace
 
-void enableFocusRing(QWidget *control, qreal radius, FocusRingPlacement placement)
+void enableFocusRing(QWidget *control, qreal radius, FocusRingPlacement placement, QColor color)
 {
     if (!control || control->findChild<QObject *>(QString::fromLatin1(watcherName), Qt::FindDirectChildrenOnly))
         return;
-    new Watcher(control, radius, placement);
+    new Watcher(control, radius, placement, color);
 }
 
 bool hasVisibleFocus(const QWidget *control)

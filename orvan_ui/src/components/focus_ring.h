@@ -15,7 +15,9 @@ enum class FocusRingPlacement { outside, inside };
 // focus from the keyboard (Tab, Backtab, a shortcut, or focus moved by the program while the
 // keyboard is in use), not after a click. A focused button also answers Return and Enter as
 // it answers Space.
-APP_EXPORT void enableFocusRing(QWidget *control, qreal radius, FocusRingPlacement placement = FocusRingPlacement::outside);
+// `color` replaces the primary colour on dark surfaces (the toast).
+APP_EXPORT void enableFocusRing(QWidget *control, qreal radius, FocusRingPlacement placement = FocusRingPlacement::outside,
+                                QColor color = QColor());
 
 // True while `control` has focus and shows the ring (keyboard focus).
 APP_EXPORT bool hasVisibleFocus(const QWidget *control);
