@@ -134,11 +134,6 @@ QString OrvanToast::message() const
     return m_text->text();
 }
 
-int OrvanToast::remainingMs() const
-{
-    return m_life.isActive() ? m_life.remainingTime() : m_remaining;
-}
-
 void OrvanToast::hold()
 {
     if (m_leaving || !m_life.isActive())

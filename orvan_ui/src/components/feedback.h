@@ -63,7 +63,6 @@ public:
     void followFocusOf(QWidget *control);
     // Whether its time runs at the moment (not held by the pointer or by focus).
     bool timerRunning() const { return m_life.isActive(); }
-    int remainingMs() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
