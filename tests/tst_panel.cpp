@@ -98,7 +98,7 @@ QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
 
 orvan::ui::OrvanDialog *openDialog()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
+    for (QWidget *w : QApplication::allWidgets())
         if (auto *d = qobject_cast<orvan::ui::OrvanDialog *>(w); d && d->isVisible())
             return d;
     return nullptr;

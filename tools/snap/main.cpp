@@ -12,6 +12,7 @@
 #include <core/update_run.h>
 #include <main.h>
 #include <orvan_ui/src/components/dialog.h>
+#include <orvan_ui/src/components/focus_ring.h>
 #include <orvan_ui/src/components/feedback.h>
 #include <orvan_ui/src/components/progress.h>
 
@@ -333,9 +334,10 @@ bool render(const Scene &scene, const QString &outDir)
         QCoreApplication::processEvents();
     const QString file = outDir + QLatin1Char('/') + scene.name + QStringLiteral(".png");
     QPixmap shot = window.grab();
-    // Dialogs and menus are windows of their own over the main one: lay them on top.
+    // Menus are windows of their own over the main one: lay them on top (dialogs are drawn
+    // inside the window).
     for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (auto *d = top; d != &window && d->isVisible() && (qobject_cast<orvan::ui::OrvanDialog *>(d) || qobject_cast<QMenu *>(d))) {
+        if (auto *d = top; d != &window && d->isVisible() && qobject_cast<QMenu *>(d)) {
             QPainter p(&shot);
             p.drawPixmap(d->geometry().topLeft() - window.geometry().topLeft(), d->grab());
         }
@@ -476,6 +478,90 @@ bool renderGallery(const QString &outDir)
     return saved;
 }
 
+// Every focusable kit control as it shows keyboard focus (the ring), one beside the other,
+// each first without focus, then focused from the keyboard.
+bool renderFocusGallery(const QString &outDir)
+{
+    using namespace orvan::ui;
+    auto theme = std::make_shared<const OrvanTheme>(OrvanTheme::light());
+    theme->applyTo(qApp);
+    const QStringList kinds{"filled", "outlined", "text", "danger", "icon", "switch", "chip", "row", "toast-close"};
+    QImage sheet(760, 48 + 72 * int(kinds.size()), QImage::Format_ARGB32);
+    sheet.fill(theme->windowBackground);
+    QPainter out(&sheet);
+    out.setFont(theme->style(TextRole::labelMedium).font());
+    out.setPen(theme->scheme.onSurface);
+    out.drawText(QRect(24, 8, 700, 24), Qt::AlignVCenter, QStringLiteral("Keyboard focus: without, then with the ring"));
+    int y = 40;
+    for (const QString &kind : kinds) {
+        QWidget root;
+        OrvanTheme::attach(&root, theme);
+        root.setAutoFillBackground(true);
+        QPalette pal = root.palette();
+        pal.setColor(QPalette::Window, Qt::white);
+        root.setPalette(pal);
+        auto *l = new QHBoxLayout(&root);
+        l->setContentsMargins(12, 12, 12, 12);
+        QWidget *control = nullptr;
+        if (kind == QLatin1String("filled"))
+            control = makeButton(ButtonKind::filled, QStringLiteral("Start exam server"), &root);
+        else if (kind == QLatin1String("outlined"))
+            control = makeButton(ButtonKind::outlined, QStringLiteral("Restart exam server"), &root);
+        else if (kind == QLatin1String("text"))
+            control = makeButton(ButtonKind::text, QStringLiteral("Keep running"), &root);
+        else if (kind == QLatin1String("danger"))
+            control = makeDangerButton(QStringLiteral("Stop exam server"), &root);
+        else if (kind == QLatin1String("icon"))
+            control = makeIconButton(QStringLiteral("more_vert"), QStringLiteral("More actions"), &root);
+        else if (kind == QLatin1String("switch"))
+            control = new OrvanSwitch(&root);
+        else if (kind == QLatin1String("chip"))
+            control = new OrvanChoiceChip(QStringLiteral("http://192.168.1.20:8080"), &root);
+        else if (kind == QLatin1String("row")) {
+            auto *row = new OrvanListRow(&root);
+            row->setTexts(QStringLiteral("Check this machine"), QStringLiteral("Personal computers have limits."));
+            row->setFocusPolicy(Qt::StrongFocus);
+            row->setFixedWidth(316);
+            enableFocusRing(row, 0, FocusRingPlacement::inside);
+            control = row;
+        } else {
+            auto *toast = new OrvanToast(QStringLiteral("Address copied"), OrvanTone::success, OrvanPalette::of(&root), &root);
+            if (auto *fade = toast->graphicsEffect())
+                fade->setEnabled(false);
+            toast->setFixedWidth(300);
+            l->addWidget(toast);
+            control = toast->closeButton();
+        }
+        if (control->parentWidget() == &root)
+            l->addWidget(control);
+        l->addStretch(1);
+        root.resize(340, kind == QLatin1String("row") ? 72 : 64);
+        root.show();
+        root.activateWindow();
+        QElapsedTimer wait;
+        wait.start();
+        while ((!root.isActiveWindow() || wait.elapsed() < 100) && wait.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (QWidget *had = QApplication::focusWidget())
+            had->clearFocus(); // the window gave its first control focus on activation
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        out.drawImage(24, y, root.grab().toImage());
+        control->setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!hasVisibleFocus(control))
+            qWarning("gallery-focus: %s did not show its ring", qPrintable(kind));
+        out.drawImage(24 + 360, y, root.grab().toImage());
+        y += 72;
+    }
+    out.end();
+    const QString file = outDir + QStringLiteral("/gallery-focus.png");
+    const bool saved = sheet.save(file);
+    qInfo("%s: %s", qPrintable(file), saved ? "written" : "NOT written");
+    return saved;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -496,6 +582,8 @@ int main(int argc, char **argv)
     bool ok = true;
     if (args.size() == 1 || args.contains(QStringLiteral("gallery")))
         ok = renderGallery(args.first()) && ok;
+    if (args.size() == 1 || args.contains(QStringLiteral("gallery-focus")))
+        ok = renderFocusGallery(args.first()) && ok;
     for (const Scene &s : scenes())
         if (args.size() == 1 || args.contains(s.name))
             ok = render(s, args.first()) && ok;

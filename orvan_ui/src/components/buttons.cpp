@@ -1,6 +1,8 @@
 #include "buttons.h"
 
 #include "../theme.h"
+#include "accessibility.h"
+#include "focus_ring.h"
 #include "icon.h"
 
 namespace orvan::ui {
@@ -14,6 +16,7 @@ QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget *parent)
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoDefault(false);
     b->setAccessibleName(text);
+    enableFocusRing(b, 8);
     return b;
 }
 
@@ -38,7 +41,8 @@ void setButtonGlyph(QPushButton *button, const QString &glyph)
 
 QToolButton *makeIconButton(const QString &glyph, const QString &label, QWidget *parent)
 {
-    auto *b = new QToolButton(parent);
+    installKitAccessibility();
+    auto *b = new OrvanIconButton(parent);
     b->setProperty("orvanRole", QStringLiteral("icon"));
     b->setProperty("orvanGlyph", glyph);
     b->setIcon(materialIcon(glyph, OrvanTheme::of(parent).scheme.onSurfaceVariant.isValid()
@@ -51,6 +55,7 @@ QToolButton *makeIconButton(const QString &glyph, const QString &label, QWidget 
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoRaise(true);
+    enableFocusRing(b, 8);
     return b;
 }
 

@@ -15,6 +15,14 @@ APP_EXPORT QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget
 APP_EXPORT QPushButton *makeDangerButton(const QString &text, QWidget *parent = nullptr);
 // Puts a glyph of the icon font in front of the label.
 APP_EXPORT void setButtonGlyph(QPushButton *button, const QString &glyph);
+// The icon button of the kit (a QToolButton; its own class so the accessibility tree can say
+// that it opens a menu when an OrvanMenu belongs to it).
+class APP_EXPORT OrvanIconButton final : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+};
+
 // An icon-only button with a rounded-square highlight; `label` is its tooltip and its
 // accessible name.
 APP_EXPORT QToolButton *makeIconButton(const QString &glyph, const QString &label, QWidget *parent = nullptr);

@@ -1,7 +1,11 @@
 #include "chip.h"
 
 #include "../theme.h"
+#include "accessibility.h"
+#include "focus_ring.h"
 #include "icon.h"
+
+#include <QAccessible>
 
 #include <QPainter>
 
@@ -18,12 +22,18 @@ OrvanChoiceChip::OrvanChoiceChip(const QString &label, QWidget *parent)
     setAttribute(Qt::WA_Hover);
     setFont(OrvanTheme::of(parent).style(TextRole::labelLarge).font());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    installKitAccessibility();
+    enableFocusRing(this, 8);
 }
 
 void OrvanChoiceChip::setSelected(bool selected)
 {
     if (selected != m_selected) {
         m_selected = selected;
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
         updateGeometry();
         update();
     }
@@ -56,11 +66,6 @@ void OrvanChoiceChip::paintEvent(QPaintEvent *)
     }
     p.setPen(ink);
     p.drawText(QRect(x, 0, width() - x - 12, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(theme.scheme.primary, 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
-    }
 }
 
 } // namespace orvan::ui

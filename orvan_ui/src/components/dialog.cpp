@@ -1,7 +1,11 @@
 #include "dialog.h"
 
 #include "../theme.h"
+#include "focus_ring.h"
 #include "text.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
 
 #include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
@@ -40,12 +44,14 @@ signals:
 } // namespace
 
 OrvanDialog::OrvanDialog(QWidget *over, const QString &title, QWidget *parent)
-    : QDialog(parent ? parent : over->window(), Qt::Dialog | Qt::FramelessWindowHint)
+    : QDialog(parent ? parent : over->window(), Qt::Widget)
     , m_over(over)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowModality(Qt::WindowModal);
-    setModal(true);
+    // A child overlay: QDialog's flags would make it a window of its own.
+    setWindowFlags(Qt::Widget);
+    setProperty(focusScopeProperty, true);
+    hide();
+    parentWidget()->installEventFilter(this);
     const auto &theme = OrvanTheme::of(over);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(40, 24, 40, 24);
@@ -83,6 +89,8 @@ void OrvanDialog::addContentText(const QString &text, const QString &name)
         t->setObjectName(name);
     t->setMinimumWidth(232);
     m_content->addWidget(t);
+    m_body << text;
+    setAccessibleDescription(m_body.join(QLatin1Char('\n')));
 }
 
 void OrvanDialog::addContent(QWidget *content)
@@ -95,28 +103,75 @@ void OrvanDialog::addAction(QPushButton *button, int answer)
 {
     button->setParent(m_card);
     m_actions->addWidget(button);
+    button->setFocusPolicy(Qt::StrongFocus);
+    if (m_card->findChildren<QPushButton *>().size() == 1)
+        button->setDefault(true);
     connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });
+}
+
+void OrvanDialog::setDefaultAction(QPushButton *button)
+{
+    for (QPushButton *b : m_card->findChildren<QPushButton *>())
+        b->setDefault(b == button);
 }
 
 void OrvanDialog::showEvent(QShowEvent *e)
 {
-    // Cover the window it belongs to, so a click beside the card lands on the scrim.
-    if (m_over)
-        setGeometry(QRect(m_over->window()->mapToGlobal(QPoint(0, 0)), m_over->window()->size()));
+    // Cover the window's content, so a click beside the card lands on the scrim.
+    if (QWidget *host = parentWidget())
+        setGeometry(host->rect());
+    raise();
     // As wide as it may be (280 to 560), as tall as its wrapped text needs.
     const int w = std::clamp(width() - 80, 280, 560);
     m_card->setFixedSize(w, m_card->layout()->totalHeightForWidth(w));
+    QWidget *had = QApplication::focusWidget();
+    if (had && !isAncestorOf(had) && had != this)
+        m_returnFocus = had;
     QDialog::showEvent(e);
     // Dialogs keep the toolkit's short fade-in; pages change without any.
-    auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(0.0);
+    setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", this);
     fade->setDuration(150);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this] { setGraphicsEffect(nullptr); });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
-    for (QPushButton *b : m_card->findChildren<QPushButton *>())
-        b->setFocusPolicy(Qt::StrongFocus);
+    // Focus starts on the first action: the safe one.
     if (auto *first = m_card->findChild<QPushButton *>())
-        first->setFocus();
+        first->setFocus(Qt::OtherFocusReason);
+}
+
+void OrvanDialog::hideEvent(QHideEvent *e)
+{
+    QDialog::hideEvent(e);
+    if (QWidget *back = m_returnFocus.data(); back && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
+}
+
+bool OrvanDialog::focusNextPrevChild(bool next)
+{
+    // Tab and Backtab go round the dialog's own controls and never reach the panel behind it.
+    QList<QWidget *> stops;
+    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    }
+    if (stops.isEmpty())
+        return true;
+    const int at = stops.indexOf(QApplication::focusWidget());
+    const int n = int(stops.size());
+    const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool OrvanDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+        setGeometry(parentWidget()->rect());
+    return QDialog::eventFilter(watched, event);
 }
 
 void OrvanDialog::paintEvent(QPaintEvent *)
@@ -154,7 +209,9 @@ QCoro::Task<std::optional<int>> awaitDialog(QPointer<OrvanDialog> dialog)
         r->done = true;
         emit r->settled();
     });
-    dialog->open();
+    // Shown, not opened: it is an overlay inside the window, so window modality has no part
+    // in it (the scrim takes every click, Tab stays inside).
+    dialog->show();
     while (!relay.done) {
         auto s = co_await qCoro(&relay, &Relay::settled, std::chrono::seconds(1));
         Q_UNUSED(s);

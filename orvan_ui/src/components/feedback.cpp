@@ -1,10 +1,13 @@
 #include "feedback.h"
 
 #include "../theme.h"
+#include "accessibility.h"
+#include "focus_ring.h"
 #include "icon.h"
 #include "text.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QFocusEvent>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -103,7 +106,11 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
     m_close->setAccessibleName(QCoreApplication::translate("OrvanToast", "Close"));
     m_close->setToolTip(m_close->accessibleName());
     m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setFocusPolicy(Qt::StrongFocus);
+    m_close->installEventFilter(this);
+    enableFocusRing(m_close, 8, FocusRingPlacement::inside, OrvanTheme::of(parent).scheme.inversePrimary); // on ink
     row->addWidget(m_close, 0, Qt::AlignVCenter);
+    setAttribute(Qt::WA_Hover);
     connect(m_close, &QToolButton::clicked, this, &OrvanToast::dismiss);
     setAccessibleName(message);
 
@@ -125,6 +132,63 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
 QString OrvanToast::message() const
 {
     return m_text->text();
+}
+
+void OrvanToast::hold()
+{
+    if (m_leaving || !m_life.isActive())
+        return;
+    m_remaining = std::max(0, m_life.remainingTime());
+    m_life.stop();
+}
+
+void OrvanToast::release()
+{
+    if (m_leaving || m_life.isActive() || m_hovered || m_close->hasFocus())
+        return;
+    m_life.start(std::max(m_remaining, 1));
+}
+
+void OrvanToast::enterEvent(QEnterEvent *)
+{
+    m_hovered = true;
+    hold();
+}
+
+void OrvanToast::leaveEvent(QEvent *)
+{
+    m_hovered = false;
+    release();
+}
+
+bool OrvanToast::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_close) {
+        if (event->type() == QEvent::FocusIn)
+            hold();
+        else if (event->type() == QEvent::FocusOut)
+            QMetaObject::invokeMethod(this, &OrvanToast::release, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OrvanToast::followFocusOf(QWidget *control)
+{
+    if (!control || control == m_close || control->window() != window())
+        return;
+    m_returnFocus = control;
+    QWidget::setTabOrder(control, m_close);
+}
+
+void OrvanToast::hideEvent(QHideEvent *e)
+{
+    // Before Qt moves focus on to whatever comes next: give it back to where it came from.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && (focus == this || isAncestorOf(focus))) {
+        if (QWidget *back = m_returnFocus.data(); back && back->isVisible() && back->isEnabled())
+            back->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget::hideEvent(e);
 }
 
 void OrvanToast::dismiss()
@@ -170,8 +234,14 @@ void showOrvanToast(QWidget *context, const QString &message, OrvanTone tone)
     if (!area)
         return;
     const OrvanPalette palette = OrvanPalette::of(context);
-    area->removeCurrent();
-    area->showToast(new OrvanToast(message, tone, palette, area->parentWidget()));
+    area->removeCurrent(); // gives focus back first if it was on the old toast
+    QWidget *had = QApplication::focusWidget();
+    auto *toast = new OrvanToast(message, tone, palette, area->parentWidget());
+    area->showToast(toast);
+    if (had && had->window() == toast->window() && !toast->isAncestorOf(had))
+        toast->followFocusOf(had);
+    const bool urgent = tone == OrvanTone::danger || tone == OrvanTone::warning;
+    announce(toast, message, urgent ? Politeness::assertive : Politeness::polite);
 }
 
 // ---- message area -----------------------------------------------------------------------

@@ -35,7 +35,9 @@ private:
     OrvanText *m_text;
 };
 
-// The dark floating message of showOrvanToast.
+// The dark floating message of showOrvanToast. Its time runs only while the pointer is not
+// over it and its close button does not have focus; when it goes while focus is inside it,
+// focus goes back to the control that had it when the toast came.
 class APP_EXPORT OrvanToast final : public QWidget {
     Q_OBJECT
 public:
@@ -56,15 +58,31 @@ public:
     static constexpr int wideFrom = 640;
     static constexpr int wideWidth = 420;
 
+    // Puts the close button in the tab order right after `control` and returns focus there
+    // when the toast goes.
+    void followFocusOf(QWidget *control);
+    // Whether its time runs at the moment (not held by the pointer or by focus).
+    bool timerRunning() const { return m_life.isActive(); }
+
 protected:
     void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void hideEvent(QHideEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     OrvanTone m_tone;
     OrvanIcon *m_icon;
     OrvanText *m_text;
     QToolButton *m_close;
+    void hold();
+    void release();
+
     QTimer m_life;
+    int m_remaining = 0;
+    bool m_hovered = false;
+    QPointer<QWidget> m_returnFocus;
     bool m_wide = false;
     bool m_leaving = false;
 };
@@ -94,7 +112,9 @@ private:
 };
 
 // Shows `message` as a toast in the window that holds `context`; the toast shown before is
-// removed at once. Returns at once.
+// removed at once. Returns at once. The message is announced to assistive technology once
+// (at once for the danger and warning tones), and the toast's close button comes next in the
+// tab order after the control that has focus.
 APP_EXPORT void showOrvanToast(QWidget *context, const QString &message, OrvanTone tone = OrvanTone::success);
 
 } // namespace orvan::ui

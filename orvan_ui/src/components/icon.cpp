@@ -1,6 +1,7 @@
 #include "icon.h"
 
 #include "../theme.h"
+#include "accessibility.h"
 
 #include <QHash>
 #include <QPainter>
@@ -63,6 +64,12 @@ OrvanIcon::OrvanIcon(const QString &name, int size, QColor color, QWidget *paren
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    installKitAccessibility();
+}
+
+void OrvanIcon::setDecorative(bool decorative)
+{
+    setAccessibilityHidden(this, decorative);
 }
 
 void OrvanIcon::setGlyph(const QString &name)

@@ -21,6 +21,9 @@ public:
     void setColor(QColor color);
     QString glyph() const { return m_name; }
     QColor color() const { return m_color; }
+    // A decorative icon (one that repeats the text beside it) is left out of what assistive
+    // technology reads.
+    void setDecorative(bool decorative);
     QSize sizeHint() const override { return QSize(m_size, m_size); }
 
 protected:

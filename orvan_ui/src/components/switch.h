@@ -7,13 +7,14 @@
 namespace orvan::ui {
 
 // A Material 3 switch (52 x 32). It shows the value it is given: a press only asks for the
-// other value (toggleRequested), so the owner decides what it shows.
+// other value (toggleRequested), so the owner decides what it shows. It is a checkable
+// button whose checked state is that value, so assistive technology reads on and off.
 class APP_EXPORT OrvanSwitch final : public QAbstractButton {
     Q_OBJECT
 public:
     explicit OrvanSwitch(QWidget *parent = nullptr);
     void setValue(bool on);
-    bool value() const { return m_on; }
+    bool value() const { return isChecked(); }
     QSize sizeHint() const override { return QSize(52, 32); }
 
 signals:
@@ -23,9 +24,6 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void nextCheckState() override {}
     void checkStateSet() override {}
-
-private:
-    bool m_on = false;
 };
 
 } // namespace orvan::ui
