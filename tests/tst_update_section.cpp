@@ -57,9 +57,11 @@ QByteArray readFile(const QString &path)
 
 orvan::ui::OrvanDialog *openDialog()
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<orvan::ui::OrvanDialog *>(w); d && d->isVisible())
-            return d;
+    // Dialogs are drawn inside the window, so look below every top-level widget.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *d : top->findChildren<orvan::ui::OrvanDialog *>())
+            if (d->isVisible())
+                return d;
     return nullptr;
 }
 

@@ -93,9 +93,11 @@ UpdateSection *updateSection(TestvaleHostApp *app)
 
 orvan::ui::OrvanDialog *openDialog(TestvaleHostApp *)
 {
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<orvan::ui::OrvanDialog *>(w); d && d->isVisible())
-            return d;
+    // Dialogs are drawn inside the window, so look below every top-level widget.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        for (auto *d : top->findChildren<orvan::ui::OrvanDialog *>())
+            if (d->isVisible())
+                return d;
     return nullptr;
 }
 
