@@ -224,6 +224,8 @@ void HostReachabilityController::start(const QString &url)
     req.setMaximumRedirectsAllowed(0);
     req.setTransferTimeout(0); // the probe's own deadline covers connect and headers together
     req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("OrvanTestvalePanel"));
+    // One request per connection: no idle connection stays open to the address afterwards.
+    req.setRawHeader("Connection", "close");
     if (m_settings.onRequest)
         m_settings.onRequest(*target);
 
@@ -278,6 +280,14 @@ void HostReachabilityController::finish(const QString &url, ProbeOutcome outcome
         p.running = false;
     });
     pump();
+    // A server that keeps the connection open after answering would keep it open for good:
+    // once no probe runs, the idle connections go (later, never from inside a reply's signal).
+    if (m_replies.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_replies.isEmpty() && m_network)
+                m_network->clearConnectionCache();
+        });
+    }
 }
 
 const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider(
