@@ -492,10 +492,6 @@ private slots:
                                              && settled(c->read(hostReachabilityProvider)),
                                          5000);
                 QCOMPARE(hosts, expected);
-                if (it.key() == QLatin1String("running"))
-                    QCOMPARE(c->read(hostReachabilityProvider).addresses.value(0).outcome, ProbeOutcome::answers);
-                if (it.key() == QLatin1String("address-unreachable"))
-                    QCOMPARE(c->read(hostReachabilityProvider).addresses.value(0).reason, ProbeReason::refused);
             }
             killSimServer(home.path());
             qunsetenv("TESTVALE_SIM_SCENARIO");
@@ -505,6 +501,64 @@ private slots:
             contactedPresets += hosts.isEmpty() ? 0 : 1;
         }
         QVERIFY(contactedPresets >= 8);
+    }
+
+    // The probe against the simulator's server for real: the "running" preset's address
+    // answers, the "address-unreachable" one's refuses while the server responds locally.
+    // (On a port of the test's own: other suites' simulators may hold the presets' 8080.)
+    void simulatorServerAnswersTheProbe_data()
+    {
+        QTest::addColumn<QString>("preset");
+        QTest::addColumn<bool>("responding");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("running") << "running" << true << int(ProbeOutcome::answers) << int(ProbeReason::none);
+        QTest::newRow("address-unreachable") << "address-unreachable" << true << int(ProbeOutcome::noAnswer)
+                                             << int(ProbeReason::refused);
+        QTest::newRow("not-responding") << "not-responding" << false << int(ProbeOutcome::noAnswer)
+                                        << int(ProbeReason::timeout);
+    }
+    void simulatorServerAnswersTheProbe()
+    {
+        QFETCH(QString, preset);
+        QFETCH(bool, responding);
+        QFETCH(int, outcome);
+        QFETCH(int, reason);
+        auto dumpCli = std::make_shared<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher());
+        QJsonObject sc = decodeJsonObject(await(dumpCli->run({"sim-presets"}))->stdoutText).value(preset).toObject();
+        QVERIFY(!sc.isEmpty());
+        quint16 port = 0;
+        {
+            QTcpServer free;
+            QVERIFY(free.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+            port = free.serverPort();
+        }
+        sc["port"] = port;
+        sc.remove("urls");
+        QTemporaryDir home;
+        QFile f(home.filePath("scenario.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(sc).toJson());
+        f.close();
+        const QByteArray oldHome = qgetenv("TESTVALE_SIM_HOME");
+        qputenv("TESTVALE_SIM_HOME", home.path().toUtf8());
+        HostReachabilitySettings settings;
+        settings.timeout = 1500ms;
+        {
+            auto c = containerFor(QStringLiteral(SIM_PATH), settings);
+            c->read(hostReachabilityProvider);
+            QTRY_VERIFY_WITH_TIMEOUT(c->read(hostReachabilityProvider).addresses.size() == 1
+                                         && settled(c->read(hostReachabilityProvider)),
+                                     8000);
+            const HostStatus st = c->read(hostStatusProvider).value();
+            QCOMPARE(st.urls, QStringList{QStringLiteral("http://127.0.0.20:%1").arg(port)});
+            QCOMPARE(st.responding, responding);
+            const AddressProbe p = c->read(hostReachabilityProvider).addresses.value(0);
+            QCOMPARE(int(p.outcome), outcome);
+            QCOMPARE(int(p.reason), reason);
+        }
+        killSimServer(home.path());
+        qputenv("TESTVALE_SIM_HOME", oldHome);
     }
 
     // ---- run history --------------------------------------------------------------------
