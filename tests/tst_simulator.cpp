@@ -16,6 +16,7 @@
 #include <QTcpSocket>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace testvale;
 using namespace testsupport;
@@ -443,6 +444,12 @@ private slots:
         QVERIFY(processAlive(first));
         QVERIFY(!cmdlineOf(first).contains(QStringLiteral("192.0.2.7")));
         QVERIFY(cmdlineOf(first).contains(QStringLiteral("127.0.0.20")));
+        // Like a service, it runs in a session and an environment of its own: the panel's
+        // teardown of a tool run's process group cannot reach it, nor does it pass for a run.
+        QCOMPARE(qint64(::getsid(static_cast<pid_t>(first))), first);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(first));
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        QVERIFY(!environ.readAll().contains("TESTVALE_SIM_HOME="));
 
         QCOMPARE(await(c->runElevated({"restart"}))->exitCode, 0);
         const qint64 second = serverPid(m_home.path());

@@ -169,6 +169,11 @@ void syncServer(const Sim &sim, bool replace)
     server.setProgram(QCoreApplication::applicationFilePath());
     server.setArguments(args);
     server.setWorkingDirectory(QStringLiteral("/"));
+    // A service starts with an environment of its own, not the one of the tool run that
+    // asked for it (it is told its home on the command line).
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    server.setProcessEnvironment(env);
     server.setStandardInputFile(QProcess::nullDevice());
     server.setStandardOutputFile(QProcess::nullDevice());
     server.setStandardErrorFile(QProcess::nullDevice());
