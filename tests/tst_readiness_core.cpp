@@ -449,6 +449,10 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(server.connections, 2, 3000);
             QTest::qWait(500);
             QCOMPARE(server.connections, 2);
+            c->invalidate(hostReachabilityProvider);
+            c->read(hostReachabilityProvider);
+            QTRY_COMPARE_WITH_TIMEOUT(server.connections, 3, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(c->read(hostReachabilityProvider).addresses.value(0).outcome, ProbeOutcome::answers, 3000);
         }
         HostReachabilitySettings often;
         often.renewal = 300ms;

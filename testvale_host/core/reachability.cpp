@@ -128,7 +128,10 @@ HostReachability HostReachabilityController::build()
         m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
         m_network->setStrictTransportSecurityEnabled(false);
     }
-    if (!m_following) {
+    if (m_following) {
+        // Invalidating the provider asks for a fresh look at every address.
+        QTimer::singleShot(0, this, [this] { probeNow(); });
+    } else {
         m_following = true;
         if (auto *container = ref().container()) {
             container->listen(hostStatusProvider, this, [this](const state::AsyncValue<HostStatus> &s) {

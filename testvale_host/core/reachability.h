@@ -81,7 +81,8 @@ struct HostReachabilitySettings {
 
 // Owns the probe state. It follows the status provider itself: a new list of addresses, or
 // the server starting or stopping, probes again at once; otherwise every `renewal`. A probe of
-// an address never overlaps another of the same address.
+// an address never overlaps another of the same address. Invalidating the provider probes
+// every address again.
 class APP_EXPORT HostReachabilityController final : public state::Notifier<HostReachability> {
 public:
     HostReachabilityController();
