@@ -11,6 +11,12 @@
 #include <QUrl>
 #include <QTest>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <csignal>
+#include <unistd.h>
 
 using namespace testvale;
 using namespace testsupport;
@@ -52,6 +58,76 @@ QString progressState(const QString &file, const QDateTime &since)
 
 const QStringList kTerminal{QStringLiteral("done"), QStringLiteral("rolledBack"), QStringLiteral("failed")};
 
+// A port nothing listens on right now, on 127.0.0.1.
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+        qFatal("no free port");
+    return probe.serverPort();
+}
+
+// What an HTTP request to host:port gets within `ms`: "refused", "silent" (accepted, no
+// answer) or the first line of the answer.
+QString askHttp(const QString &host, int port, int ms = 1500)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress(host), static_cast<quint16>(port));
+    if (!s.waitForConnected(ms))
+        return QStringLiteral("refused");
+    s.write("GET / HTTP/1.0\r\nHost: x\r\n\r\n");
+    s.waitForBytesWritten(ms);
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (!got.contains('\n') && t.elapsed() < ms) {
+        if (s.waitForReadyRead(50))
+            got += s.readAll();
+        if (s.state() != QAbstractSocket::ConnectedState && s.bytesAvailable() == 0)
+            break;
+    }
+    if (got.isEmpty())
+        return s.state() == QAbstractSocket::ConnectedState ? QStringLiteral("silent") : QStringLiteral("closed");
+    return QString::fromLatin1(got.left(got.indexOf('\n'))).trimmed();
+}
+
+qint64 serverPid(const QString &home)
+{
+    QFile f(home + QStringLiteral("/server.pid"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
+}
+
+// Alive and not a zombie waiting for a parent that does not reap it.
+bool processAlive(qint64 pid)
+{
+    if (pid <= 1 || ::kill(static_cast<pid_t>(pid), 0) != 0)
+        return false;
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = f.readAll();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) != "Z";
+}
+
+// Ends the stand-in server of a home, if one runs; no test leaves one behind.
+void killServer(const QString &home)
+{
+    const qint64 pid = serverPid(home);
+    if (!processAlive(pid))
+        return;
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
+}
+
+QString cmdlineOf(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll().replace('\0', ' '));
+}
+
 } // namespace
 
 // The simulator is the demo backend and the end-to-end fixture: it must honour the tool's
@@ -66,6 +142,7 @@ class TestSimulator : public QObject {
     }
     void scenario(const QByteArray &json)
     {
+        killServer(m_home.path());
         QDir(m_home.path()).removeRecursively();
         QDir().mkpath(m_home.path());
         QFile f(m_home.filePath("scenario.json"));
@@ -79,6 +156,7 @@ private slots:
         qputenv("TESTVALE_SIM_HOME", m_home.path().toUtf8());
         qunsetenv("TESTVALE_SIM_ADMIN");
     }
+    void cleanup() { killServer(m_home.path()); }
 
     void controlNeedsAdministratorRights()
     {
@@ -338,6 +416,116 @@ private slots:
                  QStringLiteral("2.1.0"));
     }
 
+    // The stand-in server follows the simulated service: nothing listens while it is stopped;
+    // start makes 127.0.0.1 and the loopback addresses of the urls answer HTTP on their port;
+    // restart replaces the process; stop ends it. An address off loopback is never bound.
+    void serverFollowsStartRestartStop()
+    {
+        const int port = freePort();
+        scenario(QJsonDocument(QJsonObject{{"running", false},
+                                           {"port", port},
+                                           {"urls", QJsonArray{QStringLiteral("http://127.0.0.20:%1").arg(port),
+                                                               QStringLiteral("http://127.0.0.5:%1/exam").arg(port),
+                                                               QStringLiteral("http://192.0.2.7:%1").arg(port)}}})
+                     .toJson());
+        auto c = cli();
+        setHostCliLanguage(QStringLiteral("en"));
+        const auto status = [&] {
+            return HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
+        };
+        QVERIFY(!status().running);
+        QCOMPARE(askHttp("127.0.0.1", port), QStringLiteral("refused"));
+
+        QCOMPARE(await(c->runElevated({"start"}))->exitCode, 0);
+        QVERIFY(status().live());
+        for (const char *host : {"127.0.0.1", "127.0.0.20", "127.0.0.5"})
+            QCOMPARE(askHttp(QString::fromLatin1(host), port), QStringLiteral("HTTP/1.1 200 OK"));
+        const qint64 first = serverPid(m_home.path());
+        QVERIFY(processAlive(first));
+        QVERIFY(!cmdlineOf(first).contains(QStringLiteral("192.0.2.7")));
+        QVERIFY(cmdlineOf(first).contains(QStringLiteral("127.0.0.20")));
+        // Like a service, it runs in a session and an environment of its own: the panel's
+        // teardown of a tool run's process group cannot reach it, nor does it pass for a run.
+        QCOMPARE(qint64(::getsid(static_cast<pid_t>(first))), first);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(first));
+        QVERIFY(environ.open(QIODevice::ReadOnly));
+        QVERIFY(!environ.readAll().contains("TESTVALE_SIM_HOME="));
+
+        QCOMPARE(await(c->runElevated({"restart"}))->exitCode, 0);
+        const qint64 second = serverPid(m_home.path());
+        QVERIFY(second != first);
+        QVERIFY(!processAlive(first));
+        QVERIFY(status().live());
+        QCOMPARE(askHttp("127.0.0.20", port), QStringLiteral("HTTP/1.1 200 OK"));
+
+        QCOMPARE(await(c->runElevated({"stop"}))->exitCode, 0);
+        QVERIFY(!processAlive(second));
+        QCOMPARE(askHttp("127.0.0.1", port), QStringLiteral("refused"));
+        QCOMPARE(askHttp("127.0.0.20", port), QStringLiteral("refused"));
+        const HostStatus after = status();
+        QVERIFY(!after.running && !after.responding);
+    }
+
+    // What the scenario makes the server do, and what the status says about it.
+    void serverModes_data()
+    {
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("responding");
+        QTest::addColumn<bool>("processRuns");
+        QTest::newRow("answers") << QByteArray("{}") << "HTTP/1.1 200 OK" << "HTTP/1.1 200 OK" << true << true;
+        QTest::newRow("hangs") << QByteArray(R"({"server": "hangs"})") << "silent" << "silent" << false << true;
+        QTest::newRow("refuses") << QByteArray(R"({"server": "refuses"})") << "refused" << "refused" << false << false;
+        QTest::newRow("urls not served") << QByteArray(R"({"serveUrls": false})") << "HTTP/1.1 200 OK" << "refused" << true << true;
+        QTest::newRow("responding forced off") << QByteArray(R"({"responding": false})") << "HTTP/1.1 200 OK"
+                                               << "HTTP/1.1 200 OK" << false << true;
+        QTest::newRow("hangs, responding forced on") << QByteArray(R"({"server": "hangs", "responding": true})") << "silent"
+                                                     << "silent" << true << true;
+    }
+    void serverModes()
+    {
+        QFETCH(QByteArray, extra);
+        QFETCH(QString, local);
+        QFETCH(QString, address);
+        QFETCH(bool, responding);
+        QFETCH(bool, processRuns);
+        const int port = freePort();
+        QJsonObject sc = QJsonDocument::fromJson(extra).object();
+        sc["running"] = true;
+        sc["port"] = port;
+        sc["urls"] = QJsonArray{QStringLiteral("http://127.0.0.20:%1").arg(port)};
+        scenario(QJsonDocument(sc).toJson());
+        const auto st = HostStatus::fromJson(decodeJsonObject(await(cli()->run({"status", "--json"}))->stdoutText));
+        QVERIFY(st.running);
+        QCOMPARE(st.responding, responding);
+        QCOMPARE(processAlive(serverPid(m_home.path())), processRuns);
+        QCOMPARE(askHttp("127.0.0.1", port, 1000), local);
+        QCOMPARE(askHttp("127.0.0.20", port, 1000), address);
+    }
+
+    // A server whose sim home is removed ends by itself, and one that died comes back at the
+    // next command while the service runs.
+    void serverEndsWithItsHome()
+    {
+        const int port = freePort();
+        scenario(QJsonDocument(QJsonObject{{"running", true}, {"port", port}}).toJson());
+        auto c = cli();
+        QVERIFY(HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText)).live());
+        const qint64 pid = serverPid(m_home.path());
+        QVERIFY(processAlive(pid));
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
+        QVERIFY(HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText)).live());
+        const qint64 again = serverPid(m_home.path());
+        QVERIFY(again != pid && processAlive(again));
+
+        QDir(m_home.path()).removeRecursively();
+        QTRY_VERIFY_WITH_TIMEOUT(!processAlive(again), 4000);
+        QCOMPARE(askHttp("127.0.0.1", port), QStringLiteral("refused"));
+        QDir().mkpath(m_home.path());
+    }
+
     // No preset hands the panel an address off this machine: checked on the presets' own
     // list and on what their status really prints.
     void presetsHandOutOnlyLoopbackAddresses()
@@ -363,6 +551,7 @@ private slots:
             qputenv("TESTVALE_SIM_HOME", home.path().toUtf8());
             qputenv("TESTVALE_SIM_SCENARIO", it.key().toUtf8());
             const auto r = await(cli()->run({"status", "--json"}));
+            killServer(home.path());
             qputenv("TESTVALE_SIM_HOME", oldHome);
             qunsetenv("TESTVALE_SIM_SCENARIO");
             const QJsonObject status = QJsonDocument::fromJson(r->stdoutText.toUtf8()).object();

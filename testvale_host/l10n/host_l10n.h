@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QObject;
@@ -133,6 +134,61 @@ public:
     QString updateDialogLater;
     QString updateDialogNow;
 
+    // Diagnostic report (labels only; values stay as they are)
+    QString reportTitle;
+    QString reportCreated;
+    QString reportPanel;
+    QString reportVersion;
+    QString reportBuild;
+    QString reportSystem;
+    QString reportQt;
+    QString reportTool;
+    QString reportToolPath;
+    QString reportToolPresent;
+    QString reportTrustCheck;
+    QString reportTrustPassed;
+    QString reportTrustFailed;
+    QString reportNotChecked;
+    QString reportYes;
+    QString reportNo;
+    QString reportNone;
+    QString reportNotKnown;
+    QString reportStatus;
+    QString reportChecks;
+    QString reportCheckFailed;
+    QString reportFix;
+    QString reportUpdates;
+    QString reportInstalledVersion;
+    QString reportLatestVersion;
+    QString reportUpdateAvailable;
+    QString reportError;
+    QString reportLastUpdateRun;
+    QString reportExitCode;
+    QString reportState;
+    QString reportMessage;
+    QString reportReadiness;
+    QString reportHolds;
+    QString reportFails;
+    QString reportAddresses;
+    QString reportAnswers;
+    QString reportNoAnswer;
+    QString reportProbing;
+    QString reportReasonTimeout;
+    QString reportReasonRefused;
+    QString reportReasonNotHttp;
+    QString reportReasonUnreachable;
+    QString reportReasonInvalid;
+    QString reportChecked;
+    QString reportRuns;
+    QString reportElevated;
+    QString reportUnderWay;
+    QString reportStartFailed;
+    QString reportRefused;
+    QString reportStderr;
+    QString reportDuration;
+    // The support e-mail's subject; the server's version is nothing when not known.
+    virtual QString supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const = 0;
+
     // The catalogue in effect for a view: the one its application root installed.
     static std::shared_ptr<const HostL10n> of(const QObject *view);
 };
@@ -145,6 +201,7 @@ public:
     QString untrustedTool(const QString &path) const override;
     QString moreItems(qint64 count) const override;
     QString promptUnavailable(const QString &launcher) const override;
+    QString supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const override;
 };
 
 class APP_EXPORT HostL10nVi final : public HostL10n {
@@ -155,6 +212,7 @@ public:
     QString untrustedTool(const QString &path) const override;
     QString moreItems(qint64 count) const override;
     QString promptUnavailable(const QString &launcher) const override;
+    QString supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const override;
 };
 
 class APP_EXPORT UnsupportedLocaleError : public std::runtime_error {

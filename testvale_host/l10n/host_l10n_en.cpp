@@ -101,6 +101,59 @@ HostL10nEn::HostL10nEn()
     updateDialogPause = QStringLiteral("The exam server pauses for about a minute. Data is backed up before installing; if the new version fails, the server returns to the old one.");
     updateDialogLater = QStringLiteral("Later");
     updateDialogNow = QStringLiteral("Update now");
+
+    // Diagnostic report
+    reportTitle = QStringLiteral("Orvan Testvale diagnostic report");
+    reportCreated = QStringLiteral("Created");
+    reportPanel = QStringLiteral("Control panel");
+    reportVersion = QStringLiteral("Version");
+    reportBuild = QStringLiteral("Build");
+    reportSystem = QStringLiteral("Operating system");
+    reportQt = QStringLiteral("Qt");
+    reportTool = QStringLiteral("Exam server tool");
+    reportToolPath = QStringLiteral("Path");
+    reportToolPresent = QStringLiteral("Present");
+    reportTrustCheck = QStringLiteral("Safe to run with administrator rights");
+    reportTrustPassed = QStringLiteral("yes");
+    reportTrustFailed = QStringLiteral("no");
+    reportNotChecked = QStringLiteral("not checked");
+    reportYes = QStringLiteral("yes");
+    reportNo = QStringLiteral("no");
+    reportNone = QStringLiteral("(none)");
+    reportNotKnown = QStringLiteral("not known yet");
+    reportStatus = QStringLiteral("Last status, as the tool printed it");
+    reportChecks = QStringLiteral("Machine check");
+    reportCheckFailed = QStringLiteral("Could not check");
+    reportFix = QStringLiteral("Fix");
+    reportUpdates = QStringLiteral("Updates");
+    reportInstalledVersion = QStringLiteral("Installed version");
+    reportLatestVersion = QStringLiteral("Latest version");
+    reportUpdateAvailable = QStringLiteral("New version available");
+    reportError = QStringLiteral("Error");
+    reportLastUpdateRun = QStringLiteral("Last update run");
+    reportExitCode = QStringLiteral("exit code");
+    reportState = QStringLiteral("state");
+    reportMessage = QStringLiteral("message");
+    reportReadiness = QStringLiteral("Ready for the exam");
+    reportHolds = QStringLiteral("holds");
+    reportFails = QStringLiteral("does not hold");
+    reportAddresses = QStringLiteral("Addresses, from this machine");
+    reportAnswers = QStringLiteral("answers");
+    reportNoAnswer = QStringLiteral("no answer");
+    reportProbing = QStringLiteral("checking");
+    reportReasonTimeout = QStringLiteral("timed out");
+    reportReasonRefused = QStringLiteral("connection refused");
+    reportReasonNotHttp = QStringLiteral("not a web server");
+    reportReasonUnreachable = QStringLiteral("cannot be reached");
+    reportReasonInvalid = QStringLiteral("not a web address");
+    reportChecked = QStringLiteral("checked");
+    reportRuns = QStringLiteral("Last tool runs, oldest first");
+    reportElevated = QStringLiteral("with administrator rights");
+    reportUnderWay = QStringLiteral("still running");
+    reportStartFailed = QStringLiteral("could not be started");
+    reportRefused = QStringLiteral("refused by the safety check");
+    reportStderr = QStringLiteral("standard error");
+    reportDuration = QStringLiteral("ms");
 }
 
 QString HostL10nEn::warnings(qint64 count) const
@@ -136,6 +189,12 @@ QString HostL10nEn::promptUnavailable(const QString &launcher) const
 {
     return QStringLiteral("The administrator password prompt cannot be shown because ") + launcher
            + QStringLiteral(" is missing. Install it, then try again.");
+// ---- diagnostic report ----
+
+QString HostL10nEn::supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const
+{
+    return QStringLiteral("Orvan Testvale support: panel ") + panelVersion + QStringLiteral(", server ")
+           + serverVersion.value_or(QStringLiteral("not known"));
 }
 
 } // namespace testvale

@@ -101,6 +101,59 @@ HostL10nVi::HostL10nVi()
     updateDialogPause = QStringLiteral("Máy chủ thi sẽ tạm dừng khoảng một phút. Dữ liệu được sao lưu trước khi cài; nếu bản mới gặp lỗi, máy chủ tự quay về bản cũ.");
     updateDialogLater = QStringLiteral("Để sau");
     updateDialogNow = QStringLiteral("Cập nhật ngay");
+
+    // Diagnostic report
+    reportTitle = QStringLiteral("Báo cáo chẩn đoán Orvan Testvale");
+    reportCreated = QStringLiteral("Thời điểm tạo");
+    reportPanel = QStringLiteral("Bảng điều khiển");
+    reportVersion = QStringLiteral("Phiên bản");
+    reportBuild = QStringLiteral("Bản dựng");
+    reportSystem = QStringLiteral("Hệ điều hành");
+    reportQt = QStringLiteral("Qt");
+    reportTool = QStringLiteral("Công cụ máy chủ thi");
+    reportToolPath = QStringLiteral("Đường dẫn");
+    reportToolPresent = QStringLiteral("Có trên máy");
+    reportTrustCheck = QStringLiteral("An toàn để chạy với quyền quản trị");
+    reportTrustPassed = QStringLiteral("có");
+    reportTrustFailed = QStringLiteral("không");
+    reportNotChecked = QStringLiteral("chưa kiểm tra");
+    reportYes = QStringLiteral("có");
+    reportNo = QStringLiteral("không");
+    reportNone = QStringLiteral("(không có)");
+    reportNotKnown = QStringLiteral("chưa biết");
+    reportStatus = QStringLiteral("Trạng thái gần nhất, đúng như công cụ in ra");
+    reportChecks = QStringLiteral("Kiểm tra máy");
+    reportCheckFailed = QStringLiteral("Không kiểm tra được");
+    reportFix = QStringLiteral("Cách sửa");
+    reportUpdates = QStringLiteral("Cập nhật");
+    reportInstalledVersion = QStringLiteral("Bản đang cài");
+    reportLatestVersion = QStringLiteral("Bản mới nhất");
+    reportUpdateAvailable = QStringLiteral("Có bản mới");
+    reportError = QStringLiteral("Lỗi");
+    reportLastUpdateRun = QStringLiteral("Lần cập nhật gần nhất");
+    reportExitCode = QStringLiteral("mã thoát");
+    reportState = QStringLiteral("trạng thái");
+    reportMessage = QStringLiteral("thông báo");
+    reportReadiness = QStringLiteral("Sẵn sàng cho ca thi");
+    reportHolds = QStringLiteral("đạt");
+    reportFails = QStringLiteral("chưa đạt");
+    reportAddresses = QStringLiteral("Địa chỉ, thử từ máy này");
+    reportAnswers = QStringLiteral("có trả lời");
+    reportNoAnswer = QStringLiteral("không trả lời");
+    reportProbing = QStringLiteral("đang thử");
+    reportReasonTimeout = QStringLiteral("hết thời gian chờ");
+    reportReasonRefused = QStringLiteral("bị từ chối kết nối");
+    reportReasonNotHttp = QStringLiteral("không phải máy chủ web");
+    reportReasonUnreachable = QStringLiteral("không tới được");
+    reportReasonInvalid = QStringLiteral("không phải địa chỉ web");
+    reportChecked = QStringLiteral("lúc");
+    reportRuns = QStringLiteral("Các lần chạy công cụ gần nhất, cũ nhất trước");
+    reportElevated = QStringLiteral("với quyền quản trị");
+    reportUnderWay = QStringLiteral("đang chạy");
+    reportStartFailed = QStringLiteral("không khởi động được");
+    reportRefused = QStringLiteral("bị kiểm tra an toàn chặn");
+    reportStderr = QStringLiteral("lỗi chuẩn");
+    reportDuration = QStringLiteral("ms");
 }
 
 QString HostL10nVi::warnings(qint64 count) const
@@ -133,6 +186,12 @@ QString HostL10nVi::promptUnavailable(const QString &launcher) const
 {
     return QStringLiteral("Không mở được hộp hỏi mật khẩu quản trị vì thiếu ") + launcher
            + QStringLiteral(". Hãy cài chương trình này rồi thử lại.");
+// ---- diagnostic report ----
+
+QString HostL10nVi::supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const
+{
+    return QStringLiteral("Hỗ trợ Orvan Testvale: bảng điều khiển ") + panelVersion
+           + QStringLiteral(", máy chủ ") + serverVersion.value_or(QStringLiteral("chưa rõ"));
 }
 
 } // namespace testvale

@@ -5,6 +5,8 @@
 // TESTVALE_SIM_ADMIN is 1 (the osascript stand-in sets it) or the scenario says adminAlways.
 // Its `update` hands the work to a detached copy of itself ("sim-updater") by default, as a
 // tool that replaces itself must, so the panel has to follow the progress file to the end.
+// While the simulated service runs, a detached stand-in exam server ("sim-serve", serve.cpp)
+// answers HTTP on the scenario's port on 127.0.0.1 and on the loopback hosts of its urls.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,8 +18,11 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QElapsedTimer>
 #include <QTextStream>
 #include <QThread>
+
+#include "serve.h"
 
 #include <cstdio>
 #include <ctime>
@@ -48,10 +53,11 @@ constexpr Preset kPresets[] = {
     {"stopped", R"({"running": false, "rootExists": false})"},
     {"running", R"({"running": true, "rootExists": true})"},
     {"not-installed", R"({"installed": false})"},
-    {"not-responding", R"({"running": true, "responding": false, "rootExists": false})"},
+    {"not-responding", R"({"running": true, "responding": false, "server": "hangs", "rootExists": false})"},
     {"no-admin", R"({"running": true, "rootExists": false})"},
     {"several-addresses", R"({"running": true, "rootExists": true,
         "urls": ["http://127.0.0.20:8080", "http://127.0.0.5:8080", "http://127.16.4.2:8080"]})"},
+    {"address-unreachable", R"({"running": true, "rootExists": true, "serveUrls": false})"},
     {"low-disk", R"({"running": true, "rootExists": true, "diskFreeBytes": 3221225472})"},
     {"update", R"({"running": true, "rootExists": true, "update": {"latest": "2.1.0", "available": true}})"},
     {"update-rolled-back", R"({"running": true, "rootExists": true,
@@ -140,6 +146,56 @@ QJsonArray urls(const QJsonObject &scenario)
     return QJsonArray{QStringLiteral("http://127.0.0.20:%1").arg(port(scenario))};
 }
 
+QString serverMode(const QJsonObject &scenario)
+{
+    return scenario.value(QStringLiteral("server")).toString(QStringLiteral("answers"));
+}
+
+// Keeps the stand-in server in step with the simulated service: running while the service
+// runs (launched again if it died), gone while it does not. `replace` ends the old one first.
+void syncServer(const Sim &sim, bool replace)
+{
+    const QJsonObject &sc = sim.scenario;
+    const bool wanted = sc.value(QStringLiteral("installed")).toBool(true)
+        && sim.state.value(QStringLiteral("running")).toBool() && serverMode(sc) != QLatin1String("refuses");
+    if (!wanted || replace)
+        sim::stopServer(sim.home);
+    if (!wanted || sim::serverAlive(sim.home))
+        return;
+    QStringList args{QStringLiteral("sim-serve"), sim.home, serverMode(sc)};
+    for (const sim::Endpoint &e : sim::serverEndpoints(port(sc), urls(sc), sc.value(QStringLiteral("serveUrls")).toBool(true)))
+        args << e.host << QString::number(e.port);
+    QProcess server;
+    server.setProgram(QCoreApplication::applicationFilePath());
+    server.setArguments(args);
+    server.setWorkingDirectory(QStringLiteral("/"));
+    // A service starts with an environment of its own, not the one of the tool run that
+    // asked for it (it is told its home on the command line).
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    server.setProcessEnvironment(env);
+    server.setStandardInputFile(QProcess::nullDevice());
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setStandardErrorFile(QProcess::nullDevice());
+    if (!server.startDetached())
+        return;
+    // Started means listening: wait until the local address accepts connections.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && !sim::canConnect(QStringLiteral("127.0.0.1"), port(sc), 200))
+        QThread::msleep(20);
+}
+
+// The scenario may force `responding`; otherwise the server responds when its local
+// address answers an HTTP request.
+bool responding(const Sim &sim)
+{
+    const QJsonValue forced = sim.scenario.value(QStringLiteral("responding"));
+    if (forced.isBool())
+        return forced.toBool();
+    return sim::answersHttp(QStringLiteral("127.0.0.1"), port(sim.scenario), 1000);
+}
+
 int status(const Sim &sim)
 {
     const QJsonObject &sc = sim.scenario;
@@ -150,7 +206,7 @@ int status(const Sim &sim)
     if (installed) {
         const bool running = sim.state.value(QStringLiteral("running")).toBool();
         o[QStringLiteral("running")] = running;
-        o[QStringLiteral("responding")] = running && sc.value(QStringLiteral("responding")).toBool(true);
+        o[QStringLiteral("responding")] = running && responding(sim);
         o[QStringLiteral("autostart")] = sim.state.value(QStringLiteral("autostart")).toBool();
         o[QStringLiteral("version")] = version(sim);
         o[QStringLiteral("build")] = QStringLiteral("57");
@@ -385,6 +441,7 @@ int control(Sim &sim, const QString &cmd)
     else if (cmd == QLatin1String("disable"))
         sim.state[QStringLiteral("autostart")] = false;
     writeJsonFile(sim.path(QStringLiteral("state.json")), sim.state);
+    syncServer(sim, cmd == QLatin1String("restart"));
     return 0;
 }
 
@@ -399,6 +456,13 @@ int main(int argc, char **argv)
     if (args.size() >= 2 && args.first() == QLatin1String("--lang")) {
         sim.lang = args.at(1);
         args = args.mid(2);
+    }
+    if (args.value(0) == QLatin1String("sim-serve")) {
+        // sim-serve HOME MODE [HOST PORT]...: the stand-in server, started by syncServer.
+        QList<sim::Endpoint> endpoints;
+        for (qsizetype i = 3; i + 1 < args.size(); i += 2)
+            endpoints.append({args.at(i), args.at(i + 1).toInt()});
+        return sim::serve(args.value(1), endpoints, args.value(2) == QLatin1String("hangs"));
     }
     sim.home = qEnvironmentVariable("TESTVALE_SIM_HOME");
     if (sim.home.isEmpty())
@@ -420,6 +484,11 @@ int main(int argc, char **argv)
     }
 
     const QString cmd = args.value(0);
+    static const QStringList controls{QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("restart"),
+                                      QStringLiteral("enable"), QStringLiteral("disable")};
+    if (cmd == QLatin1String("status") || cmd == QLatin1String("doctor") || cmd == QLatin1String("update")
+        || controls.contains(cmd))
+        syncServer(sim, false);
     const bool isCheck = cmd == QLatin1String("update") && args.contains(QStringLiteral("--check"));
     // Per-command keys call the update check "check", so "update" there is the run alone.
     const QString key = isCheck ? QStringLiteral("check") : cmd;
@@ -465,8 +534,6 @@ int main(int argc, char **argv)
         out(QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
         return 0;
     }
-    static const QStringList controls{QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("restart"),
-                                      QStringLiteral("enable"), QStringLiteral("disable")};
     if (controls.contains(cmd))
         return control(sim, cmd);
     err(QStringLiteral("usage: testvale-sim --lang en|vi status --json | doctor --json | update [--check --json] | "

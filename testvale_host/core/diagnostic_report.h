@@ -1,0 +1,79 @@
+#pragma once
+
+// The plain-text report that support asks for, built only from what it is given: nothing is
+// read from the environment, the clock or the disk here, so the same inputs give the same
+// text, and nothing secret can slip in. Labels come from the catalogue; values stay as
+// they are, so the report has the same structure in both languages.
+
+#include "app_export.h"
+#include "core/reachability.h"
+#include "core/run_history.h"
+#include "host_status.h"
+#include "l10n/host_l10n.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace testvale {
+
+struct DiagnosticToolFacts {
+    QString path;
+    bool present = false;
+    // Nothing when the trust check was not run; else the reason it refused (empty: passed).
+    std::optional<QString> trustProblem;
+    bool trustChecked = false;
+};
+
+struct DiagnosticUpdateRun {
+    QDateTime endedAt; // UTC
+    std::optional<qint64> exitCode;
+    QString state;   // the last state of the progress file, as the tool wrote it
+    QString message; // what the panel showed at the end, if anything
+};
+
+enum class CriterionState { holds, fails, unknown };
+
+struct DiagnosticCriterion {
+    QString name; // in the report's language, as the readiness line words it
+    CriterionState state = CriterionState::unknown;
+    QString detail; // optional, as shown
+};
+
+struct DiagnosticReadiness {
+    QList<DiagnosticCriterion> criteria;
+};
+
+struct DiagnosticInputs {
+    QDateTime createdAt; // UTC
+    QString panelVersion;
+    QString panelBuild;
+    QString systemName; // the operating system's name and version
+    QString qtVersion;
+    DiagnosticToolFacts tool;
+    std::optional<QString> statusText; // exactly as printed; nothing before the first read
+    std::optional<QList<HostCheck>> checks;
+    bool checksFailed = false; // the machine check could not be run or read
+    std::optional<HostUpdateInfo> update;
+    std::optional<DiagnosticUpdateRun> lastUpdateRun;
+    std::optional<DiagnosticReadiness> readiness;
+    std::optional<HostReachability> reachability;
+    QList<HostRunRecord> runs; // oldest first; the report takes the last `reportedRuns`
+};
+
+constexpr int reportedRuns = 20;
+
+APP_EXPORT QString diagnosticReport(const DiagnosticInputs &in, const HostL10n &l10n);
+
+// The operating system's name and Qt's version, as this process sees them (the only inputs
+// of the report that are read from the system, and deliberately outside it).
+APP_EXPORT QString diagnosticSystemName();
+APP_EXPORT QString diagnosticQtVersion();
+
+// The footer's support link with its subject filled in: "mailto:" the address, "?subject=".
+APP_EXPORT QUrl supportMailUrl(const QString &address, const QString &subject);
+
+} // namespace testvale

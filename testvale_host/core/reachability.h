@@ -1,0 +1,116 @@
+#pragma once
+
+// Whether the addresses of the status answer from this machine: one small HTTP request per
+// address, no redirect followed, no body kept. The exam machines open these addresses, so an
+// address that does not answer here is the first thing to know before an exam.
+
+#include "app_export.h"
+#include "host_status.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <state/provider_container.h>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace testvale {
+
+enum class ProbeOutcome {
+    unknown,  // not probed yet (or the first probe still runs)
+    answers,  // an HTTP response came, whatever its status (a redirect counts)
+    noAnswer, // see the reason
+};
+
+enum class ProbeReason {
+    none,
+    timeout,        // connected or not, no response within the timeout
+    refused,        // nothing listens there
+    notHttp,        // something answered, but not HTTP (or closed without a response)
+    unreachable,    // no route to the host, name unknown, network down
+    invalidAddress, // not an http(s) address with a host
+};
+
+struct APP_EXPORT AddressProbe {
+    QString url; // as the status gave it
+    ProbeOutcome outcome = ProbeOutcome::unknown;
+    ProbeReason reason = ProbeReason::none;
+    std::optional<int> httpStatus; // of an answer
+    QDateTime checkedAt;           // when the last probe of this address ended (UTC)
+    bool running = false;          // a probe of this address is under way
+
+    bool operator==(const AddressProbe &) const = default;
+};
+
+// One entry per address of the status, in the status's order.
+struct APP_EXPORT HostReachability {
+    QList<AddressProbe> addresses;
+
+    // The entry of `url`, if the status has it.
+    std::optional<AddressProbe> of(const QString &url) const;
+    bool operator==(const HostReachability &) const = default;
+};
+
+// The short English name of a reason ("timeout", "refused", "not HTTP", ...), for logs and
+// tests; views and the report use the catalogue's words.
+APP_EXPORT QString probeReasonCode(ProbeReason reason);
+
+// What a probe of `url` would contact: the address itself (scheme, host, port and path), or
+// nothing when it is not an http(s) address with a host. The probe contacts nothing else.
+APP_EXPORT std::optional<QUrl> probeTarget(const QString &url);
+
+struct HostReachabilitySettings {
+    std::chrono::milliseconds timeout{3000};  // per probe, connect to headers
+    std::chrono::milliseconds renewal{60000}; // probe again this long after the last round
+    int maxConcurrent = 4;                    // probes in flight at once, all addresses together
+    int maxAddresses = 16;                    // addresses probed per status; the rest stay unknown
+    // Told of every request before it is sent (tests: nothing but loopback is contacted).
+    std::function<void(const QUrl &)> onRequest;
+};
+
+// Owns the probe state. It follows the status provider itself: a new list of addresses, or
+// the server starting or stopping, probes again at once; otherwise every `renewal`. A probe of
+// an address never overlaps another of the same address. Invalidating the provider probes
+// every address again.
+class APP_EXPORT HostReachabilityController final : public state::Notifier<HostReachability> {
+public:
+    HostReachabilityController();
+    ~HostReachabilityController() override;
+
+    HostReachability build() override;
+    // Probes every address of the current status again (those not already being probed).
+    void probeNow();
+
+    int probesInFlight() const { return static_cast<int>(m_replies.size()); }
+
+private:
+    void follow(const HostStatus &status);
+    void pump();
+    void start(const QString &url);
+    void finish(const QString &url, ProbeOutcome outcome, ProbeReason reason, std::optional<int> httpStatus);
+    void update(const QString &url, const std::function<void(AddressProbe &)> &change);
+
+    HostReachabilitySettings m_settings;
+    QNetworkAccessManager *m_network = nullptr;
+    QTimer m_renewal;
+    bool m_following = false;
+    std::optional<HostStatus> m_status;
+    QStringList m_queue;
+    QHash<QString, QPointer<QNetworkReply>> m_replies;
+};
+
+APP_EXPORT extern const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider;
+APP_EXPORT extern const state::NotifierProvider<HostReachabilityController> hostReachabilityProvider;
+
+} // namespace testvale
