@@ -128,6 +128,18 @@ QCoro::Task<CliResult> RecordingHostCli::run(QStringList args)
     }
 }
 
+QCoro::Task<CliResult> RecordingHostCli::runAction(QStringList args)
+{
+    const quint64 id = m_history->begin(args, false);
+    try {
+        QCoro::Task<CliResult> pending = m_inner->runAction(std::move(args));
+        return recorded(std::move(pending), m_history, id);
+    } catch (...) {
+        m_history->startFailed(id);
+        throw;
+    }
+}
+
 QCoro::Task<CliResult> RecordingHostCli::runElevated(QStringList args)
 {
     const quint64 id = m_history->begin(args, true);

@@ -70,10 +70,12 @@ public:
     const std::shared_ptr<HostCli> &inner() const { return m_inner; }
     bool available() const override { return m_inner->available(); }
     QCoro::Task<CliResult> run(QStringList args) override;
+    // Actions keep the inner tool's own kind of run (no deadline), so it is forwarded as such.
+    QCoro::Task<CliResult> runAction(QStringList args) override;
     QCoro::Task<CliResult> runElevated(QStringList args) override;
-    QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir) override
+    QCoro::Task<std::optional<UpdateStatusMap>> readUpdateStatus(QString logDir, QDateTime notBefore) override
     {
-        return m_inner->readUpdateStatus(std::move(logDir));
+        return m_inner->readUpdateStatus(std::move(logDir), std::move(notBefore));
     }
     void relaunchApp() override { m_inner->relaunchApp(); }
 

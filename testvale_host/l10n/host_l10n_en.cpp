@@ -189,6 +189,8 @@ QString HostL10nEn::promptUnavailable(const QString &launcher) const
 {
     return QStringLiteral("The administrator password prompt cannot be shown because ") + launcher
            + QStringLiteral(" is missing. Install it, then try again.");
+}
+
 // ---- diagnostic report ----
 
 QString HostL10nEn::supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const

@@ -186,6 +186,8 @@ QString HostL10nVi::promptUnavailable(const QString &launcher) const
 {
     return QStringLiteral("Không mở được hộp hỏi mật khẩu quản trị vì thiếu ") + launcher
            + QStringLiteral(". Hãy cài chương trình này rồi thử lại.");
+}
+
 // ---- diagnostic report ----
 
 QString HostL10nVi::supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const
