@@ -2,7 +2,7 @@
 
 // The contract between the engine and the App library it loads.
 
-#include "method_channel.h"
+#include <engine/method_channel.h>
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 // values (bool, int, double, text, lists and maps of those). A call is answered later on the
 // UI thread, never inside the caller's own stack frame.
 
-#include "engine_export.h"
+#include <engine/engine_export.h>
 
 #include <QCoro/QCoroTask>
 #include <QHash>

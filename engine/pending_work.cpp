@@ -1,4 +1,4 @@
-#include "pending_work.h"
+#include <engine/pending_work.h>
 
 #include <QEventLoop>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine_export.h"
-#include "method_channel.h"
+#include <engine/engine_export.h>
+#include <engine/method_channel.h>
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "view_controller.h"
+#include <engine/view_controller.h>
 
 #include <QCoreApplication>
 #include <QDir>

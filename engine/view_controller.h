@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app_host.h"
-#include "engine_export.h"
-#include "plugin_registry.h"
+#include <engine/app_host.h>
+#include <engine/engine_export.h>
+#include <engine/plugin_registry.h>
 
 #include <QLibrary>
 #include <QMap>

@@ -1,4 +1,6 @@
-#include "app_identity.h"
+#include <runner/app_identity.h>
+
+#include <orvan/build_settings.h>
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
-#include "app_run.h"
+#include <runner/app_run.h>
 
-#include "app_delegate.h"
+#include <runner/app_delegate.h>
 
 #include <engine/pending_work.h>
 

@@ -1,8 +1,8 @@
-#include "app_delegate.h"
-#include "app_identity.h"
-#include "app_run.h"
-#include "main_window.h"
-#include "single_instance.h"
+#include <runner/app_delegate.h>
+#include <runner/app_identity.h>
+#include <runner/app_run.h>
+#include <runner/main_window.h>
+#include <runner/single_instance.h>
 
 #include <QApplication>
 

@@ -1,7 +1,7 @@
-#include "main_window.h"
+#include <runner/main_window.h>
 
-#include "generated_plugin_registrant.h"
-#include "window_geometry.h"
+#include <runner/plugin_registrant.h>
+#include <runner/window_geometry.h>
 
 #include <QGuiApplication>
 #include <QScreen>

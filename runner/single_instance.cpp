@@ -1,4 +1,4 @@
-#include "single_instance.h"
+#include <runner/single_instance.h>
 
 #include <QDeadlineTimer>
 #include <QDir>

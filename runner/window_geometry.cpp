@@ -1,4 +1,4 @@
-#include "window_geometry.h"
+#include <runner/window_geometry.h>
 
 QSize fitContentSize(QSize wanted, QRect available, QMargins frame, QSize minimum)
 {

@@ -1,4 +1,4 @@
-#include "provider_container.h"
+#include <state/provider_container.h>
 
 #include <QTimer>
 #include <QVariant>

@@ -7,8 +7,8 @@
 // The four provider kinds differ only in where the build comes from (a function or a
 // controller object) and whether it is a coroutine; all of them make a Cell<T, Async>.
 
-#include "async_value.h"
-#include "retry_policy.h"
+#include <state/async_value.h>
+#include <state/retry_policy.h>
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>

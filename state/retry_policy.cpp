@@ -1,6 +1,6 @@
-#include "retry_policy.h"
+#include <state/retry_policy.h>
 
-#include "async_value.h"
+#include <state/async_value.h>
 
 #include <algorithm>
 #include <cmath>

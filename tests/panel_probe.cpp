@@ -7,10 +7,10 @@
 //
 // It prints "window gone" when the window has been destroyed.
 
-#include "support/app_fixture.h"
+#include <support/app_fixture.h>
 
-#include <app_delegate.h>
-#include <app_run.h>
+#include <runner/app_delegate.h>
+#include <runner/app_run.h>
 
 #include <QApplication>
 #include <QTimer>

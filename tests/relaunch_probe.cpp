@@ -1,6 +1,6 @@
 // Child process for the relaunch test: relaunches with `program` (argv[1]) made to touch the
 // file argv[2], exits 3 when the relaunch throws.
-#include <host_cli.h>
+#include <testvale_host/core/host_cli.h>
 
 #include <QCoreApplication>
 

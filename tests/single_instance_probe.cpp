@@ -4,10 +4,10 @@
 // Options: --patience MS (how long a start waits), --hang (the event loop freezes once the
 // window is shown), --relaunch MS (after showing, relaunch through the bridge, as after an
 // update, and take MS to end: the new panel starts while this one still holds its socket).
-#include <app_identity.h>
-#include <single_instance.h>
+#include <runner/app_identity.h>
+#include <runner/single_instance.h>
 
-#include <host_cli.h>
+#include <testvale_host/core/host_cli.h>
 
 #include <QApplication>
 #include <QFile>

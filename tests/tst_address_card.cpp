@@ -1,16 +1,16 @@
-#include "support/app_fixture.h"
-#include "support/changing_tool.h"
+#include <support/app_fixture.h>
+#include <support/changing_tool.h>
 
-#include <host_page/address_card.h>
-#include <navigator.h>
-#include <projection/projection_page.h>
-#include <projection/qr_code_view.h>
+#include <testvale_host/host_page/address_card.h>
+#include <testvale_host/navigator.h>
+#include <testvale_host/projection/projection_page.h>
+#include <testvale_host/projection/qr_code_view.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/card.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/card.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <QAccessible>
 #include <QApplication>

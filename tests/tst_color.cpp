@@ -1,4 +1,4 @@
-#include <orvan_ui/src/color/scheme.h>
+#include <orvan_ui/color/scheme.h>
 
 #include <QFile>
 #include <QJsonDocument>

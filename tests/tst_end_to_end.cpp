@@ -1,9 +1,9 @@
-#include "support/app_fixture.h"
-#include "support/process_check.h"
+#include <support/app_fixture.h>
+#include <support/process_check.h>
 
-#include <host_page/status_card.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/text.h>
+#include <testvale_host/host_page/status_card.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
 
 #include <QProcess>
 #include <QPushButton>

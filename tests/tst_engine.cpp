@@ -1,4 +1,4 @@
-#include "support/test_support.h"
+#include <support/await.h>
 
 #include <engine/method_channel.h>
 

@@ -1,7 +1,7 @@
-#include "support/process_check.h"
-#include "support/test_support.h"
+#include <support/process_check.h>
+#include <support/test_support.h>
 
-#include <host_cli.h>
+#include <testvale_host/core/host_cli.h>
 
 #include <QProcess>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "support/test_support.h"
+#include <support/test_support.h>
 
-#include <host_controller.h>
+#include <testvale_host/core/providers.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

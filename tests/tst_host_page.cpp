@@ -1,14 +1,14 @@
-#include "support/app_fixture.h"
-#include "support/text_checks.h"
+#include <support/app_fixture.h>
+#include <support/text_checks.h>
 
-#include <host_page/address_card.h>
-#include <host_page/footer.h>
-#include <host_page/machine_check_row.h>
-#include <core/tool_text.h>
-#include <host_page/settings_card.h>
-#include <host_page/setup_root_card.h>
-#include <host_page/status_card.h>
-#include <orvan_ui/src/components/text.h>
+#include <testvale_host/host_page/address_card.h>
+#include <testvale_host/host_page/footer.h>
+#include <testvale_host/host_page/machine_check_row.h>
+#include <testvale_host/core/tool_text.h>
+#include <testvale_host/host_page/settings_card.h>
+#include <testvale_host/host_page/setup_root_card.h>
+#include <testvale_host/host_page/status_card.h>
+#include <orvan_ui/components/text.h>
 
 #include <QPushButton>
 #include <QScrollArea>

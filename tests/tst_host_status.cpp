@@ -1,7 +1,7 @@
-#include "support/process_check.h"
-#include "support/test_support.h"
+#include <support/process_check.h>
+#include <support/test_support.h>
 
-#include <host_controller.h>
+#include <testvale_host/core/providers.h>
 
 #include <QJsonDocument>
 #include <QTemporaryDir>

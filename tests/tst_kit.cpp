@@ -1,6 +1,6 @@
-#include <orvan_ui/src/components/card.h>
-#include <orvan_ui/src/theme.h>
-#include <orvan_ui/src/tokens.h>
+#include <orvan_ui/components/card.h>
+#include <orvan_ui/theme.h>
+#include <orvan_ui/tokens.h>
 
 #include <QLabel>
 #include <QTest>

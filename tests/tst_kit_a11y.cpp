@@ -1,15 +1,15 @@
 // The kit's components on the accessibility tree and with the keyboard alone: roles, states,
 // names and actions, the focus ring (keyboard only), Return, announcements, dialogs, toasts.
-#include <orvan_ui/src/components/accessibility.h>
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/chip.h>
-#include <orvan_ui/src/components/dialog.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/focus_ring.h>
-#include <orvan_ui/src/components/icon.h>
-#include <orvan_ui/src/components/menu.h>
-#include <orvan_ui/src/components/switch.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/accessibility.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/dialog.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/focus_ring.h>
+#include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/menu.h>
+#include <orvan_ui/components/switch.h>
+#include <orvan_ui/theme.h>
 
 #include <QAccessible>
 #include <QtGui/private/qguiapplication_p.h>

@@ -1,15 +1,16 @@
-#include "support/app_fixture.h"
-#include "support/text_checks.h"
+#include <support/app_fixture.h>
+#include <support/text_checks.h>
 
-#include <host_page/footer.h>
-#include <host_page/machine_check_row.h>
-#include <host_page/settings_card.h>
-#include <host_page/status_card.h>
-#include <orvan_ui/src/components/dialog.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/icon.h>
-#include <orvan_ui/src/components/switch.h>
-#include <orvan_ui/src/components/text.h>
+#include <testvale_host/platform/url_opener.h>
+#include <testvale_host/host_page/footer.h>
+#include <testvale_host/host_page/machine_check_row.h>
+#include <testvale_host/host_page/settings_card.h>
+#include <testvale_host/host_page/status_card.h>
+#include <orvan_ui/components/dialog.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/switch.h>
+#include <orvan_ui/components/text.h>
 
 #include <QAction>
 #include <QApplication>

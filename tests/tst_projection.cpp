@@ -1,21 +1,21 @@
-#include "support/app_fixture.h"
-#include "support/changing_tool.h"
+#include <support/app_fixture.h>
+#include <support/changing_tool.h>
 
-#include <branding.h>
-#include <l10n/host_l10n.h>
-#include <navigator.h>
-#include <platform/platform_channels.h>
-#include <projection/projection_page.h>
-#include <projection/qr_code_view.h>
+#include <testvale_host/branding.h>
+#include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/navigator.h>
+#include <testvale_host/platform/platform_channels.h>
+#include <testvale_host/projection/projection_page.h>
+#include <testvale_host/projection/qr_code_view.h>
 
-#include <orvan_ui/src/components/chip.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <engine/method_channel.h>
 #include <engine/view_controller.h>
-#include <main_window.h>
+#include <runner/main_window.h>
 
 #include <QAccessible>
 #include <QApplication>

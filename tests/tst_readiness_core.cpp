@@ -1,11 +1,9 @@
-#include "support/test_support.h"
+#include <support/test_support.h>
 
-#include <core/diagnostic_report.h>
-#include <core/reachability.h>
-#include <core/run_history.h>
-#include <host_cli.h>
-#include <host_controller.h>
-#include <host_status.h>
+#include <testvale_host/core/diagnostic_report.h>
+#include <testvale_host/core/providers.h>
+#include <testvale_host/core/reachability.h>
+#include <testvale_host/core/run_history.h>
 
 #include <QHostAddress>
 #include <QJsonArray>

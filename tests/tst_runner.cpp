@@ -1,12 +1,12 @@
-#include "support/test_support.h"
+#include <support/test_support.h>
 
-#include <app_delegate.h>
-#include <app_identity.h>
-#include <single_instance.h>
-#include <window_geometry.h>
-#include <app_run.h>
-#include <main_window.h>
-#include <plugins/url_launcher_plugin.h>
+#include <runner/app_delegate.h>
+#include <runner/app_identity.h>
+#include <runner/single_instance.h>
+#include <runner/window_geometry.h>
+#include <runner/app_run.h>
+#include <runner/main_window.h>
+#include <runner/plugins/url_launcher_plugin.h>
 
 #include <engine/view_controller.h>
 

@@ -1,7 +1,7 @@
-#include "support/test_support.h"
+#include <support/test_support.h>
 
-#include <host_cli.h>
-#include <host_status.h>
+#include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/host_status.h>
 
 #include <QDateTime>
 #include <QFileInfo>

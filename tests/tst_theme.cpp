@@ -1,11 +1,11 @@
-#include <navigator.h>
-#include <orvan_ui/src/color/scheme.h>
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/icon.h>
-#include <orvan_ui/src/components/list_row.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <testvale_host/navigator.h>
+#include <orvan_ui/color/scheme.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/list_row.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,8 +1,8 @@
-#include "support/test_support.h"
+#include <support/test_support.h>
 
-#include <core/update_run.h>
-#include <core/update_text.h>
-#include <host_controller.h>
+#include <testvale_host/core/update_run.h>
+#include <testvale_host/core/update_text.h>
+#include <testvale_host/core/providers.h>
 
 #include <QTest>
 

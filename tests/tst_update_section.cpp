@@ -1,13 +1,13 @@
-#include "support/app_fixture.h"
+#include <support/app_fixture.h>
 
-#include <core/update_run.h>
-#include <host_page/settings_card.h>
-#include <host_page/update_section.h>
-#include <navigator.h>
-#include <orvan_ui/src/components/dialog.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <testvale_host/core/update_run.h>
+#include <testvale_host/host_page/settings_card.h>
+#include <testvale_host/host_page/update_section.h>
+#include <testvale_host/navigator.h>
+#include <orvan_ui/components/dialog.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <QAction>
 #include <QApplication>

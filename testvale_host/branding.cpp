@@ -1,7 +1,7 @@
-#include "branding.h"
+#include <testvale_host/branding.h>
 
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app_export.h"
-#include "l10n/host_l10n.h"
+#include <testvale_host/app_export.h>
+#include <testvale_host/core/l10n/host_l10n.h>
 
 #include <QWidget>
 

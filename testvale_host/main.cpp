@@ -1,11 +1,12 @@
-#include "main.h"
+#include <testvale_host/platform/url_opener.h>
+#include <testvale_host/main.h>
 
-#include "host_page/host_page.h"
-#include "l10n/builtin_vi.h"
-#include "navigator.h"
-#include "platform/platform_channels.h"
+#include <testvale_host/host_page/host_page.h>
+#include <testvale_host/l10n/builtin_vi.h>
+#include <testvale_host/navigator.h>
+#include <testvale_host/platform/platform_channels.h>
 
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/theme.h>
 
 #include <QApplication>
 #include <QPointer>

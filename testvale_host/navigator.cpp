@@ -1,4 +1,4 @@
-#include "navigator.h"
+#include <testvale_host/navigator.h>
 
 #include <QEvent>
 

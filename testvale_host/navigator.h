@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app_export.h"
+#include <testvale_host/app_export.h>
 
-#include <orvan_ui/src/components/feedback.h>
+#include <orvan_ui/components/feedback.h>
 
 #include <QList>
 #include <QPointer>

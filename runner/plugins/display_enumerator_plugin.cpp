@@ -1,4 +1,4 @@
-#include "display_enumerator_plugin.h"
+#include <runner/plugins/display_enumerator_plugin.h>
 
 #include <QGuiApplication>
 #include <QScreen>

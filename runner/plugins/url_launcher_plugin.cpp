@@ -1,4 +1,4 @@
-#include "url_launcher_plugin.h"
+#include <runner/plugins/url_launcher_plugin.h>
 
 #include <QDesktopServices>
 

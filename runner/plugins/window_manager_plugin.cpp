@@ -1,4 +1,4 @@
-#include "window_manager_plugin.h"
+#include <runner/plugins/window_manager_plugin.h>
 
 #include <QEvent>
 #include <QWidget>

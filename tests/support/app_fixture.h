@@ -2,12 +2,13 @@
 
 // Runs the real application root against a fixture tool, on the offscreen platform.
 
-#include "test_support.h"
+#include <support/test_support.h>
 
-#include <host_controller.h>
-#include <host_page/host_page.h>
-#include <host_page/panel.h>
-#include <main.h>
+#include <testvale_host/platform/url_opener.h>
+#include <testvale_host/core/providers.h>
+#include <testvale_host/host_page/host_page.h>
+#include <testvale_host/host_page/panel.h>
+#include <testvale_host/main.h>
 
 #include <QWidget>
 

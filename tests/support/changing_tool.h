@@ -2,7 +2,7 @@
 
 // A fixture tool whose status answer and exit code a test rewrites between polls.
 
-#include "test_support.h"
+#include <support/test_support.h>
 
 #include <QFile>
 #include <QJsonArray>

@@ -3,7 +3,8 @@
 // Helpers shared by the suites: fixture tools written as small sh scripts, reading what they
 // recorded, and waiting on coroutines with a deadline.
 
-#include <host_cli.h>
+#include <support/await.h>
+#include <testvale_host/core/host_cli.h>
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -114,43 +115,6 @@ inline QList<QStringList> recordedCalls(const QString &dir)
         calls << args;
     }
     return calls;
-}
-
-// Runs the event loop until the task is done or the deadline passes.
-template<class T>
-std::optional<T> await(QCoro::Task<T> task, int timeoutMs = 10000)
-{
-    std::optional<T> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto consumer = [](QCoro::Task<T> t, std::optional<T> *out, std::exception_ptr *err, bool *flag) -> QCoro::Task<> {
-        try {
-            T v = co_await std::move(t);
-            out->emplace(std::move(v));
-        } catch (...) {
-            *err = std::current_exception();
-        }
-        *flag = true;
-    };
-    auto running = consumer(std::move(task), &result, &error, &done);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done && clock.elapsed() < timeoutMs)
-        QTest::qWait(5);
-    if (!done)
-        qFatal("a coroutine did not finish within %d ms", timeoutMs);
-    if (error)
-        std::rethrow_exception(error);
-    return result;
-}
-
-inline void awaitVoid(QCoro::Task<> task, int timeoutMs = 10000)
-{
-    auto wrap = [](QCoro::Task<> t) -> QCoro::Task<int> {
-        co_await std::move(t);
-        co_return 0;
-    };
-    await(wrap(std::move(task)), timeoutMs);
 }
 
 } // namespace testsupport

@@ -2,7 +2,7 @@
 
 // Walks a window's visible texts: whether each is laid out whole, and what they all say.
 
-#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/components/text.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

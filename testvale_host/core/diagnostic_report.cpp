@@ -1,4 +1,4 @@
-#include "diagnostic_report.h"
+#include <testvale_host/core/diagnostic_report.h>
 
 #include <QLibraryInfo>
 #include <QSysInfo>

@@ -5,11 +5,11 @@
 // text, and nothing secret can slip in. Labels come from the catalogue; values stay as
 // they are, so the report has the same structure in both languages.
 
-#include "app_export.h"
-#include "core/reachability.h"
-#include "core/run_history.h"
-#include "host_status.h"
-#include "l10n/host_l10n.h"
+#include <testvale_host/core/export.h>
+#include <testvale_host/core/reachability.h>
+#include <testvale_host/core/run_history.h>
+#include <testvale_host/core/host_status.h>
+#include <testvale_host/core/l10n/host_l10n.h>
 
 #include <QDateTime>
 #include <QList>
@@ -66,14 +66,14 @@ struct DiagnosticInputs {
 
 constexpr int reportedRuns = 20;
 
-APP_EXPORT QString diagnosticReport(const DiagnosticInputs &in, const HostL10n &l10n);
+TESTVALE_CORE_EXPORT QString diagnosticReport(const DiagnosticInputs &in, const HostL10n &l10n);
 
 // The operating system's name and Qt's version, as this process sees them (the only inputs
 // of the report that are read from the system, and deliberately outside it).
-APP_EXPORT QString diagnosticSystemName();
-APP_EXPORT QString diagnosticQtVersion();
+TESTVALE_CORE_EXPORT QString diagnosticSystemName();
+TESTVALE_CORE_EXPORT QString diagnosticQtVersion();
 
 // The footer's support link with its subject filled in: "mailto:" the address, "?subject=".
-APP_EXPORT QUrl supportMailUrl(const QString &address, const QString &subject);
+TESTVALE_CORE_EXPORT QUrl supportMailUrl(const QString &address, const QString &subject);
 
 } // namespace testvale

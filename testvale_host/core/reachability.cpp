@@ -1,6 +1,6 @@
-#include "reachability.h"
+#include <testvale_host/core/reachability.h>
 
-#include "host_controller.h"
+#include <testvale_host/core/providers.h>
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>

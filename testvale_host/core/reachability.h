@@ -4,8 +4,8 @@
 // address, no redirect followed, no body kept. The exam machines open these addresses, so an
 // address that does not answer here is the first thing to know before an exam.
 
-#include "app_export.h"
-#include "host_status.h"
+#include <testvale_host/core/export.h>
+#include <testvale_host/core/host_status.h>
 
 #include <QDateTime>
 #include <QHash>
@@ -42,7 +42,7 @@ enum class ProbeReason {
     invalidAddress, // not an http(s) address with a host
 };
 
-struct APP_EXPORT AddressProbe {
+struct TESTVALE_CORE_EXPORT AddressProbe {
     QString url; // as the status gave it
     ProbeOutcome outcome = ProbeOutcome::unknown;
     ProbeReason reason = ProbeReason::none;
@@ -54,7 +54,7 @@ struct APP_EXPORT AddressProbe {
 };
 
 // One entry per address of the status, in the status's order.
-struct APP_EXPORT HostReachability {
+struct TESTVALE_CORE_EXPORT HostReachability {
     QList<AddressProbe> addresses;
 
     // The entry of `url`, if the status has it.
@@ -64,11 +64,11 @@ struct APP_EXPORT HostReachability {
 
 // The short English name of a reason ("timeout", "refused", "not HTTP", ...), for logs and
 // tests; views and the report use the catalogue's words.
-APP_EXPORT QString probeReasonCode(ProbeReason reason);
+TESTVALE_CORE_EXPORT QString probeReasonCode(ProbeReason reason);
 
 // What a probe of `url` would contact: the address itself (scheme, host, port and path), or
 // nothing when it is not an http(s) address with a host. The probe contacts nothing else.
-APP_EXPORT std::optional<QUrl> probeTarget(const QString &url);
+TESTVALE_CORE_EXPORT std::optional<QUrl> probeTarget(const QString &url);
 
 struct HostReachabilitySettings {
     std::chrono::milliseconds timeout{3000};  // per probe, connect to headers
@@ -83,7 +83,7 @@ struct HostReachabilitySettings {
 // the server starting or stopping, probes again at once; otherwise every `renewal`. A probe of
 // an address never overlaps another of the same address. Invalidating the provider probes
 // every address again.
-class APP_EXPORT HostReachabilityController final : public state::Notifier<HostReachability> {
+class TESTVALE_CORE_EXPORT HostReachabilityController final : public state::Notifier<HostReachability> {
 public:
     HostReachabilityController();
     ~HostReachabilityController() override;
@@ -110,7 +110,7 @@ private:
     QHash<QString, QPointer<QNetworkReply>> m_replies;
 };
 
-APP_EXPORT extern const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider;
-APP_EXPORT extern const state::NotifierProvider<HostReachabilityController> hostReachabilityProvider;
+TESTVALE_CORE_EXPORT extern const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider;
+TESTVALE_CORE_EXPORT extern const state::NotifierProvider<HostReachabilityController> hostReachabilityProvider;
 
 } // namespace testvale

@@ -1,4 +1,4 @@
-#include "run_history.h"
+#include <testvale_host/core/run_history.h>
 
 namespace testvale {
 

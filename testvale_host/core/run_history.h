@@ -3,8 +3,8 @@
 // The panel's own tool runs of this session, oldest first, kept in memory for support: what
 // was run, when, how long it took, how it ended and the end of what it said on standard error.
 
-#include "app_export.h"
-#include "host_cli.h"
+#include <testvale_host/core/export.h>
+#include <testvale_host/core/host_cli.h>
 
 #include <QDateTime>
 #include <QList>
@@ -18,7 +18,7 @@
 
 namespace testvale {
 
-struct APP_EXPORT HostRunRecord {
+struct TESTVALE_CORE_EXPORT HostRunRecord {
     quint64 id = 0;
     QStringList args; // as the caller gave them, after "--lang" and its code
     bool elevated = false;
@@ -32,7 +32,7 @@ struct APP_EXPORT HostRunRecord {
     bool operator==(const HostRunRecord &) const = default;
 };
 
-class APP_EXPORT HostRunHistory {
+class TESTVALE_CORE_EXPORT HostRunHistory {
 public:
     static constexpr int kept = 50;
     static constexpr int stderrLines = 8;
@@ -63,7 +63,7 @@ private:
 };
 
 // Wraps another HostCli and records each run and elevated run in a history.
-class APP_EXPORT RecordingHostCli final : public HostCli {
+class TESTVALE_CORE_EXPORT RecordingHostCli final : public HostCli {
 public:
     RecordingHostCli(std::shared_ptr<HostCli> inner, std::shared_ptr<HostRunHistory> history);
 
@@ -85,6 +85,6 @@ private:
 };
 
 // The history of this run of the panel (kept for the whole process).
-APP_EXPORT extern const state::Provider<std::shared_ptr<HostRunHistory>> hostRunHistoryProvider;
+TESTVALE_CORE_EXPORT extern const state::Provider<std::shared_ptr<HostRunHistory>> hostRunHistoryProvider;
 
 } // namespace testvale

@@ -4,7 +4,7 @@
 // program: thousands of addresses or a text of a hundred kilobytes must not reach the labels
 // (laying those out froze the window for seconds).
 
-#include "../host_status.h"
+#include <testvale_host/core/host_status.h>
 
 #include <QList>
 #include <QString>

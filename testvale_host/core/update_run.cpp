@@ -1,6 +1,6 @@
-#include "update_run.h"
+#include <testvale_host/core/update_run.h>
 
-#include "update_text.h"
+#include <testvale_host/core/update_text.h>
 
 #include <QCoro/QCoroTimer>
 

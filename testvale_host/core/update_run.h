@@ -3,9 +3,9 @@
 // The update run without its view: the tool's `update` (again elevated when it asks for
 // administrator rights), then the wait for the status file to reach an end state.
 
-#include "app_export.h"
-#include "host_cli.h"
-#include "l10n/host_l10n.h"
+#include <testvale_host/core/export.h>
+#include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/l10n/host_l10n.h>
 
 #include <QDateTime>
 
@@ -24,8 +24,8 @@ constexpr int updateReadLimit = 300;
 constexpr std::chrono::seconds statusFileClockSlack{2};
 
 // Seams for tests: the progress timer's period and the wait between the end reads.
-APP_EXPORT extern const state::Provider<std::chrono::milliseconds> hostUpdateProgressEveryProvider;
-APP_EXPORT extern const state::Provider<std::chrono::milliseconds> hostUpdateEndWaitEveryProvider;
+TESTVALE_CORE_EXPORT extern const state::Provider<std::chrono::milliseconds> hostUpdateProgressEveryProvider;
+TESTVALE_CORE_EXPORT extern const state::Provider<std::chrono::milliseconds> hostUpdateEndWaitEveryProvider;
 
 // One read of the status file.
 struct UpdateStatusRead {
@@ -33,10 +33,10 @@ struct UpdateStatusRead {
     bool broken = false; // JSON that is not an object, or a "state" that is not a text
     std::optional<QString> state;
 };
-APP_EXPORT QCoro::Task<UpdateStatusRead> readUpdateState(std::shared_ptr<HostCli> cli, QString logDir, QDateTime notBefore);
+TESTVALE_CORE_EXPORT QCoro::Task<UpdateStatusRead> readUpdateState(std::shared_ptr<HostCli> cli, QString logDir, QDateTime notBefore);
 
 // The progress line for one tick: nothing unless the file held an object.
-APP_EXPORT QCoro::Task<std::optional<QString>> readProgressLine(std::shared_ptr<HostCli> cli,
+TESTVALE_CORE_EXPORT QCoro::Task<std::optional<QString>> readProgressLine(std::shared_ptr<HostCli> cli,
                                                                 std::shared_ptr<const HostL10n> l10n, QString logDir,
                                                                 QDateTime notBefore);
 
@@ -50,7 +50,7 @@ struct UpdateRunSettings {
 // Runs `update` and waits for its end; gives the message to show, none on success. A tool
 // that cannot be started or a status file that makes no sense ends it with the did-not-run
 // message instead of waiting for ever.
-APP_EXPORT QCoro::Task<std::optional<QString>> runUpdateToEnd(std::shared_ptr<HostCli> cli,
+TESTVALE_CORE_EXPORT QCoro::Task<std::optional<QString>> runUpdateToEnd(std::shared_ptr<HostCli> cli,
                                                               std::shared_ptr<const HostL10n> l10n,
                                                               UpdateRunSettings settings);
 

@@ -1,5 +1,5 @@
-#include "update_text.h"
-#include "tool_text.h"
+#include <testvale_host/core/update_text.h>
+#include <testvale_host/core/tool_text.h>
 
 namespace testvale {
 

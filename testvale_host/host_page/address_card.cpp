@@ -1,14 +1,15 @@
-#include "address_card.h"
-#include "../core/tool_text.h"
+#include <testvale_host/platform/url_opener.h>
+#include <testvale_host/host_page/address_card.h>
+#include <testvale_host/core/tool_text.h>
 
-#include "../projection/projection_page.h"
+#include <testvale_host/projection/projection_page.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/card.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/components/wrap.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/card.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/components/wrap.h>
+#include <orvan_ui/theme.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../app_export.h"
-#include "../host_controller.h"
+#include <testvale_host/app_export.h>
+#include <testvale_host/core/providers.h>
 
-#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/components/text.h>
 
 #include <QCoro/QCoroTask>
 #include <QList>

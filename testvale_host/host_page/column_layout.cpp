@@ -1,4 +1,4 @@
-#include "column_layout.h"
+#include <testvale_host/host_page/column_layout.h>
 
 #include <QWidget>
 

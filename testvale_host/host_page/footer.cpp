@@ -1,59 +1,18 @@
-#include "footer.h"
+#include <testvale_host/host_page/footer.h>
 
-#include "../branding.h"
+#include <testvale_host/branding.h>
+#include <testvale_host/core/links.h>
+#include <testvale_host/platform/url_opener.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/components/wrap.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/components/wrap.h>
 
-#include <QDir>
 #include <QPushButton>
-#include <QUrl>
-
-#ifndef ORVAN_MAKER_DOMAIN
-#define ORVAN_MAKER_DOMAIN "orvan.vn"
-#endif
-#ifndef ORVAN_SUPPORT_EMAIL
-#define ORVAN_SUPPORT_EMAIL "hotro@orvan.vn"
-#endif
-#ifndef ORVAN_GUIDE_HOST
-#define ORVAN_GUIDE_HOST "huongdan.orvan.vn"
-#endif
 
 namespace testvale {
 
 using namespace orvan::ui;
-
-QString makerDomain()
-{
-    return QStringLiteral(ORVAN_MAKER_DOMAIN);
-}
-
-QString supportEmail()
-{
-    return QStringLiteral(ORVAN_SUPPORT_EMAIL);
-}
-
-QString onlineGuideHost()
-{
-    return QStringLiteral(ORVAN_GUIDE_HOST);
-}
-
-QString userGuideUrl(const HostStatus &status)
-{
-    if (status.responding)
-        return QStringLiteral("http://localhost:") + QString::number(status.port) + QStringLiteral("/huong-dan/");
-    return QStringLiteral("https://") + onlineGuideHost() + QStringLiteral("/huong-dan/");
-}
-
-QString logFolderUrl(const QString &logDir)
-{
-    QString path = QDir(logDir).absolutePath();
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    // fromLocalFile escapes "#", "?", "%" and the rest as a path requires.
-    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
-}
 
 Footer::Footer(QWidget *parent)
     : QWidget(parent)
@@ -85,8 +44,8 @@ Footer::Footer(QWidget *parent)
         const bool english = hostLanguageCode(container->read(hostLocaleProvider)) == QLatin1String("en");
         container->notifier(hostLocaleProvider)->set(english ? QStringLiteral("vi") : QStringLiteral("en"));
     });
-    connect(m_website, &QPushButton::clicked, this, [] { openPlatformUrl(QStringLiteral("https://") + makerDomain()); });
-    connect(m_email, &QPushButton::clicked, this, [] { openPlatformUrl(QStringLiteral("mailto:") + supportEmail()); });
+    connect(m_website, &QPushButton::clicked, this, [] { openPlatformUrl(websiteUrl()); });
+    connect(m_email, &QPushButton::clicked, this, [] { openPlatformUrl(supportMailUrl()); });
     connect(m_logs, &QPushButton::clicked, this, [this] {
         if (!m_status.logDir.isEmpty())
             openPlatformUrl(logFolderUrl(m_status.logDir));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "../host_controller.h"
+#include <testvale_host/core/links.h>
+#include <testvale_host/core/providers.h>
 
 #include <QWidget>
 
@@ -11,15 +12,6 @@ class OrvanText;
 }
 
 namespace testvale {
-
-// The maker's build-time settings.
-APP_EXPORT QString makerDomain();
-APP_EXPORT QString supportEmail();
-APP_EXPORT QString onlineGuideHost();
-
-// The URLs the footer opens.
-APP_EXPORT QString userGuideUrl(const HostStatus &status);
-APP_EXPORT QString logFolderUrl(const QString &logDir);
 
 // The last element of the panel: the branding note and the row of links, with the one
 // place where the user changes the language.

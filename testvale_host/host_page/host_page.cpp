@@ -1,13 +1,13 @@
-#include "host_page.h"
+#include <testvale_host/host_page/host_page.h>
 
-#include "column_layout.h"
-#include "panel.h"
-#include "../branding.h"
+#include <testvale_host/host_page/column_layout.h>
+#include <testvale_host/host_page/panel.h>
+#include <testvale_host/branding.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/card.h>
-#include <orvan_ui/src/components/progress.h>
-#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/card.h>
+#include <orvan_ui/components/progress.h>
+#include <orvan_ui/components/text.h>
 
 #include <QPainter>
 #include <QPushButton>
@@ -17,18 +17,6 @@
 namespace testvale {
 
 using namespace orvan::ui;
-
-QString describeHostError(const HostL10n &l10n, std::exception_ptr error)
-{
-    try {
-        if (error)
-            std::rethrow_exception(error);
-    } catch (const CliUnavailableException &) {
-        return l10n.toolMissing;
-    } catch (...) {
-    }
-    return l10n.statusUnreadable;
-}
 
 namespace {
 

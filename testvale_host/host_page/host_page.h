@@ -1,7 +1,8 @@
 #pragma once
 
-#include "../app_export.h"
-#include "../host_controller.h"
+#include <testvale_host/app_export.h>
+#include <testvale_host/core/host_error.h>
+#include <testvale_host/core/providers.h>
 
 #include <QPointer>
 #include <QWidget>
@@ -11,9 +12,6 @@ class QScrollArea;
 namespace testvale {
 
 class Panel;
-
-// What the failure card says for an error of the status read.
-APP_EXPORT QString describeHostError(const HostL10n &l10n, std::exception_ptr error);
 
 // The main window's one page: the brand bar over a scrolling column that shows the first
 // load, the failure card or the panel.

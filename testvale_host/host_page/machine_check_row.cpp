@@ -1,11 +1,11 @@
-#include "machine_check_row.h"
+#include <testvale_host/host_page/machine_check_row.h>
 
-#include "../core/tool_text.h"
+#include <testvale_host/core/tool_text.h>
 
-#include <orvan_ui/src/components/icon.h>
-#include <orvan_ui/src/components/list_row.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/list_row.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -17,23 +17,25 @@ namespace testvale {
 
 using namespace orvan::ui;
 
-CheckSummary summarizeChecks(const state::AsyncValue<QList<HostCheck>> &checks, const HostL10n &l10n)
+namespace {
+
+OrvanTone toneOf(CheckOutcome outcome)
 {
-    if (checks.isLoading()) // a first run, a re-run, or a retry that is pending
-        return {l10n.checking, OrvanTone::neutral};
-    if (checks.hasError())
-        return {l10n.checkFailed, OrvanTone::warning};
-    qint64 fails = 0, warns = 0;
-    for (const HostCheck &c : checks.value()) {
-        fails += c.level == QLatin1String("fail");
-        warns += c.level == QLatin1String("warn");
+    switch (outcome) {
+    case CheckOutcome::checking:
+        return OrvanTone::neutral;
+    case CheckOutcome::problems:
+        return OrvanTone::danger;
+    case CheckOutcome::ready:
+        return OrvanTone::success;
+    case CheckOutcome::failed:
+    case CheckOutcome::warnings:
+        break;
     }
-    if (fails > 0)
-        return {l10n.problems(fails), OrvanTone::danger};
-    if (warns > 0)
-        return {l10n.warnings(warns), OrvanTone::warning};
-    return {l10n.checkReady, OrvanTone::success};
+    return OrvanTone::warning;
 }
+
+} // namespace
 
 namespace {
 
@@ -160,7 +162,8 @@ void MachineCheckRow::render()
     const auto checks = container->read(hostDoctorProvider);
     m_title->setText(m_l10n->checkRowTitle);
     m_subtitle->setText(m_l10n->checkRowSubtitle);
-    m_summary = summarizeChecks(checks, *m_l10n);
+    const HostCheckSummary summary = summarizeChecks(checks, *m_l10n);
+    m_summary = {summary.text, toneOf(summary.outcome)};
     m_summaryText->setText(m_summary.text);
     m_summaryText->setColor(OrvanPalette::of(this).tone(m_summary.tone).foreground);
     m_chevron->setGlyph(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));

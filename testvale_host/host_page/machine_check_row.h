@@ -1,8 +1,9 @@
 #pragma once
 
-#include "../host_controller.h"
+#include <testvale_host/core/check_summary.h>
+#include <testvale_host/core/providers.h>
 
-#include <orvan_ui/src/tokens.h>
+#include <orvan_ui/tokens.h>
 
 #include <QWidget>
 
@@ -16,13 +17,12 @@ class OrvanText;
 
 namespace testvale {
 
-// The summary of the machine check: its text and tone, from the provider's state.
+// The summary of the machine check as shown: its text and tone.
 struct CheckSummary {
     QString text;
     orvan::ui::OrvanTone tone;
     bool operator==(const CheckSummary &) const = default;
 };
-APP_EXPORT CheckSummary summarizeChecks(const state::AsyncValue<QList<HostCheck>> &checks, const HostL10n &l10n);
 
 // "Check this machine": the summary at its end, and the checks below it while expanded.
 class MachineCheckRow final : public QWidget {

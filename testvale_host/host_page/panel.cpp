@@ -1,16 +1,16 @@
-#include "panel.h"
+#include <testvale_host/host_page/panel.h>
 
-#include "address_card.h"
-#include "footer.h"
-#include "settings_card.h"
-#include "setup_root_card.h"
-#include "status_card.h"
+#include <testvale_host/host_page/address_card.h>
+#include <testvale_host/host_page/footer.h>
+#include <testvale_host/host_page/settings_card.h>
+#include <testvale_host/host_page/setup_root_card.h>
+#include <testvale_host/host_page/status_card.h>
 
-#include "../navigator.h"
+#include <testvale_host/navigator.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/dialog.h>
-#include <orvan_ui/src/components/feedback.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/dialog.h>
+#include <orvan_ui/components/feedback.h>
 
 #include <QPointer>
 #include <QPushButton>

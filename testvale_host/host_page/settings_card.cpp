@@ -1,14 +1,14 @@
-#include "settings_card.h"
+#include <testvale_host/host_page/settings_card.h>
 
-#include "../core/tool_text.h"
+#include <testvale_host/core/tool_text.h>
 
-#include "machine_check_row.h"
-#include "update_section.h"
+#include <testvale_host/host_page/machine_check_row.h>
+#include <testvale_host/host_page/update_section.h>
 
-#include <orvan_ui/src/components/card.h>
-#include <orvan_ui/src/components/list_row.h>
-#include <orvan_ui/src/components/switch.h>
-#include <orvan_ui/src/components/text.h>
+#include <orvan_ui/components/card.h>
+#include <orvan_ui/components/list_row.h>
+#include <orvan_ui/components/switch.h>
+#include <orvan_ui/components/text.h>
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,7 +1,8 @@
-#include "setup_root_card.h"
+#include <testvale_host/platform/url_opener.h>
+#include <testvale_host/host_page/setup_root_card.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/card.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/card.h>
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../host_controller.h"
+#include <testvale_host/core/providers.h>
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
-#include "status_card.h"
+#include <testvale_host/host_page/status_card.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/card.h>
-#include <orvan_ui/src/components/icon.h>
-#include <orvan_ui/src/components/menu.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/components/wrap.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/card.h>
+#include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/menu.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/components/wrap.h>
 
 #include <QHBoxLayout>
 #include <QMenu>

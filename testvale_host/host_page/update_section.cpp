@@ -1,15 +1,15 @@
-#include "update_section.h"
+#include <testvale_host/host_page/update_section.h>
 
-#include "../core/update_run.h"
-#include "../core/update_text.h"
-#include "../navigator.h"
+#include <testvale_host/core/update_run.h>
+#include <testvale_host/core/update_text.h>
+#include <testvale_host/navigator.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/dialog.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/progress.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/dialog.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/progress.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <QHBoxLayout>
 #include <QPushButton>

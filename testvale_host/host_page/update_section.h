@@ -1,6 +1,7 @@
 #pragma once
 
-#include "../host_controller.h"
+#include <testvale_host/app_export.h>
+#include <testvale_host/core/providers.h>
 
 #include <QPointer>
 #include <QTimer>

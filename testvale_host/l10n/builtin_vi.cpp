@@ -1,4 +1,4 @@
-#include "builtin_vi.h"
+#include <testvale_host/l10n/builtin_vi.h>
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "platform_channels.h"
+#include <testvale_host/platform/platform_channels.h>
 
 namespace testvale {
 

@@ -2,7 +2,7 @@
 
 // App's side of the runner's plug-ins: thin clients over the engine's method channels.
 
-#include "../app_export.h"
+#include <testvale_host/app_export.h>
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

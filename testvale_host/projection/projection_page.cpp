@@ -1,20 +1,20 @@
-#include "projection_page.h"
+#include <testvale_host/projection/projection_page.h>
 
-#include "qr_code_view.h"
+#include <testvale_host/projection/qr_code_view.h>
 
-#include "../branding.h"
-#include "../host_controller.h"
-#include "../l10n/host_l10n.h"
-#include "../navigator.h"
-#include "../platform/platform_channels.h"
+#include <testvale_host/branding.h>
+#include <testvale_host/core/providers.h>
+#include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/navigator.h>
+#include <testvale_host/platform/platform_channels.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/chip.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/icon.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/components/wrap.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/components/wrap.h>
+#include <orvan_ui/theme.h>
 
 #include <engine/method_channel.h>
 #include <state/provider_container.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../app_export.h"
-#include "../host_status.h"
+#include <testvale_host/app_export.h>
+#include <testvale_host/core/host_status.h>
 
 #include <state/async_value.h>
 

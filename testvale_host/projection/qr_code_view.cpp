@@ -1,9 +1,9 @@
-#include "qr_code_view.h"
+#include <testvale_host/projection/qr_code_view.h>
 
-#include "../host_controller.h"
-#include "../l10n/host_l10n.h"
+#include <testvale_host/core/providers.h>
+#include <testvale_host/core/l10n/host_l10n.h>
 
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/theme.h>
 
 #include <state/provider_container.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../app_export.h"
+#include <testvale_host/app_export.h>
 
 #include <QString>
 #include <QWidget>

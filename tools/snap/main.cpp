@@ -3,26 +3,26 @@
 //   snap [--size=WxH] OUTPUT_DIR [STATE...]
 // (--size renders the states at another window size, e.g. the window's minimum.)
 // Each state runs the real App against a small fixture tool.
-#include <host_controller.h>
-#include <host_page/host_page.h>
-#include <host_page/machine_check_row.h>
-#include <host_page/panel.h>
-#include <projection/projection_page.h>
-#include <host_page/update_section.h>
-#include <core/update_run.h>
-#include <main.h>
-#include <orvan_ui/src/components/dialog.h>
-#include <orvan_ui/src/components/focus_ring.h>
-#include <orvan_ui/src/components/feedback.h>
-#include <orvan_ui/src/components/progress.h>
+#include <testvale_host/core/providers.h>
+#include <testvale_host/host_page/host_page.h>
+#include <testvale_host/host_page/machine_check_row.h>
+#include <testvale_host/host_page/panel.h>
+#include <testvale_host/projection/projection_page.h>
+#include <testvale_host/host_page/update_section.h>
+#include <testvale_host/core/update_run.h>
+#include <testvale_host/main.h>
+#include <orvan_ui/components/dialog.h>
+#include <orvan_ui/components/focus_ring.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/progress.h>
 
-#include <orvan_ui/src/components/buttons.h>
-#include <orvan_ui/src/components/card.h>
-#include <orvan_ui/src/components/chip.h>
-#include <orvan_ui/src/components/list_row.h>
-#include <orvan_ui/src/components/switch.h>
-#include <orvan_ui/src/components/text.h>
-#include <orvan_ui/src/theme.h>
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/card.h>
+#include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/list_row.h>
+#include <orvan_ui/components/switch.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
 
 #include <QAction>
 #include <QMenu>

@@ -1,0 +1,318 @@
+#include <orvan_ui/components/accessibility.h>
+
+#include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/switch.h>
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
+
+Q_DECLARE_METATYPE(std::function<void()>)
+
+namespace orvan::ui {
+
+namespace {
+
+constexpr const char *disclosureProperty = "_orvan_disclosure";
+constexpr const char *expandedProperty = "_orvan_expanded";
+constexpr const char *hiddenProperty = "_orvan_a11y_hidden";
+
+// The object whose name assistive technology is told about: invisible, never focused.
+class Announcer final : public QWidget {
+public:
+    Announcer(Politeness politeness, QWidget *window)
+        : QWidget(window)
+        , politeness(politeness)
+    {
+        setObjectName(politeness == Politeness::assertive ? QStringLiteral("orvan-announcer-assertive")
+                                                          : QStringLiteral("orvan-announcer-polite"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        lower();
+    }
+    const Politeness politeness;
+    QString text;
+};
+
+class AnnouncerAccessible final : public QAccessibleWidget {
+public:
+    explicit AnnouncerAccessible(Announcer *a)
+        : QAccessibleWidget(a, a->politeness == Politeness::assertive ? QAccessible::AlertMessage : QAccessible::Notification)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<Announcer *>(widget())->text;
+        return QAccessibleWidget::text(t);
+    }
+};
+
+class SwitchAccessible final : public QAccessibleWidget {
+public:
+    explicit SwitchAccessible(OrvanSwitch *s)
+        : QAccessibleWidget(s, QAccessible::CheckBox)
+    {
+    }
+    OrvanSwitch *sw() const { return static_cast<OrvanSwitch *>(widget()); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.checkable = true;
+        st.checked = sw()->value();
+        st.pressed = sw()->isDown();
+        return st;
+    }
+    QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
+    void doAction(const QString &action) override
+    {
+        if ((action == pressAction() || action == toggleAction()) && sw()->isEnabled())
+            sw()->click();
+    }
+};
+
+class ChipAccessible final : public QAccessibleWidget {
+public:
+    explicit ChipAccessible(OrvanChoiceChip *c)
+        : QAccessibleWidget(c, QAccessible::RadioButton)
+    {
+    }
+    OrvanChoiceChip *chip() const { return static_cast<OrvanChoiceChip *>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && own.isEmpty() ? chip()->text() : own;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.checkable = true;
+        st.checked = chip()->selected();
+        return st;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && chip()->isEnabled())
+            chip()->click();
+    }
+};
+
+// An icon button; when a pop-up menu belongs to it, it says so and holds the open menu.
+class IconButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit IconButtonAccessible(QToolButton *b)
+        : QAccessibleWidget(b, QAccessible::Button)
+    {
+    }
+    QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+    QMenu *menu() const { return button()->findChild<QMenu *>(QString(), Qt::FindDirectChildrenOnly); }
+    QAccessible::Role role() const override { return menu() ? QAccessible::ButtonMenu : QAccessible::Button; }
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        return t == QAccessible::Name && own.isEmpty() ? button()->toolTip() : own;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.pressed = button()->isDown();
+        if (QMenu *m = menu()) {
+            st.hasPopup = true;
+            st.expandable = true;
+            st.expanded = m->isVisible();
+        }
+        return st;
+    }
+    int childCount() const override { return QAccessibleWidget::childCount() + (openMenu() ? 1 : 0); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const int own = QAccessibleWidget::childCount();
+        if (index == own && openMenu())
+            return QAccessible::queryAccessibleInterface(openMenu());
+        return QAccessibleWidget::child(index);
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child && openMenu() && child->object() == openMenu())
+            return QAccessibleWidget::childCount();
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QStringList actionNames() const override
+    {
+        return menu() ? QStringList{showMenuAction(), pressAction()} : QStringList{pressAction()};
+    }
+    void doAction(const QString &action) override
+    {
+        if ((action == pressAction() || action == showMenuAction()) && button()->isEnabled())
+            button()->click();
+    }
+
+private:
+    QMenu *openMenu() const
+    {
+        QMenu *m = menu();
+        return m && m->isVisible() ? m : nullptr;
+    }
+};
+
+class DisclosureAccessible final : public QAccessibleWidget {
+public:
+    explicit DisclosureAccessible(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::Button)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.expandable = true;
+        st.expanded = widget()->property(expandedProperty).toBool();
+        st.collapsed = !st.expanded;
+        return st;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &action) override
+    {
+        if (action != pressAction() || !widget()->isEnabled())
+            return;
+        const auto press = widget()->property(disclosureProperty).value<std::function<void()>>();
+        if (press) {
+            press();
+            return;
+        }
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QKeyEvent up(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+        QCoreApplication::sendEvent(widget(), &down);
+        QCoreApplication::sendEvent(widget(), &up);
+    }
+};
+
+class HiddenAccessible final : public QAccessibleWidget {
+public:
+    explicit HiddenAccessible(QWidget *w)
+        : QAccessibleWidget(w, QAccessible::Graphic)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        return isAccessibilityHidden(widget()) ? QString() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (isAccessibilityHidden(widget()))
+            st.invisible = true;
+        return st;
+    }
+};
+
+QAccessibleInterface *kitFactory(const QString &, QObject *object)
+{
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    auto *w = static_cast<QWidget *>(object);
+    if (auto *a = dynamic_cast<Announcer *>(w))
+        return new AnnouncerAccessible(a);
+    if (w->property(disclosureProperty).isValid())
+        return new DisclosureAccessible(w);
+    if (auto *s = qobject_cast<OrvanSwitch *>(w))
+        return new SwitchAccessible(s);
+    if (auto *c = qobject_cast<OrvanChoiceChip *>(w))
+        return new ChipAccessible(c);
+    if (auto *b = qobject_cast<OrvanIconButton *>(w))
+        return new IconButtonAccessible(b);
+    if (qobject_cast<OrvanIcon *>(w) || w->property(hiddenProperty).isValid())
+        return new HiddenAccessible(w);
+    return nullptr;
+}
+
+// Drops an interface made before the kit's applied (it would keep the old role).
+template <typename Kit>
+void renewInterface(QWidget *w)
+{
+    QAccessibleInterface *current = QAccessible::queryAccessibleInterface(w);
+    if (current && !dynamic_cast<Kit *>(current))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(current));
+}
+
+} // namespace
+
+void installKitAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(kitFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+void announce(QWidget *source, const QString &text, Politeness politeness)
+{
+    if (!source || text.isEmpty())
+        return;
+    installKitAccessibility();
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(source, text);
+    event.setPoliteness(politeness == Politeness::assertive ? QAccessible::AnnouncementPoliteness::Assertive
+                                                            : QAccessible::AnnouncementPoliteness::Polite);
+    QAccessible::updateAccessibility(&event);
+#else
+    QWidget *window = source->window();
+    Announcer *a = nullptr;
+    for (QObject *child : window->children()) // Announcer has no meta-object of its own
+        if (auto *candidate = dynamic_cast<Announcer *>(child); candidate && candidate->politeness == politeness)
+            a = candidate;
+    if (!a) {
+        a = new Announcer(politeness, window);
+        a->show();
+    }
+    a->text = text;
+    QAccessibleEvent named(a, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleEvent shown(a, QAccessible::ObjectShow); // an alert that shows is read by screen readers
+    QAccessible::updateAccessibility(&shown);
+    QAccessibleEvent alert(a, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+#endif
+}
+
+void makeDisclosure(QWidget *control, std::function<void()> press)
+{
+    installKitAccessibility();
+    control->setProperty(disclosureProperty, QVariant::fromValue(std::move(press)));
+    if (!control->property(expandedProperty).isValid())
+        control->setProperty(expandedProperty, false);
+    renewInterface<DisclosureAccessible>(control);
+}
+
+void setDisclosureExpanded(QWidget *control, bool expanded)
+{
+    if (control->property(expandedProperty).toBool() == expanded && control->property(expandedProperty).isValid())
+        return;
+    control->setProperty(expandedProperty, expanded);
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(control, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setAccessibilityHidden(QWidget *widget, bool hidden)
+{
+    installKitAccessibility();
+    widget->setProperty(hiddenProperty, hidden);
+    renewInterface<HiddenAccessible>(widget);
+}
+
+bool isAccessibilityHidden(const QWidget *widget)
+{
+    return widget && widget->property(hiddenProperty).toBool();
+}
+
+} // namespace orvan::ui

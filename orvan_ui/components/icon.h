@@ -1,0 +1,41 @@
+#pragma once
+
+#include <orvan_ui/export.h>
+
+#include <QColor>
+#include <QIcon>
+#include <QWidget>
+
+namespace orvan::ui {
+
+// The code point of a Material icon by its glyph name. Style suffixes the font does not carry
+// ("_outlined", "_rounded", "_sharp") fall back to the base glyph. 0 when unknown.
+ORVAN_UI_EXPORT char32_t materialCodepoint(const QString &name);
+
+// A glyph of the icon font, drawn at `size` in `color`.
+class ORVAN_UI_EXPORT OrvanIcon final : public QWidget {
+    Q_OBJECT
+public:
+    OrvanIcon(const QString &name, int size, QColor color, QWidget *parent = nullptr);
+    void setGlyph(const QString &name);
+    void setColor(QColor color);
+    QString glyph() const { return m_name; }
+    QColor color() const { return m_color; }
+    // A decorative icon (one that repeats the text beside it) is left out of what assistive
+    // technology reads.
+    void setDecorative(bool decorative);
+    QSize sizeHint() const override { return QSize(m_size, m_size); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_name;
+    int m_size;
+    QColor m_color;
+};
+
+// The glyph as a QIcon, for buttons and menus.
+ORVAN_UI_EXPORT QIcon materialIcon(const QString &name, QColor color, int size = 18);
+
+} // namespace orvan::ui

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <orvan_ui/theme.h>
+
+#include <QWidget>
+
+#include <array>
+
+namespace orvan::ui {
+
+// Text in a kit style: laid out with the style's own line height, wrapping to the width it
+// gets, always plain text (no markup from anywhere is ever interpreted).
+class ORVAN_UI_EXPORT OrvanText final : public QWidget {
+    Q_OBJECT
+public:
+    explicit OrvanText(QWidget *parent = nullptr);
+    OrvanText(const QString &text, const OrvanTextStyle &style, QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    QString text() const { return m_text; }
+    void setStyle(const OrvanTextStyle &style);
+    const OrvanTextStyle &textStyle() const { return m_style; }
+    void setColor(const QColor &color);
+    void setWrap(bool wrap);
+    void setAlignment(Qt::Alignment alignment);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return m_wrap; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    int lineCount(int width) const;
+    int naturalWidth() const;
+    void forgetMeasures();
+
+    // Layouts ask for these many times per pass; laying a long text out each time stalls.
+    // A layout pass tries a few widths in turn, so a few are kept.
+    mutable int m_naturalWidth = -1;
+    mutable std::array<QPair<int, int>, 4> m_heights; // width, height; width -1 when unused
+    mutable int m_nextHeight = 0;
+
+    QString m_text;
+    OrvanTextStyle m_style;
+    bool m_wrap = true;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+};
+
+} // namespace orvan::ui

@@ -1,0 +1,199 @@
+#include <testvale_host/core/l10n/host_l10n.h>
+
+namespace testvale {
+
+HostL10nVi::HostL10nVi()
+{
+    localeName = QStringLiteral("vi");
+
+    appTitle = QStringLiteral("Orvan Testvale");
+    failureTitle = QStringLiteral("Chưa đọc được trạng thái máy chủ");
+    toolMissing = QStringLiteral("Không tìm thấy thành phần máy chủ của Orvan Testvale. Hãy chạy lại bộ cài.");
+    statusUnreadable = QStringLiteral("Chưa đọc được trạng thái máy chủ. Hãy thử lại; nếu vẫn lỗi, chạy lại bộ cài.");
+    retry = QStringLiteral("Thử lại");
+    brandSubtitle = QStringLiteral("Máy chủ thi tại chỗ");
+    brandNote = QStringLiteral("Hãy thi thử trước khi dùng cho kỳ thi thật.");
+    logoLabel = QStringLiteral("Logo ");
+
+    controlFailed = QStringLiteral("Chưa thực hiện được. Nếu bạn vừa bấm Huỷ khi được hỏi mật khẩu thì hãy thử lại; nếu vẫn lỗi, mở thư mục nhật ký và gửi cho bộ phận hỗ trợ.");
+    notInstalledTitle = QStringLiteral("Chưa cài service máy chủ thi");
+    notInstalledDetail = QStringLiteral("Hãy chạy lại bộ cài Orvan Testvale.");
+    runningTitle = QStringLiteral("Máy chủ thi đang chạy");
+    runningDetail = QStringLiteral("Đóng cửa sổ này thì máy chủ vẫn chạy.");
+    notRespondingTitle = QStringLiteral("Máy chủ thi không trả lời");
+    notRespondingDetail = QStringLiteral("Hãy khởi động lại. Nếu vẫn lỗi, mở thư mục nhật ký và gửi cho bộ phận hỗ trợ.");
+    notRunningTitle = QStringLiteral("Máy chủ thi chưa chạy");
+    notRunningDetail = QStringLiteral("Máy thi chưa vào được cho tới khi chạy máy chủ thi.");
+    startButton = QStringLiteral("Chạy máy chủ thi");
+    restartButton = QStringLiteral("Khởi động lại máy chủ thi");
+    moreActions = QStringLiteral("Thao tác khác");
+    stopMenuEntry = QStringLiteral("Dừng máy chủ thi\u2026");
+    stopDialogTitle = QStringLiteral("Dừng máy chủ thi?");
+    stopDialogBody = QStringLiteral("Máy tính của bạn vẫn chạy bình thường, chỉ dừng phần mềm máy chủ thi. Mọi máy thi sẽ mất kết nối cho tới khi chạy lại. Dữ liệu đã lưu không bị mất.");
+    stopDialogCancel = QStringLiteral("Không dừng");
+    stopDialogConfirm = QStringLiteral("Dừng máy chủ thi");
+    autostartTitle = QStringLiteral("Tự chạy khi bật máy");
+    autostartSubtitle = QStringLiteral("Nên bật cho máy chủ thi cố định. Máy cá nhân hay mang đi nơi khác thì nên tắt.");
+    setupRootTitle = QStringLiteral("Chưa có tài khoản quản trị");
+    setupRootSubtitle = QStringLiteral("Máy chủ mới cần một tài khoản quản trị gốc. Tài khoản này chỉ tạo được trên chính máy này, không có tài khoản mặc định.");
+    setupRootButton = QStringLiteral("Tạo tài khoản quản trị");
+
+    addressTitle = QStringLiteral("Địa chỉ cho máy thi");
+    addressSubtitle = QStringLiteral("Máy thi trong cùng mạng mở địa chỉ này, hoặc quét mã QR.");
+    noAddress = QStringLiteral("Máy này chưa kết nối mạng LAN. Hãy cắm dây mạng hoặc bật Wi-Fi.");
+
+    userGuide = QStringLiteral("Hướng dẫn sử dụng");
+    openLogFolder = QStringLiteral("Mở thư mục nhật ký");
+
+    checkRowTitle = QStringLiteral("Kiểm tra máy này");
+    checkRowSubtitle = QStringLiteral("Máy cá nhân có các giới hạn mà máy chủ không có.");
+    checking = QStringLiteral("Đang kiểm tra\u2026");
+    checkFailed = QStringLiteral("Chưa kiểm tra được");
+    checkReady = QStringLiteral("Đủ điều kiện");
+
+    versionPrefix = QStringLiteral("Phiên bản ");
+    updateCheckFailed = QStringLiteral("Chưa kiểm tra được bản mới.");
+
+    projectionInstruction = QStringLiteral("Mở trình duyệt, nhập địa chỉ hoặc quét mã QR");
+    projectionNetworkNote = QStringLiteral("Máy phải kết nối cùng mạng với máy chủ thi.");
+    projectionClose = QStringLiteral("Đóng");
+    projectionPortSeparator = QStringLiteral(":");
+    qrLabelPrefix = QStringLiteral("Mã QR của địa chỉ ");
+    qrTooLong = QStringLiteral("Địa chỉ này quá dài để tạo mã QR. Hãy nhập địa chỉ vào trình duyệt.");
+    checkLevelOk = QStringLiteral("Đạt");
+    checkLevelWarn = QStringLiteral("Cảnh báo");
+    checkLevelFail = QStringLiteral("Lỗi");
+    checkLevelInfo = QStringLiteral("Thông tin");
+
+    projectAddresses = QStringLiteral("Chiếu địa chỉ và mã QR");
+    openOnThisMachine = QStringLiteral("Mở trên máy này");
+    copyAddress = QStringLiteral("Sao chép địa chỉ");
+    addressCopied = QStringLiteral("Đã sao chép địa chỉ");
+    addressNotCopied = QStringLiteral("Chưa sao chép được địa chỉ. Hãy chọn địa chỉ bằng chuột rồi sao chép.");
+    projectionNotResponding = QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này.");
+    projectionAddressChanged = QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại.");
+    // Update section, update run and its dialog
+    updateChecking = QStringLiteral("Đang kiểm tra bản mới\u2026");
+    updateLatest = QStringLiteral("Đang dùng bản mới nhất.");
+    updateCheckErrorPrefix = QStringLiteral("Chưa kiểm tra được bản mới: ");
+    updateCheckButton = QStringLiteral("Kiểm tra bản mới");
+    updateAvailablePrefix = QStringLiteral("Có bản mới ");
+    updateAvailableSuffix = QStringLiteral(".");
+    updateButton = QStringLiteral("Cập nhật");
+    updateInstalledPrefix = QStringLiteral("Đã cài xong bản ");
+    updateInstalledSuffix = QStringLiteral(". Hãy mở lại ứng dụng để dùng giao diện mới.");
+    updateReopenButton = QStringLiteral("Mở lại ứng dụng");
+    freeDiskPrefix = QStringLiteral("Đĩa trống: ");
+    freeDiskLowSuffix = QStringLiteral(" \u2014 sắp đầy. Xoá bớt bản sao lưu cũ hoặc giải phóng ổ đĩa.");
+    updateStateDownloading = QStringLiteral("Đang tải bản mới\u2026");
+    updateStateStopping = QStringLiteral("Đang dừng máy chủ và sao lưu dữ liệu\u2026");
+    updateStateInstalling = QStringLiteral("Đang cài đặt\u2026");
+    updateStateVerifying = QStringLiteral("Đang kiểm tra máy chủ sau khi cài\u2026");
+    updateStateOther = QStringLiteral("Đang cập nhật\u2026");
+    updateExamOpen = QStringLiteral("Đang có ca thi mở. Chỉ cập nhật được khi không còn ca thi nào.");
+    updateRolledBack = QStringLiteral("Bản mới gặp lỗi nên máy chủ đã tự quay về bản cũ, dữ liệu giữ nguyên.");
+    updateNotRunAfterCommand = QStringLiteral("Chưa cập nhật được. Nếu bạn vừa bấm Huỷ khi được hỏi mật khẩu thì hãy thử lại; máy chủ vẫn giữ nguyên bản cũ.");
+    updateNotRunAfterWait = QStringLiteral("Chưa cập nhật được; máy chủ vẫn giữ nguyên bản cũ. Hãy thử lại sau.");
+    updateDialogTitlePrefix = QStringLiteral("Đã có bản ");
+    updateDialogTitleSuffix = QString();
+    updateDialogCurrentPrefix = QStringLiteral("Bản đang dùng ");
+    updateDialogNewInfix = QStringLiteral(" \u2192 bản mới ");
+    updateDialogPause = QStringLiteral("Máy chủ thi sẽ tạm dừng khoảng một phút. Dữ liệu được sao lưu trước khi cài; nếu bản mới gặp lỗi, máy chủ tự quay về bản cũ.");
+    updateDialogLater = QStringLiteral("Để sau");
+    updateDialogNow = QStringLiteral("Cập nhật ngay");
+
+    // Diagnostic report
+    reportTitle = QStringLiteral("Báo cáo chẩn đoán Orvan Testvale");
+    reportCreated = QStringLiteral("Thời điểm tạo");
+    reportPanel = QStringLiteral("Bảng điều khiển");
+    reportVersion = QStringLiteral("Phiên bản");
+    reportBuild = QStringLiteral("Bản dựng");
+    reportSystem = QStringLiteral("Hệ điều hành");
+    reportQt = QStringLiteral("Qt");
+    reportTool = QStringLiteral("Công cụ máy chủ thi");
+    reportToolPath = QStringLiteral("Đường dẫn");
+    reportToolPresent = QStringLiteral("Có trên máy");
+    reportTrustCheck = QStringLiteral("An toàn để chạy với quyền quản trị");
+    reportTrustPassed = QStringLiteral("có");
+    reportTrustFailed = QStringLiteral("không");
+    reportNotChecked = QStringLiteral("chưa kiểm tra");
+    reportYes = QStringLiteral("có");
+    reportNo = QStringLiteral("không");
+    reportNone = QStringLiteral("(không có)");
+    reportNotKnown = QStringLiteral("chưa biết");
+    reportStatus = QStringLiteral("Trạng thái gần nhất, đúng như công cụ in ra");
+    reportChecks = QStringLiteral("Kiểm tra máy");
+    reportCheckFailed = QStringLiteral("Không kiểm tra được");
+    reportFix = QStringLiteral("Cách sửa");
+    reportUpdates = QStringLiteral("Cập nhật");
+    reportInstalledVersion = QStringLiteral("Bản đang cài");
+    reportLatestVersion = QStringLiteral("Bản mới nhất");
+    reportUpdateAvailable = QStringLiteral("Có bản mới");
+    reportError = QStringLiteral("Lỗi");
+    reportLastUpdateRun = QStringLiteral("Lần cập nhật gần nhất");
+    reportExitCode = QStringLiteral("mã thoát");
+    reportState = QStringLiteral("trạng thái");
+    reportMessage = QStringLiteral("thông báo");
+    reportReadiness = QStringLiteral("Sẵn sàng cho ca thi");
+    reportHolds = QStringLiteral("đạt");
+    reportFails = QStringLiteral("chưa đạt");
+    reportAddresses = QStringLiteral("Địa chỉ, thử từ máy này");
+    reportAnswers = QStringLiteral("có trả lời");
+    reportNoAnswer = QStringLiteral("không trả lời");
+    reportProbing = QStringLiteral("đang thử");
+    reportReasonTimeout = QStringLiteral("hết thời gian chờ");
+    reportReasonRefused = QStringLiteral("bị từ chối kết nối");
+    reportReasonNotHttp = QStringLiteral("không phải máy chủ web");
+    reportReasonUnreachable = QStringLiteral("không tới được");
+    reportReasonInvalid = QStringLiteral("không phải địa chỉ web");
+    reportChecked = QStringLiteral("lúc");
+    reportRuns = QStringLiteral("Các lần chạy công cụ gần nhất, cũ nhất trước");
+    reportElevated = QStringLiteral("với quyền quản trị");
+    reportUnderWay = QStringLiteral("đang chạy");
+    reportStartFailed = QStringLiteral("không khởi động được");
+    reportRefused = QStringLiteral("bị kiểm tra an toàn chặn");
+    reportStderr = QStringLiteral("lỗi chuẩn");
+    reportDuration = QStringLiteral("ms");
+}
+
+QString HostL10nVi::warnings(qint64 count) const
+{
+    return QString::number(count) + QStringLiteral(" cảnh báo");
+}
+
+QString HostL10nVi::problems(qint64 count) const
+{
+    return QString::number(count) + QStringLiteral(" lỗi cần xử lý");
+}
+
+// ---- elevation refused by the trust check ----
+
+QString HostL10nVi::untrustedTool(const QString &path) const
+{
+    return QStringLiteral("Công cụ máy chủ thi tại ") + path
+           + QStringLiteral(" không an toàn để chạy với quyền quản trị. Hãy cài lại máy chủ thi.");
+}
+
+QString HostL10nVi::moreItems(qint64 count) const
+{
+    // Vietnamese has one plural form.
+    return QStringLiteral("và ") + QString::number(count) + QStringLiteral(" mục khác");
+}
+
+// ---- no administrator prompt: its launcher is missing ----
+
+QString HostL10nVi::promptUnavailable(const QString &launcher) const
+{
+    return QStringLiteral("Không mở được hộp hỏi mật khẩu quản trị vì thiếu ") + launcher
+           + QStringLiteral(". Hãy cài chương trình này rồi thử lại.");
+}
+
+// ---- diagnostic report ----
+
+QString HostL10nVi::supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const
+{
+    return QStringLiteral("Hỗ trợ Orvan Testvale: bảng điều khiển ") + panelVersion
+           + QStringLiteral(", máy chủ ") + serverVersion.value_or(QStringLiteral("chưa rõ"));
+}
+
+} // namespace testvale

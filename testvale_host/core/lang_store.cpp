@@ -1,0 +1,93 @@
+#include <testvale_host/core/lang_store.h>
+
+#include <testvale_host/core/host_cli.h>
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testvale {
+
+std::optional<QString> FileHostLangStore::_file()
+{
+    QString home = qEnvironmentVariable("HOME");
+    if (!qEnvironmentVariableIsSet("HOME")) {
+        if (!qEnvironmentVariableIsSet("USERPROFILE"))
+            return std::nullopt;
+        home = qEnvironmentVariable("USERPROFILE");
+    }
+    return home + QStringLiteral("/.orvan-testvale-lang");
+}
+
+std::optional<QString> FileHostLangStore::load()
+{
+    const auto path = _file();
+    if (!path)
+        return std::nullopt;
+    // Two letters and some white space; anything larger is not a language file.
+    const std::optional<QByteArray> bytes = readSmallRegularFile(*path, 4096);
+    if (!bytes)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(*bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    const QString code = text.trimmed();
+    if (code == QLatin1String("en") || code == QLatin1String("vi"))
+        return code;
+    return std::nullopt;
+}
+
+namespace {
+// Rewrites an existing regular file in place, never blocking: a FIFO or a device at the
+// path is left alone. Gives whether the whole content was written.
+bool overwriteRegularFile(const QString &path, const QByteArray &bytes)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false; // a device or FIFO is never opened
+    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) == 0;
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += n;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+void FileHostLangStore::save(const QString &code)
+{
+    const auto path = _file();
+    if (!path)
+        return;
+    const QByteArray bytes = code.toUtf8();
+    {
+        QSaveFile f(*path);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write(bytes);
+            if (f.commit())
+                return;
+        }
+    }
+    // The replacement could not be made beside the file (a read-only home folder, say),
+    // but the file itself may still be writable. A failure here is not reported either.
+    overwriteRegularFile(*path, bytes);
+}
+
+} // namespace testvale

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <testvale_host/core/export.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace testvale {
+
+// Where the chosen language is kept between runs.
+class TESTVALE_CORE_EXPORT HostLangStore {
+public:
+    virtual ~HostLangStore() = default;
+    virtual std::optional<QString> load() = 0;
+    virtual void save(const QString &code) = 0;
+};
+
+class TESTVALE_CORE_EXPORT FileHostLangStore final : public HostLangStore {
+public:
+    std::optional<QString> load() override;
+    void save(const QString &code) override;
+    // ".orvan-testvale-lang" in HOME, else USERPROFILE; nothing when neither is set.
+    static std::optional<QString> _file();
+};
+
+} // namespace testvale

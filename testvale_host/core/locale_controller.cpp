@@ -1,0 +1,42 @@
+#include <testvale_host/core/locale_controller.h>
+
+#include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/providers.h>
+
+namespace testvale {
+
+QString hostLanguageCode(const QLocale &locale)
+{
+    return canonicalLanguageCode(locale) == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("vi");
+}
+
+QLocale hostLocaleFor(const QString &code)
+{
+    return code == QLatin1String("en") ? QLocale(QLocale::English) : QLocale(QLocale::Vietnamese);
+}
+
+QLocale HostLocaleController::build()
+{
+    auto store = ref().read(hostLangStoreProvider);
+    QString code;
+    if (auto stored = store->load()) {
+        code = *stored;
+    } else {
+        const QLocale platform = ref().read(hostPlatformLocaleProvider);
+        code = canonicalLanguageCode(platform) == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("vi");
+    }
+    setHostCliLanguage(code);
+    return hostLocaleFor(code);
+}
+
+void HostLocaleController::set(const QString &code)
+{
+    ref().read(hostLangStoreProvider)->save(code);
+    setHostCliLanguage(code);
+    setState(hostLocaleFor(code));
+    ref().invalidate(hostDoctorProvider);
+    ref().invalidate(hostUpdateProvider);
+}
+
+} // namespace testvale

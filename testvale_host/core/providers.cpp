@@ -1,0 +1,42 @@
+#include <testvale_host/core/providers.h>
+
+#include <testvale_host/core/doctor.h>
+
+namespace testvale {
+
+const state::Provider<std::shared_ptr<HostCli>> hostCliProvider(
+    "hostCliProvider", [](state::Ref) -> std::shared_ptr<HostCli> { return std::make_shared<SystemHostCli>(); });
+
+const state::Provider<std::shared_ptr<HostLangStore>> hostLangStoreProvider(
+    "hostLangStoreProvider",
+    [](state::Ref) -> std::shared_ptr<HostLangStore> { return std::make_shared<FileHostLangStore>(); });
+
+const state::Provider<QLocale> hostPlatformLocaleProvider("hostPlatformLocaleProvider", [](state::Ref) {
+    const QStringList ui = QLocale::system().uiLanguages();
+    return ui.isEmpty() ? QLocale::system() : QLocale(ui.first());
+});
+
+const state::NotifierProvider<HostLocaleController> hostLocaleProvider(
+    "hostLocaleProvider", [] { return std::make_unique<HostLocaleController>(); });
+
+const state::Provider<std::shared_ptr<const HostL10n>> hostL10nProvider(
+    "hostL10nProvider", [](state::Ref ref) { return lookupHostL10n(ref.watch(hostLocaleProvider)); });
+
+const state::Provider<std::chrono::milliseconds> hostStatusPollIntervalProvider(
+    "hostStatusPollIntervalProvider", [](state::Ref) { return std::chrono::milliseconds(5000); });
+
+const state::AsyncNotifierProvider<HostStatusController> hostStatusProvider(
+    "hostStatusProvider", [] { return std::make_unique<HostStatusController>(); });
+
+const state::FutureProvider<QList<HostCheck>> hostDoctorProvider("hostDoctorProvider", &runDoctor,
+                                                                 /*autoDispose=*/true);
+
+const state::Provider<std::chrono::milliseconds> hostUpdateRenewalProvider(
+    "hostUpdateRenewalProvider", [](state::Ref) { return std::chrono::milliseconds(21600LL * 1000); });
+
+const state::FutureProvider<HostUpdateInfo> hostUpdateProvider("hostUpdateProvider", &runUpdateCheck);
+
+const state::NotifierProvider<HostUpdateAsked> hostUpdateAskedProvider(
+    "hostUpdateAskedProvider", [] { return std::make_unique<HostUpdateAsked>(); });
+
+} // namespace testvale

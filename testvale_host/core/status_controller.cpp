@@ -1,0 +1,111 @@
+#include <testvale_host/core/status_controller.h>
+
+#include <testvale_host/core/build_timer.h>
+#include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/providers.h>
+
+#include <QPointer>
+#include <QTimer>
+
+namespace testvale {
+
+QCoro::Task<HostStatus> HostStatusController::_read()
+{
+    auto cli = ref().read(hostCliProvider);
+    if (!cli->available())
+        throw CliUnavailableException();
+    QPointer<HostStatusController> self(this);
+    ++m_inFlight;
+    CliResult r;
+    try {
+        QStringList args{QStringLiteral("status"), QStringLiteral("--json")};
+        QCoro::Task<CliResult> pending = cli->run(args);
+        cli.reset(); // the run must not keep the tool object (and its children) alive
+        r = co_await std::move(pending);
+    } catch (...) {
+        if (self)
+            --m_inFlight;
+        throw;
+    }
+    if (self)
+        --m_inFlight;
+    if (r.exitCode != 0)
+        throw CliFailedException();
+    co_return HostStatus::fromJson(decodeJsonObject(r.stdoutText));
+}
+
+QCoro::Task<void> HostStatusController::_refreshQuietly()
+{
+    QPointer<HostStatusController> self(this);
+    const state::Ref ref = this->ref();
+    std::optional<HostStatus> value;
+    std::exception_ptr error;
+    try {
+        HostStatus s = co_await _read();
+        value.emplace(std::move(s));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || !ref.exists())
+        co_return;
+    if (value)
+        setState(state().withValue(std::move(*value)));
+    else
+        setState(state().withError(error));
+}
+
+void HostStatusController::tick()
+{
+    // Every status run counts, whoever started it; only a tick holds back. Each run ends by
+    // its deadline at the latest, so a hung tool stops the poll for one deadline at most.
+    if (m_inFlight >= maxStatusRunsInFlight)
+        return;
+    _refreshQuietly();
+}
+
+QCoro::Task<HostStatus> HostStatusController::build()
+{
+    const auto period = ref().read(hostStatusPollIntervalProvider);
+    auto *timer = new QTimer(this);
+    timer->setInterval(period);
+    QObject::connect(timer, &QTimer::timeout, this, [this] { tick(); });
+    timer->start();
+    stopOnDispose(ref(), timer);
+    return _read();
+}
+
+// Nothing for a success; a refused tool or a missing prompt gets its own words, since no
+// prompt was shown.
+static std::optional<QString> failureMessage(const HostL10n &l10n, const CliResult &result)
+{
+    if (result.exitCode == 0)
+        return std::nullopt;
+    if (result.refusedTool)
+        return l10n.untrustedTool(*result.refusedTool);
+    if (result.missingLauncher)
+        return l10n.promptUnavailable(*result.missingLauncher);
+    return l10n.controlFailed;
+}
+
+QCoro::Task<std::optional<QString>> HostStatusController::control(QString action)
+{
+    QPointer<HostStatusController> self(this);
+    // Taken now for an action that ends after the panel went: it is still no success then.
+    const std::shared_ptr<const HostL10n> startL10n = ref().read(hostL10nProvider);
+    const QStringList args{action};
+    QCoro::Task<CliResult> first = ref().read(hostCliProvider)->runAction(args);
+    CliResult result = co_await std::move(first);
+    if (!self)
+        co_return failureMessage(*startL10n, result);
+    if (result.exitCode == 77) {
+        QCoro::Task<CliResult> again = ref().read(hostCliProvider)->runElevated(args);
+        CliResult elevated = co_await std::move(again);
+        result = elevated;
+        if (!self)
+            co_return failureMessage(*startL10n, result);
+    }
+    co_await _refreshQuietly();
+    co_return failureMessage(self ? *ref().read(hostL10nProvider) : *startL10n, result);
+}
+
+} // namespace testvale

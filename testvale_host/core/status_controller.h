@@ -1,0 +1,34 @@
+#pragma once
+
+#include <testvale_host/core/export.h>
+#include <testvale_host/core/host_status.h>
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <state/provider_container.h>
+
+namespace testvale {
+
+// The exam server's status, read at the first build and every poll period after it, and
+// the control actions that change it.
+class TESTVALE_CORE_EXPORT HostStatusController final : public state::AsyncNotifier<HostStatus> {
+public:
+    QCoro::Task<HostStatus> build() override;
+    // Nothing on success, else the controlFailed message of the current catalogue.
+    QCoro::Task<std::optional<QString>> control(QString action);
+
+    QCoro::Task<HostStatus> _read();
+    QCoro::Task<void> _refreshQuietly();
+
+    // While this many status runs are still under way, a poll tick starts none.
+    static constexpr int maxStatusRunsInFlight = 3;
+    int statusRunsInFlight() const { return m_inFlight; }
+
+private:
+    void tick();
+    int m_inFlight = 0;
+};
+
+} // namespace testvale
