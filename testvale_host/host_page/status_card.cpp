@@ -1,6 +1,6 @@
 #include "status_card.h"
 
-#include "../frame_timing.h"
+#include <testvale_host/frame_timing.h>
 
 #include <orvan_ui/src/components/buttons.h>
 #include <orvan_ui/src/components/card.h>

@@ -4,7 +4,7 @@
 // roles are computed once, at build time, by the same algorithm (tools/scheme-gen); any
 // other seed is computed when asked.
 
-#include "../../../testvale_host/app_export.h"
+#include <testvale_host/app_export.h>
 #include "hct.h"
 
 #include <QMap>
