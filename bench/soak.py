@@ -9,8 +9,8 @@ Run by scripts/soak (which builds the soak preset and installs bench/soak-tool);
 Processes: everything in the panel's session or below it (a grandchild that outlived its
 parent counts too), the panel itself not. Memory: PSS. Each figure is the least of ten samples
 a second apart, so that a tool run (or a 50 MB answer) that happens to be in flight does not
-count, while anything left behind does. Memory may grow by at most MEMORY_TOLERANCE_MIB
-(allocator caches settling), everything else not at all. The start
+count, while anything left behind does. Memory may grow by at most MEMORY_TOLERANCE_MIB plus
+MEMORY_TOLERANCE_SHARE of its start figure (2 MiB + 5 %), everything else not at all. The start
 figures are taken after a warm-up of a tenth of the run (at least 20 s, at most 60 s).
 """
 
@@ -22,7 +22,11 @@ import sys
 import tempfile
 import time
 
+# Memory may grow by this much plus a share of the start figure: the allocator keeps freed
+# blocks of its own accord (with 50 MB answers the heap it holds moves by a few MiB from one
+# poll to the next), while a leak of anything per poll outgrows it within minutes.
 MEMORY_TOLERANCE_MIB = 2.0
+MEMORY_TOLERANCE_SHARE = 0.05
 MODES = ("hang", "flip", "flood")
 
 
@@ -172,7 +176,7 @@ def main():
         for key in ("processes", "zombies", "fds", "threads", "pss"):
             a, b = start[mode][key], end[mode][key]
             if key == "pss":
-                grew = b > a + MEMORY_TOLERANCE_MIB
+                grew = b > a + MEMORY_TOLERANCE_MIB + MEMORY_TOLERANCE_SHARE * a
                 shown = (f"{a:.1f} MiB", f"{b:.1f} MiB")
             else:
                 grew = b > a
@@ -181,7 +185,8 @@ def main():
             if grew:
                 failed.append(f"{mode}: {key} grew from {shown[0]} to {shown[1]}")
     print()
-    print(f"Each figure: the least of ten samples a second apart. Memory may grow by {MEMORY_TOLERANCE_MIB:g} MiB; the rest not at all.")
+    print(f"Each figure: the least of ten samples a second apart. Memory may grow by {MEMORY_TOLERANCE_MIB:g} MiB"
+          f" + {MEMORY_TOLERANCE_SHARE:.0%} of its start figure; the rest not at all.")
     if failed:
         for f in failed:
             print("soak: FAIL " + f)
