@@ -1,6 +1,7 @@
 #include <orvan_ui/theme.h>
 
 #include <orvan_ui/color/scheme.h>
+#include <orvan_ui/color/seed_scheme.h>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -45,8 +46,8 @@ struct ThemeHolder {
 
 OrvanColorScheme lightScheme()
 {
-    // The seed's fidelity scheme, then the roles the kit fixes.
-    const auto r = color::DynamicScheme::fidelityOf(colors::brand().rgba()).roles();
+    // The seed's fidelity scheme (a build-time table for the kit's seed), then the roles the kit fixes.
+    const auto r = color::fidelityRoles(colors::brand().rgba());
     const auto role = [&r](const char *name) { return QColor::fromRgba(r.value(QString::fromLatin1(name))); };
     OrvanColorScheme s;
     s.primary = role("primary");

@@ -1,4 +1,5 @@
 #include <orvan_ui/color/scheme.h>
+#include <orvan_ui/color/seed_scheme.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -49,6 +50,38 @@ private slots:
             const Hct h = Hct::fromArgb(argb);
             QCOMPARE(Hct::from(h.hue(), h.chroma(), h.tone()).argb(), argb);
         }
+    }
+
+    // The kit's seed comes from a table made at build time: it must be exactly what the
+    // algorithm gives now, role for role, and every other seed still goes to the algorithm.
+    void builtTableIsTheAlgorithmsScheme()
+    {
+        QCOMPARE(builtSeed(), 0xFF6D28D9u);
+        const auto computed = DynamicScheme::fidelityOf(builtSeed()).roles();
+        QMap<QString, Argb> table;
+        for (const SeedRole &r : builtSeedRoles()) {
+            QVERIFY2(!table.contains(QString::fromLatin1(r.name)), r.name);
+            table.insert(QString::fromLatin1(r.name), r.argb);
+        }
+        QCOMPARE(table.keys(), computed.keys());
+        for (auto it = computed.cbegin(); it != computed.cend(); ++it)
+            QCOMPARE(QString::number(table.value(it.key()), 16), QString::number(it.value(), 16));
+        QCOMPARE(fidelityRoles(builtSeed()), computed);
+    }
+
+    void otherSeedsUseTheAlgorithm_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::newRow("blue") << 0xFF0000FFu;
+        QTest::newRow("one step from the kit's seed") << 0xFF6D28D8u;
+        QTest::newRow("green") << 0xFF16A34Au;
+    }
+    void otherSeedsUseTheAlgorithm()
+    {
+        QFETCH(quint32, seed);
+        const auto roles = fidelityRoles(seed);
+        QCOMPARE(roles, DynamicScheme::fidelityOf(seed).roles());
+        QVERIFY(roles.value(QStringLiteral("primaryContainer")) != fidelityRoles(builtSeed()).value(QStringLiteral("primaryContainer")));
     }
 };
 

@@ -1,5 +1,7 @@
 #include <testvale_host/host_page/status_card.h>
 
+#include <testvale_host/frame_timing.h>
+
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/card.h>
 #include <orvan_ui/components/icon.h>
@@ -99,6 +101,12 @@ StatusCard::StatusCard(QWidget *parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(card);
+}
+
+void StatusCard::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    noteStatusCardPainted(); // opt-in start-up timing for scripts/bench
 }
 
 void StatusCard::setRunners(ActionRunner action, StopRunner stop)

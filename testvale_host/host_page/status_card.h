@@ -34,6 +34,9 @@ public:
     void apply(const HostStatus &status, const HostL10n &l10n, bool busy);
     State state() const { return m_state; }
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     State m_state = State::notInstalled;
     ActionRunner m_runAction;
