@@ -249,7 +249,7 @@ QList<Scene> scenes()
     const auto offered = [](TestvaleHostApp *a) { return openDialog(a) != nullptr; };
     const auto dismiss = [](TestvaleHostApp *a) { openDialog(a)->done(orvan::ui::OrvanDialog::dismissed); };
     const auto updateNow = [](TestvaleHostApp *a) { openDialog(a)->findChild<QPushButton *>(QStringLiteral("host-update-now"))->click(); };
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("vi")}) {
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("vi")}) {
         const QString suffix = lang == QLatin1String("vi") ? QStringLiteral("-vi") : QString();
         const QString error = lang == QLatin1String("vi") ? QStringLiteral("Không kết nối được máy chủ cập nhật.")
                                                           : QStringLiteral("The update server cannot be reached.");
