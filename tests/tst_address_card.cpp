@@ -156,8 +156,9 @@ private slots:
         QVERIFY(c->width() <= f.app->width());
         // Every line of it is inside the box it was given.
         const int lineHeight = QFontMetrics(text->font()).lineSpacing();
-        QVERIFY2(text->height() >= 3 * lineHeight, "wrapped onto several lines");
-        QCOMPARE(text->height(), text->heightForWidth(text->width()));
+        // The height settles once the layout has run for the final width (slower under ASan).
+        QTRY_VERIFY2(text->height() >= 3 * lineHeight, "wrapped onto several lines");
+        QTRY_COMPARE(text->height(), text->heightForWidth(text->width()));
         QVERIFY(text->document()->size().height() <= text->height() + 1);
         QVERIFY(c->rows()[1]->y() >= row->geometry().bottom());
     }
