@@ -14,16 +14,9 @@
 
 namespace testsupport {
 
-class MemoryLangStore final : public testvale::HostLangStore {
-public:
-    std::optional<QString> stored = QStringLiteral("en");
-    std::optional<QString> load() override { return stored; }
-    void save(const QString &code) override { stored = code; }
-};
-
 struct AppFixture {
     std::shared_ptr<testvale::SystemHostCli> cli;
-    std::shared_ptr<MemoryLangStore> store = std::make_shared<MemoryLangStore>();
+    std::shared_ptr<testvale::MemoryHostLangStore> store = std::make_shared<testvale::MemoryHostLangStore>(QStringLiteral("en"));
     std::unique_ptr<QWidget> window;
     testvale::TestvaleHostApp *app = nullptr;
     QStringList opened;
