@@ -7,9 +7,14 @@
 #include <functional>
 
 // Opens http, https, mailto and file URLs with the system's default handler.
-class UrlLauncherPlugin {
+class UrlLauncherPlugin final : public orvan::engine::UrlOpenerFacility {
 public:
+    using SystemOpen = std::function<bool(const QUrl &)>;
+    // `open` is the system call, given by tests to see what would open.
+    explicit UrlLauncherPlugin(SystemOpen open = {});
     static void registerWith(orvan::engine::PluginRegistrar *registrar);
-    // The system call, replaceable so tests can see what would open.
-    static std::function<bool(const QUrl &)> &opener();
+    QCoro::Task<bool> launch(QString url) override;
+
+private:
+    SystemOpen m_open;
 };
