@@ -134,7 +134,7 @@ private slots:
         AppFixture f(statusTool(dir.path(), json));
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         QStringList names;
-        for (QWidget *w : f.panel()->children())
+        for (QWidget *w : f.panel()->cards())
             names << w->objectName();
         QCOMPARE(names, children);
     }

@@ -48,11 +48,6 @@ TestvaleHostApp::~TestvaleHostApp()
     m_container.reset();
 }
 
-QList<QLocale> TestvaleHostApp::supportedLocales()
-{
-    return {QLocale(QLocale::English), QLocale(QLocale::Vietnamese)};
-}
-
 void TestvaleHostApp::applyLocale(const QLocale &locale)
 {
     // Qt's own controls follow too.

@@ -28,9 +28,6 @@ public:
     orvan::ui::MessageArea *messageArea() const { return m_messages; }
     HostPage *hostPage() const { return m_page; }
 
-    // The supported locales, in order.
-    static QList<QLocale> supportedLocales();
-
 protected:
     void showEvent(QShowEvent *) override;
     void resizeEvent(QResizeEvent *) override;

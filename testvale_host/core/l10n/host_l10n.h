@@ -28,7 +28,6 @@ public:
     QString retry;
     QString brandSubtitle;
     QString brandNote;
-    QString logoLabel;
 
     // Status and control
     QString controlFailed;
