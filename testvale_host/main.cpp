@@ -46,20 +46,20 @@ TestvaleHostApp::~TestvaleHostApp()
     for (QWidget *w : kids)
         delete w;
     m_container.reset();
+    if (m_builtinVi)
+        QCoreApplication::removeTranslator(m_builtinVi.get());
 }
 
 void TestvaleHostApp::applyLocale(const QLocale &locale)
 {
-    // Qt's own controls follow too.
-    static BuiltinVietnamese *builtin = nullptr;
+    // Qt's own controls follow too, through the root's own translator while it is Vietnamese.
     const bool vietnamese = hostLanguageCode(locale) == QLatin1String("vi");
-    if (vietnamese && !builtin) {
-        builtin = new BuiltinVietnamese(qApp);
-        QCoreApplication::installTranslator(builtin);
-    } else if (!vietnamese && builtin) {
-        QCoreApplication::removeTranslator(builtin);
-        delete builtin;
-        builtin = nullptr;
+    if (vietnamese && !m_builtinVi) {
+        m_builtinVi = std::make_unique<BuiltinVietnamese>();
+        QCoreApplication::installTranslator(m_builtinVi.get());
+    } else if (!vietnamese && m_builtinVi) {
+        QCoreApplication::removeTranslator(m_builtinVi.get());
+        m_builtinVi.reset();
     }
     QLocale::setDefault(locale);
     setLocale(locale);

@@ -11,6 +11,7 @@
 
 namespace testvale {
 
+class BuiltinVietnamese;
 class HostNavigator;
 class HostPage;
 
@@ -39,6 +40,7 @@ private:
     HostNavigator *m_navigator = nullptr;
     orvan::ui::MessageArea *m_messages = nullptr;
     HostPage *m_page = nullptr;
+    std::unique_ptr<BuiltinVietnamese> m_builtinVi;
 };
 
 // Ties every tool run to the engine's pending work, so that the process ends only after the
