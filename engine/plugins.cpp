@@ -1,8 +1,7 @@
 #include <engine/plugins.h>
 
-#include <QCoro/QCoroTimer>
-
-#include <chrono>
+#include <QCoro/QCoroSignal>
+#include <QTimer>
 
 namespace orvan::engine {
 
@@ -23,9 +22,36 @@ MissingPluginError::MissingPluginError(const QString &plugin)
 {
 }
 
-QCoro::Task<void> laterTurn()
+namespace {
+class TurnRelay final : public QObject {
+    Q_OBJECT
+public:
+    bool turned = false;
+    bool viewGone = false;
+signals:
+    void settled();
+};
+} // namespace
+
+QCoro::Task<void> laterTurn(QObject *servedView)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    TurnRelay relay;
+    QTimer::singleShot(0, &relay, [r = &relay] {
+        r->turned = true;
+        emit r->settled();
+    });
+    if (servedView) {
+        QObject::connect(servedView, &QObject::destroyed, &relay, [r = &relay] {
+            r->viewGone = true;
+            emit r->settled();
+        });
+    }
+    // The relay lives in this frame; one of the two always comes.
+    co_await qCoro(&relay, &TurnRelay::settled);
+    if (!relay.turned)
+        throw MissingPluginError(QStringLiteral("a plug-in whose window closed"));
 }
 
 } // namespace orvan::engine
+
+#include "plugins.moc"

@@ -7,6 +7,7 @@
 #include <engine/engine_export.h>
 
 #include <QCoro/QCoroTask>
+#include <QObject>
 #include <QString>
 
 #include <stdexcept>
@@ -59,7 +60,9 @@ public:
     virtual int displayCount() const = 0;
 };
 
-// Completes on a later turn of the UI loop: where a plug-in answers.
-ORVAN_ENGINE_EXPORT QCoro::Task<void> laterTurn();
+// Completes on a later turn of the UI loop: where a plug-in answers. When `servedView` goes
+// first (the window closes), it ends at once with MissingPluginError instead, so no caller
+// waits for an answer that will never come.
+ORVAN_ENGINE_EXPORT QCoro::Task<void> laterTurn(QObject *servedView = nullptr);
 
 } // namespace orvan::engine

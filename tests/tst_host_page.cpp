@@ -34,11 +34,6 @@ QString bilingualTool(const QString &dir, const QString &status)
                                       sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Disk"}, {"level": "warn", "title": "Sleep", "detail": "It may sleep."}, {"level": "fail", "title": "Firewall", "fix": "sudo x"}, {"level": "info", "title": "Wired network"}]})"))));
 }
 
-QString textOf(const AppFixture &f, const QString &name)
-{
-    auto *t = f.find<orvan::ui::OrvanText>(name);
-    return t ? t->text() : QString();
-}
 } // namespace
 
 class TestHostPage : public QObject {

@@ -81,21 +81,6 @@ QStringList actionsRun(const QString &dir)
     return out;
 }
 
-QString textOf(const AppFixture &f, const QString &name)
-{
-    auto *t = f.find<orvan::ui::OrvanText>(name);
-    return t ? t->text() : QString();
-}
-
-QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
-{
-    QList<orvan::ui::OrvanToast *> shown;
-    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
-        if (t->isVisible())
-            shown << t;
-    return shown;
-}
-
 orvan::ui::OrvanDialog *openDialog()
 {
     for (QWidget *w : QApplication::allWidgets())

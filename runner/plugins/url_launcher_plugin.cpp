@@ -2,20 +2,20 @@
 
 #include <QDesktopServices>
 
-UrlLauncherPlugin::UrlLauncherPlugin(SystemOpen open)
+UrlLauncherPlugin::UrlLauncherPlugin(SystemOpen open, QWidget *view)
     : m_open(open ? std::move(open) : SystemOpen([](const QUrl &url) { return QDesktopServices::openUrl(url); }))
+    , m_view(view)
 {
 }
 
 void UrlLauncherPlugin::registerWith(orvan::engine::PluginRegistrar *registrar)
 {
-    registrar->publish(std::make_shared<UrlLauncherPlugin>());
+    registrar->publish(std::make_shared<UrlLauncherPlugin>(UrlLauncherPlugin::SystemOpen(), registrar->view()));
 }
 
 QCoro::Task<bool> UrlLauncherPlugin::launch(QString text)
 {
-    // The plug-in object is held by the registry and by whoever called: it outlives the call.
-    co_await orvan::engine::laterTurn();
+    co_await orvan::engine::laterTurn(m_view);
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
         throw orvan::engine::PluginError(QStringLiteral("INVALID_URL"), QStringLiteral("not a valid URL: %1").arg(text));

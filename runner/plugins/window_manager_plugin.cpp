@@ -12,14 +12,14 @@ void WindowManagerPlugin::registerWith(orvan::engine::PluginRegistrar *registrar
 
 QCoro::Task<void> WindowManagerPlugin::ensureInitialized()
 {
-    co_await orvan::engine::laterTurn();
+    co_await orvan::engine::laterTurn(m_view);
     if (!m_window && m_view)
         m_window = m_view->window();
 }
 
 QCoro::Task<void> WindowManagerPlugin::setFullScreen(bool wanted)
 {
-    co_await orvan::engine::laterTurn();
+    co_await orvan::engine::laterTurn(m_view);
     QWidget *w = m_window ? m_window.data() : (m_view ? m_view->window() : nullptr);
     if (!w)
         throw orvan::engine::PluginError(QStringLiteral("NO_WINDOW"), QStringLiteral("no main window"));

@@ -10,6 +10,9 @@
 #include <testvale_host/host_page/panel.h>
 #include <testvale_host/main.h>
 
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+
 #include <QWidget>
 
 namespace testsupport {
@@ -56,6 +59,23 @@ struct AppFixture {
         return window->findChild<T *>(name);
     }
 };
+
+// The toasts on screen, oldest first.
+inline QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
+{
+    QList<orvan::ui::OrvanToast *> shown;
+    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+        if (t->isVisible())
+            shown << t;
+    return shown;
+}
+
+// The text of the kit text view named `name`; empty when there is none.
+inline QString textOf(const AppFixture &f, const QString &name)
+{
+    auto *t = f.find<orvan::ui::OrvanText>(name);
+    return t ? t->text() : QString();
+}
 
 // A tool whose status answer is `json`; doctor and update checks answer plainly.
 inline QString statusTool(const QString &dir, const QString &json)
