@@ -17,15 +17,15 @@ Project Project::defaultProject()
 
 ViewController::ViewController(Project project, QWidget *parent)
     : QWidget(parent)
+    , PluginRegistry(this)
     , m_project(std::move(project))
-    , m_messenger(new Messenger(this))
     , m_appView(new QWidget(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_appView);
     m_host.view = m_appView;
-    m_host.messenger = m_messenger;
+    m_host.plugins = this;
     QTimer::singleShot(0, this, &ViewController::startApp);
 }
 
@@ -35,16 +35,6 @@ ViewController::~ViewController()
     // the process ends, as plug-in code usually does.
     delete m_appView;
     m_appView = nullptr;
-}
-
-PluginRegistrar *ViewController::registrarForPlugin(const QString &key)
-{
-    if (m_registrars.contains(key))
-        qFatal("plug-in %s registered twice", qPrintable(key));
-    auto registrar = std::make_shared<PluginRegistrar>(m_messenger, this);
-    m_registrars.insert(key, registrar);
-    m_order << key;
-    return registrar.get();
 }
 
 void ViewController::startApp()

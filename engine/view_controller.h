@@ -28,9 +28,6 @@ public:
     explicit ViewController(Project project = Project::defaultProject(), QWidget *parent = nullptr);
     ~ViewController() override;
 
-    PluginRegistrar *registrarForPlugin(const QString &key) override;
-    QStringList registeredPlugins() const { return m_order; }
-    Messenger *messenger() const { return m_messenger; }
     QString loadError() const { return m_loadError; }
 
 signals:
@@ -41,12 +38,9 @@ private:
     void startApp();
 
     Project m_project;
-    Messenger *m_messenger;
     QWidget *m_appView;
     AppHost m_host;
     QLibrary m_library;
-    QMap<QString, std::shared_ptr<PluginRegistrar>> m_registrars;
-    QStringList m_order;
     QString m_loadError;
 };
 

@@ -1,7 +1,6 @@
 #pragma once
 
-// The one way this codebase waits for something to end: a child process, a dialog, the answer
-// of a method channel.
+// The one way this codebase waits for something to end: a child process, a dialog, a page.
 //
 //     state::SignalWait ended(proc, &QProcess::stateChanged,
 //                             [p = proc] { return p->state() == QProcess::NotRunning; });

@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         auto cli = std::make_shared<SystemHostCli>(tool, testsupport::trustAll);
         ov.push_back(hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }));
     }
-    auto store = std::make_shared<testsupport::MemoryLangStore>();
+    auto store = std::make_shared<testvale::MemoryHostLangStore>(QStringLiteral("en"));
     ov.push_back(hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }));
     ov.push_back(hostStatusPollIntervalProvider.overrideWithValue(std::chrono::milliseconds(200)));
 

@@ -41,15 +41,6 @@ QStringList rowTexts(const AddressCard *c)
     return out;
 }
 
-QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
-{
-    QList<orvan::ui::OrvanToast *> shown;
-    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
-        if (t->isVisible())
-            shown << t;
-    return shown;
-}
-
 ProjectionPage *topProjection(const AppFixture &f)
 {
     return qobject_cast<ProjectionPage *>(f.app->navigator()->topRoute());

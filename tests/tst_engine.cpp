@@ -1,77 +1,82 @@
 #include <support/await.h>
 
-#include <engine/method_channel.h>
+#include <engine/plugin_registry.h>
 
 #include <QTest>
+#include <QThread>
 
 using namespace orvan::engine;
 using namespace testsupport;
 
+namespace {
+
+// A URL opener that answers on a later turn, as the runner's does, and notes where it ran.
+class EchoOpener final : public UrlOpenerFacility {
+public:
+    bool *ranInsideCall = nullptr;
+    const bool *insideCall = nullptr;
+    QCoro::Task<bool> launch(QString url) override
+    {
+        co_await laterTurn();
+        *ranInsideCall = *insideCall;
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            throw PluginError(QStringLiteral("THREAD"), QStringLiteral("answered off the UI thread"));
+        if (url == QLatin1String("fail"))
+            throw PluginError(QStringLiteral("INVALID_URL"), QStringLiteral("bad"));
+        co_return url == QLatin1String("yes");
+    }
+};
+
+class OneDisplay final : public DisplayEnumerator {
+public:
+    int displayCount() const override { return 1; }
+};
+
+} // namespace
+
 class TestEngine : public QObject {
     Q_OBJECT
 private slots:
-    void callWithoutPluginFailsDistinctly()
+    void pluginsAreFoundByInterfaceInRegistrationOrder()
     {
-        Messenger m;
-        MethodChannel channel(&m, QStringLiteral("nobody"));
-        QVERIFY_THROWS_EXCEPTION(MissingPluginError, await(channel.invokeMethod(QStringLiteral("x"))));
-        channel.setMethodCallHandler([](const MethodCall &, std::shared_ptr<MethodResult> r) { r->notImplemented(); });
-        QVERIFY_THROWS_EXCEPTION(MissingPluginError, await(channel.invokeMethod(QStringLiteral("x"))));
-        MethodChannel detached(nullptr, QStringLiteral("none"));
-        QVERIFY_THROWS_EXCEPTION(MissingPluginError, await(detached.invokeMethod(QStringLiteral("x"))));
+        PluginRegistry registry;
+        QVERIFY(!registry.plugin<UrlOpenerFacility>());
+        registry.registrarForPlugin(QStringLiteral("DisplayEnumeratorPlugin"))->publish(std::make_shared<OneDisplay>());
+        auto first = std::make_shared<EchoOpener>();
+        registry.registrarForPlugin(QStringLiteral("UrlLauncherPlugin"))->publish(first);
+        registry.registrarForPlugin(QStringLiteral("SecondOpener"))->publish(std::make_shared<EchoOpener>());
+        QCOMPARE(registry.registeredPlugins(), (QStringList{"DisplayEnumeratorPlugin", "UrlLauncherPlugin", "SecondOpener"}));
+        QCOMPARE(registry.plugin<UrlOpenerFacility>(), first);
+        QVERIFY(!registry.plugin<WindowManagerFacility>()); // nobody registered one
     }
 
     void answersArriveLaterOnTheSameThread()
     {
-        Messenger m;
-        MethodChannel channel(&m, QStringLiteral("echo"));
         bool insideCall = false;
-        bool handlerRanInsideCall = false;
-        channel.setMethodCallHandler([&](const MethodCall &call, std::shared_ptr<MethodResult> r) {
-            handlerRanInsideCall = insideCall;
-            QCOMPARE(QThread::currentThread(), QCoreApplication::instance()->thread());
-            r->success(QVariantMap{{QStringLiteral("method"), call.method}, {QStringLiteral("args"), call.arguments}});
-        });
+        bool ranInsideCall = true;
+        EchoOpener opener;
+        opener.insideCall = &insideCall;
+        opener.ranInsideCall = &ranInsideCall;
         insideCall = true;
-        auto task = channel.invokeMethod(QStringLiteral("ping"), QVariantList{1, true, QStringLiteral("ö")});
+        auto task = opener.launch(QStringLiteral("yes"));
         insideCall = false;
-        const QVariant answer = *await(std::move(task));
-        QVERIFY(!handlerRanInsideCall);
-        QCOMPARE(answer.toMap().value(QStringLiteral("method")).toString(), QStringLiteral("ping"));
-        QCOMPARE(answer.toMap().value(QStringLiteral("args")).toList().size(), 3);
+        QCOMPARE(*await(std::move(task)), true);
+        QVERIFY(!ranInsideCall);
     }
 
-    void errorsAndDroppedCallsReachTheCaller()
+    void errorsReachTheCallerWithTheirCode()
     {
-        Messenger m;
-        MethodChannel channel(&m, QStringLiteral("c"));
-        channel.setMethodCallHandler([](const MethodCall &call, std::shared_ptr<MethodResult> r) {
-            if (call.method == QLatin1String("fail"))
-                r->error(QStringLiteral("INVALID_URL"), QStringLiteral("bad"));
-            // "drop": the result goes away unanswered
-        });
+        bool insideCall = false;
+        bool ranInsideCall = false;
+        EchoOpener opener;
+        opener.insideCall = &insideCall;
+        opener.ranInsideCall = &ranInsideCall;
         try {
-            await(channel.invokeMethod(QStringLiteral("fail")));
+            await(opener.launch(QStringLiteral("fail")));
             QFAIL("no error");
-        } catch (const ChannelError &e) {
+        } catch (const PluginError &e) {
             QCOMPARE(e.code, QStringLiteral("INVALID_URL"));
         }
-        QVERIFY_THROWS_EXCEPTION(ChannelError, await(channel.invokeMethod(QStringLiteral("drop"))));
-    }
-
-    void onlyPlainValuesCross()
-    {
-        QVERIFY(isPlainValue(QVariantMap{{QStringLiteral("a"), QVariantList{1, 2.5, QStringLiteral("x"), false}}}));
-        QVERIFY(!isPlainValue(QVariant::fromValue(static_cast<QObject *>(this))));
-        Messenger m;
-        MethodChannel channel(&m, QStringLiteral("c"));
-        bool called = false;
-        channel.setMethodCallHandler([&](const MethodCall &, std::shared_ptr<MethodResult> r) {
-            called = true;
-            r->success();
-        });
-        QVERIFY_THROWS_EXCEPTION(ChannelError, await(channel.invokeMethod(QStringLiteral("x"), QVariant::fromValue(QSize(1, 1)))));
-        QVERIFY(!called);
     }
 };
 

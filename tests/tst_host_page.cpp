@@ -34,11 +34,6 @@ QString bilingualTool(const QString &dir, const QString &status)
                                       sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Disk"}, {"level": "warn", "title": "Sleep", "detail": "It may sleep."}, {"level": "fail", "title": "Firewall", "fix": "sudo x"}, {"level": "info", "title": "Wired network"}]})"))));
 }
 
-QString textOf(const AppFixture &f, const QString &name)
-{
-    auto *t = f.find<orvan::ui::OrvanText>(name);
-    return t ? t->text() : QString();
-}
 } // namespace
 
 class TestHostPage : public QObject {
@@ -134,7 +129,7 @@ private slots:
         AppFixture f(statusTool(dir.path(), json));
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         QStringList names;
-        for (QWidget *w : f.panel()->children())
+        for (QWidget *w : f.panel()->cards())
             names << w->objectName();
         QCOMPARE(names, children);
     }

@@ -14,13 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class MemoryLangStore final : public HostLangStore {
-public:
-    std::optional<QString> stored;
-    std::optional<QString> load() override { return stored; }
-    void save(const QString &code) override { stored = code; }
-};
-
 // A container around a fixture tool, with a poll period chosen by the test.
 std::unique_ptr<state::ProviderContainer> containerFor(const QString &toolPath, std::chrono::milliseconds poll = 1h,
                                                        state::RetryPolicy retry = state::RetryPolicy::none(),
@@ -28,8 +21,7 @@ std::unique_ptr<state::ProviderContainer> containerFor(const QString &toolPath, 
 {
     auto cli = std::make_shared<SystemHostCli>(toolPath, trustAll, standinLauncher());
     cli->setLimits(limits);
-    auto store = std::make_shared<MemoryLangStore>();
-    store->stored = QStringLiteral("en");
+    auto store = std::make_shared<MemoryHostLangStore>(QStringLiteral("en"));
     std::vector<state::Override> ov{
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),

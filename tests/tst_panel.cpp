@@ -1,7 +1,6 @@
 #include <support/app_fixture.h>
 #include <support/text_checks.h>
 
-#include <testvale_host/platform/url_opener.h>
 #include <testvale_host/host_page/footer.h>
 #include <testvale_host/host_page/machine_check_row.h>
 #include <testvale_host/host_page/settings_card.h>
@@ -80,21 +79,6 @@ QStringList actionsRun(const QString &dir)
         if (c.size() == 3 && c[2] != QLatin1String("status"))
             out << c[2];
     return out;
-}
-
-QString textOf(const AppFixture &f, const QString &name)
-{
-    auto *t = f.find<orvan::ui::OrvanText>(name);
-    return t ? t->text() : QString();
-}
-
-QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
-{
-    QList<orvan::ui::OrvanToast *> shown;
-    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
-        if (t->isVisible())
-            shown << t;
-    return shown;
 }
 
 orvan::ui::OrvanDialog *openDialog()
@@ -530,9 +514,8 @@ private slots:
         QTemporaryDir dir;
         const QString json = QStringLiteral("{\"installed\": false, \"running\": %1, \"responding\": %1, \"logDir\": \"%2\"}")
                                  .arg(responding ? "true" : "false", logDir);
-        QStringList opened;
-        setPlatformUrlOpener([&](const QString &u) { opened << u; });
         AppFixture f(statusTool(dir.path(), json));
+        const QStringList &opened = f.opened; // the fixture's opener keeps what it was given
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         QTest::mouseClick(f.find("host-user-guide"), Qt::LeftButton);
         QTest::mouseClick(f.find("host-website"), Qt::LeftButton);
@@ -545,7 +528,6 @@ private slots:
         if (!logs.isEmpty())
             expected << logs;
         QCOMPARE(opened, expected);
-        setPlatformUrlOpener([](const QString &) {});
     }
 
     void languageButtonSwitchesEveryTextAtOnce()

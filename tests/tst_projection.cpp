@@ -4,7 +4,7 @@
 #include <testvale_host/branding.h>
 #include <testvale_host/core/l10n/host_l10n.h>
 #include <testvale_host/navigator.h>
-#include <testvale_host/platform/platform_channels.h>
+#include <testvale_host/platform/plugins.h>
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/projection/qr_code_view.h>
 
@@ -13,9 +13,10 @@
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
 
-#include <engine/method_channel.h>
+#include <engine/plugin_registry.h>
 #include <engine/view_controller.h>
 #include <runner/main_window.h>
+#include <state/signal_wait.h>
 
 #include <QAccessible>
 #include <QApplication>
@@ -67,34 +68,58 @@ const QString runningStatus = QStringLiteral(
     "{\"installed\": true, \"running\": true, \"responding\": true, \"port\": 8080, \"cliVersion\": \"2.0.3\", "
     "\"urls\": [\"http://127.0.0.1:8080\"], \"rootExists\": true}");
 
-// A window manager on the far side of the channel that records each request and answers when
-// told to.
-struct FakeWindowManager {
-    Messenger messenger;
+// One answer the test gives by hand.
+class AnswerGate final : public QObject {
+    Q_OBJECT
+public:
+    bool answered = false;
+    void success()
+    {
+        answered = true;
+        emit done();
+    }
+signals:
+    void done();
+};
+
+// A window manager plug-in that records each request and answers when told to.
+class FakeWindowManager final : public WindowManagerFacility {
+public:
     QList<bool> requests;
-    QList<std::shared_ptr<MethodResult>> pending;
+    QList<std::shared_ptr<AnswerGate>> pending;
     bool answerAtOnce = true;
     QString failOn; // "on" or "off": answer that request with an error
 
-    FakeWindowManager()
+    QCoro::Task<void> ensureInitialized() override { co_await laterTurn(); }
+    QCoro::Task<void> setFullScreen(bool on) override
     {
-        MethodChannel(&messenger, QStringLiteral("window_manager"))
-            .setMethodCallHandler([this](const MethodCall &call, std::shared_ptr<MethodResult> result) {
-                if (call.method != QLatin1String("setFullScreen"))
-                    return result->notImplemented();
-                const bool on = call.arguments.toMap().value(QStringLiteral("isFullScreen")).toBool();
-                requests << on;
-                if (failOn == (on ? QLatin1String("on") : QLatin1String("off")))
-                    return result->error(QStringLiteral("WM_FAILED"), QStringLiteral("the window manager said no"));
-                if (answerAtOnce)
-                    result->success();
-                else
-                    pending << result;
-            });
-        setPlatformMessenger(&messenger);
+        co_await laterTurn();
+        requests << on;
+        if (failOn == (on ? QLatin1String("on") : QLatin1String("off")))
+            throw PluginError(QStringLiteral("WM_FAILED"), QStringLiteral("the window manager said no"));
+        if (answerAtOnce)
+            co_return;
+        auto gate = std::make_shared<AnswerGate>();
+        pending << gate;
+        state::SignalWait answered(gate.get(), &AnswerGate::done, [g = gate.get()] { return g->answered; });
+        const bool ok = co_await answered;
+        Q_UNUSED(ok);
     }
-    ~FakeWindowManager() { setPlatformMessenger(nullptr); }
+
+    std::vector<state::Override> overrides(const std::shared_ptr<FakeWindowManager> &self)
+    {
+        std::vector<state::Override> o;
+        o.push_back(hostWindowManagerProvider.overrideWithValue(std::shared_ptr<WindowManagerFacility>(self)));
+        return o;
+    }
 };
+
+// A fixture whose window manager is `wm`.
+std::unique_ptr<AppFixture> fixtureWith(const QString &tool, const std::shared_ptr<FakeWindowManager> &wm)
+{
+    return std::make_unique<AppFixture>(tool, QStringLiteral("en"), std::chrono::hours(1), state::RetryPolicy::none(),
+                                        wm->overrides(wm));
+}
 
 // Projects `urls` and raises the flag once the projection is over.
 QCoro::Task<> projectAndFlag(QPointer<QWidget> context, QStringList urls, bool *flag)
@@ -109,7 +134,7 @@ QCoro::Task<> projectAndKeepError(QPointer<QWidget> context, QStringList urls, Q
     try {
         co_await showProjection(context, urls);
         *error = QStringLiteral("none");
-    } catch (const ChannelError &e) {
+    } catch (const PluginError &e) {
         *error = e.code;
     }
 }
@@ -672,9 +697,11 @@ private slots:
     void projectionAsksFullScreenShowsThePageAndLeavesFullScreen()
     {
         QTemporaryDir dir;
-        AppFixture f(statusTool(dir.path(), runningStatus));
-        FakeWindowManager wm;
+        auto fake = std::make_shared<FakeWindowManager>();
+        FakeWindowManager &wm = *fake;
         wm.answerAtOnce = false;
+        auto fixture = fixtureWith(statusTool(dir.path(), runningStatus), fake);
+        AppFixture &f = *fixture;
         bool done = false;
         auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")}, &done);
         // The page is up at once, while the request for full screen is still unanswered.
@@ -709,26 +736,31 @@ private slots:
     {
         QFETCH(bool, messenger);
         QTemporaryDir dir;
-        AppFixture f(statusTool(dir.path(), runningStatus));
-        Messenger empty;
-        setPlatformMessenger(messenger ? &empty : nullptr);
-        awaitVoid(_setFullScreen(true));
+        // A runner without the plug-in: a registry that has another one only.
+        PluginRegistry registry;
+        registry.registrarForPlugin(QStringLiteral("DisplayEnumeratorPlugin"));
+        AppFixture f(statusTool(dir.path(), runningStatus), QStringLiteral("en"), std::chrono::hours(1),
+                     state::RetryPolicy::none(), messenger ? pluginOverrides(registry) : std::vector<state::Override>{});
+        const auto windowManager = f.container()->read(hostWindowManagerProvider);
+        QVERIFY_THROWS_EXCEPTION(MissingPluginError, requireWindowManager(windowManager));
+        awaitVoid(_setFullScreen(windowManager, true));
         bool done = false;
         auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080")}, &done);
         QVERIFY(topProjection(f));
         QTest::qWait(20);
         topProjection(f)->_close();
         QTRY_VERIFY(done);
-        setPlatformMessenger(nullptr);
     }
 
     void otherWindowManagerErrorsReachTheCallerOnlyWhenLeaving()
     {
         QTemporaryDir dir;
-        AppFixture f(statusTool(dir.path(), runningStatus));
         {
-            FakeWindowManager wm;
+            auto fake = std::make_shared<FakeWindowManager>();
+            FakeWindowManager &wm = *fake;
             wm.failOn = QStringLiteral("on");
+            auto fixture = fixtureWith(statusTool(dir.path(), runningStatus), fake);
+            AppFixture &f = *fixture;
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not switch full screen")));
             bool done = false;
             auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080")}, &done);
@@ -738,8 +770,11 @@ private slots:
             QTRY_VERIFY(done);
         }
         {
-            FakeWindowManager wm;
+            auto fake = std::make_shared<FakeWindowManager>();
+            FakeWindowManager &wm = *fake;
             wm.failOn = QStringLiteral("off");
+            auto fixture = fixtureWith(statusTool(dir.path(), runningStatus), fake);
+            AppFixture &f = *fixture;
             QString error;
             auto task = projectAndKeepError(f.app, {QStringLiteral("http://127.0.0.1:8080")}, &error);
             QTRY_VERIFY(topProjection(f));
@@ -838,7 +873,7 @@ private slots:
         QVERIFY(page && page->isVisible());
         QCOMPARE(page->size(), app->navigator()->size());
         // Asking again while full screen leaves it full screen.
-        awaitVoid(_setFullScreen(true));
+        awaitVoid(_setFullScreen(app->container()->read(hostWindowManagerProvider), true));
         QTest::qWait(50);
         QVERIFY(w.isFullScreen());
         page->_close();

@@ -73,27 +73,24 @@ private slots:
     {
         MainWindow w;
         w.awakeFromNib();
+        QVERIFY(std::dynamic_pointer_cast<UrlLauncherPlugin>(w.viewController()->plugin<orvan::engine::UrlOpenerFacility>()));
         QStringList opened;
         bool answer = true;
-        UrlLauncherPlugin::opener() = [&](const QUrl &u) {
+        UrlLauncherPlugin plugin([&](const QUrl &u) {
             opened << u.toString();
             return answer;
-        };
-        MethodChannel channel(w.viewController()->messenger(), QStringLiteral("url_launcher"));
-        const auto launch = [&](const QString &url) {
-            return await(channel.invokeMethod(QStringLiteral("launch"), QVariantMap{{QStringLiteral("url"), url}}))->toBool();
-        };
+        });
+        const auto launch = [&](const QString &url) { return *await(plugin.launch(url)); };
         QCOMPARE(launch(QStringLiteral("http://localhost:8080/setup")), true);
         answer = false;
         QCOMPARE(launch(QStringLiteral("mailto:hotro@orvan.vn")), false);
         try {
             launch(QStringLiteral("not a url at all"));
             QFAIL("an invalid URL was accepted");
-        } catch (const ChannelError &e) {
+        } catch (const orvan::engine::PluginError &e) {
             QCOMPARE(e.code, QStringLiteral("INVALID_URL"));
         }
         QCOMPARE(opened, (QStringList{"http://localhost:8080/setup", "mailto:hotro@orvan.vn"}));
-        UrlLauncherPlugin::opener() = [](const QUrl &) { return false; };
     }
 
     void fullScreenIsSetNotToggled()
@@ -102,15 +99,15 @@ private slots:
         w.awakeFromNib();
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        MethodChannel channel(w.viewController()->messenger(), QStringLiteral("window_manager"));
-        await(channel.invokeMethod(QStringLiteral("ensureInitialized")));
-        const QVariantMap on{{QStringLiteral("isFullScreen"), true}};
-        await(channel.invokeMethod(QStringLiteral("setFullScreen"), on));
+        auto wm = w.viewController()->plugin<orvan::engine::WindowManagerFacility>();
+        QVERIFY(wm);
+        awaitVoid(wm->ensureInitialized());
+        awaitVoid(wm->setFullScreen(true));
         QTRY_VERIFY(w.isFullScreen());
-        await(channel.invokeMethod(QStringLiteral("setFullScreen"), on));
+        awaitVoid(wm->setFullScreen(true));
         QTest::qWait(50);
         QVERIFY(w.isFullScreen());
-        await(channel.invokeMethod(QStringLiteral("setFullScreen"), QVariantMap{{QStringLiteral("isFullScreen"), false}}));
+        awaitVoid(wm->setFullScreen(false));
         QTRY_VERIFY(!w.isFullScreen());
     }
 

@@ -367,11 +367,7 @@ private slots:
         auto cli = std::make_shared<SystemHostCli>(tool);
         state::ProviderContainer c({hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
                                     hostLangStoreProvider.overrideWith([](state::Ref) -> std::shared_ptr<HostLangStore> {
-                                        struct En final : HostLangStore {
-                                            std::optional<QString> load() override { return QStringLiteral("en"); }
-                                            void save(const QString &) override {}
-                                        };
-                                        return std::make_shared<En>();
+                                        return std::make_shared<MemoryHostLangStore>(QStringLiteral("en"));
                                     })},
                                    state::RetryPolicy::standard(0.001));
         QObject owner;

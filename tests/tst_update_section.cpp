@@ -110,19 +110,7 @@ class TestUpdateSection : public QObject {
     }
 
     static UpdateSection *section(const AppFixture &f) { return f.find<UpdateSection>(QStringLiteral("host-update-section")); }
-    static QString text(const AppFixture &f, const char *name)
-    {
-        auto *t = f.find<orvan::ui::OrvanText>(QString::fromLatin1(name));
-        return t ? t->text() : QString();
-    }
-    QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
-    {
-        QList<orvan::ui::OrvanToast *> shown;
-        for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
-            if (t->isVisible())
-                shown << t;
-        return shown;
-    }
+    static QString text(const AppFixture &f, const char *name) { return textOf(f, QString::fromLatin1(name)); }
     int calls(const QString &what) const
     {
         int n = 0;

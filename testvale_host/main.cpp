@@ -1,10 +1,9 @@
-#include <testvale_host/platform/url_opener.h>
 #include <testvale_host/main.h>
 
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/l10n/builtin_vi.h>
 #include <testvale_host/navigator.h>
-#include <testvale_host/platform/platform_channels.h>
+#include <testvale_host/platform/plugins.h>
 
 #include <orvan_ui/theme.h>
 
@@ -47,25 +46,20 @@ TestvaleHostApp::~TestvaleHostApp()
     for (QWidget *w : kids)
         delete w;
     m_container.reset();
-}
-
-QList<QLocale> TestvaleHostApp::supportedLocales()
-{
-    return {QLocale(QLocale::English), QLocale(QLocale::Vietnamese)};
+    if (m_builtinVi)
+        QCoreApplication::removeTranslator(m_builtinVi.get());
 }
 
 void TestvaleHostApp::applyLocale(const QLocale &locale)
 {
-    // Qt's own controls follow too.
-    static BuiltinVietnamese *builtin = nullptr;
+    // Qt's own controls follow too, through the root's own translator while it is Vietnamese.
     const bool vietnamese = hostLanguageCode(locale) == QLatin1String("vi");
-    if (vietnamese && !builtin) {
-        builtin = new BuiltinVietnamese(qApp);
-        QCoreApplication::installTranslator(builtin);
-    } else if (!vietnamese && builtin) {
-        QCoreApplication::removeTranslator(builtin);
-        delete builtin;
-        builtin = nullptr;
+    if (vietnamese && !m_builtinVi) {
+        m_builtinVi = std::make_unique<BuiltinVietnamese>();
+        QCoreApplication::installTranslator(m_builtinVi.get());
+    } else if (!vietnamese && m_builtinVi) {
+        QCoreApplication::removeTranslator(m_builtinVi.get());
+        m_builtinVi.reset();
     }
     QLocale::setDefault(locale);
     setLocale(locale);
@@ -96,20 +90,19 @@ void keepProcessWhileRunsAreUnderWay()
 
 namespace {
 
-QCoro::Task<> startApp(QPointer<QWidget> view, QPointer<orvan::engine::Messenger> messenger)
+QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plugins,
+                       std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager)
 {
     keepProcessWhileRunsAreUnderWay();
-    setPlatformMessenger(messenger);
-    setPlatformUrlOpener([](const QString &url) { UrlOpener::open(url); });
     orvan::ui::OrvanTheme::loadFonts();
     try {
-        co_await WindowManager::ensureInitialized();
+        co_await requireWindowManager(windowManager).ensureInitialized();
     } catch (const std::exception &e) {
         qWarning("window manager not ready: %s", e.what());
     }
     if (!view)
         co_return;
-    auto *root = new TestvaleHostApp(std::make_unique<state::ProviderContainer>(), view);
+    auto *root = new TestvaleHostApp(std::make_unique<state::ProviderContainer>(std::move(plugins)), view);
     auto *layout = view->layout() ? view->layout() : new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
@@ -122,5 +115,11 @@ QCoro::Task<> startApp(QPointer<QWidget> view, QPointer<orvan::engine::Messenger
 
 extern "C" void orvan_app_main(orvan::engine::AppHost *host)
 {
-    testvale::startApp(host->view, host->messenger);
+    std::vector<state::Override> plugins;
+    std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager;
+    if (host->plugins) {
+        plugins = testvale::pluginOverrides(*host->plugins);
+        windowManager = host->plugins->plugin<orvan::engine::WindowManagerFacility>();
+    }
+    testvale::startApp(host->view, std::move(plugins), std::move(windowManager));
 }

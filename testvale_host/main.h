@@ -11,6 +11,7 @@
 
 namespace testvale {
 
+class BuiltinVietnamese;
 class HostNavigator;
 class HostPage;
 
@@ -28,9 +29,6 @@ public:
     orvan::ui::MessageArea *messageArea() const { return m_messages; }
     HostPage *hostPage() const { return m_page; }
 
-    // The supported locales, in order.
-    static QList<QLocale> supportedLocales();
-
 protected:
     void showEvent(QShowEvent *) override;
     void resizeEvent(QResizeEvent *) override;
@@ -42,6 +40,7 @@ private:
     HostNavigator *m_navigator = nullptr;
     orvan::ui::MessageArea *m_messages = nullptr;
     HostPage *m_page = nullptr;
+    std::unique_ptr<BuiltinVietnamese> m_builtinVi;
 };
 
 // Ties every tool run to the engine's pending work, so that the process ends only after the

@@ -200,20 +200,30 @@ QCoro::Task<std::optional<int>> awaitDialog(QPointer<OrvanDialog> dialog)
     if (!dialog)
         co_return std::nullopt;
     Relay relay;
-    QObject::connect(dialog.data(), &QDialog::finished, &relay, [r = &relay](int code) {
-        r->answer = code > 0 ? std::optional<int>(code) : std::nullopt; // answers are 1, 2, ...; the rest dismiss
-        r->done = true;
-        emit r->settled();
-    });
-    QObject::connect(dialog.data(), &QObject::destroyed, &relay, [r = &relay] {
-        r->done = true;
-        emit r->settled();
-    });
+    QObject::connect(
+        dialog.data(), &QDialog::finished, &relay,
+        [r = &relay](int code) {
+            if (r->done)
+                return;
+            r->answer = code > 0 ? std::optional<int>(code) : std::nullopt; // answers are 1, 2, ...; the rest dismiss
+            r->done = true;
+            emit r->settled();
+        });
+    QObject::connect(
+        dialog.data(), &QObject::destroyed, &relay,
+        [r = &relay] {
+            if (r->done)
+                return;
+            r->done = true;
+            emit r->settled();
+        });
     // Shown, not opened: it is an overlay inside the window, so window modality has no part
     // in it (the scrim takes every click, Tab stays inside).
     dialog->show();
-    while (!relay.done) {
-        auto s = co_await qCoro(&relay, &Relay::settled, std::chrono::seconds(1));
+    // The relay lives in this frame and settles exactly once, so no timeout is needed; both
+    // ends come through it.
+    if (!relay.done) {
+        auto s = co_await qCoro(&relay, &Relay::settled);
         Q_UNUSED(s);
     }
     co_return relay.answer;

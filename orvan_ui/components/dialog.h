@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include <optional>
+#include <type_traits>
 
 class QPushButton;
 class QVBoxLayout;
@@ -31,6 +32,12 @@ public:
     void addContent(QWidget *content);
     // An action that closes the dialog with `answer` (1 or more).
     void addAction(QPushButton *button, int answer);
+    template<class Answer>
+        requires std::is_enum_v<Answer>
+    void addAction(QPushButton *button, Answer answer)
+    {
+        addAction(button, static_cast<int>(answer));
+    }
     // The action Return presses when focus is on none of them (the first one by default).
     void setDefaultAction(QPushButton *button);
     QWidget *card() const { return m_card; }
@@ -58,5 +65,17 @@ private:
 // Opens the dialog (never exec) and waits for it: the answer of the action pressed, or
 // nothing when it was dismissed or destroyed.
 ORVAN_UI_EXPORT QCoro::Task<std::optional<int>> awaitDialog(QPointer<OrvanDialog> dialog);
+
+// The same with named answers: `Answer` is an enumeration whose values are 1 or more, given
+// to addAction as they are.
+template<class Answer>
+QCoro::Task<std::optional<Answer>> awaitAnswer(QPointer<OrvanDialog> dialog)
+{
+    static_assert(std::is_enum_v<Answer>);
+    const std::optional<int> code = co_await awaitDialog(dialog);
+    if (!code)
+        co_return std::nullopt;
+    co_return static_cast<Answer>(*code);
+}
 
 } // namespace orvan::ui

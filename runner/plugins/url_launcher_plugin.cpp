@@ -2,22 +2,22 @@
 
 #include <QDesktopServices>
 
-std::function<bool(const QUrl &)> &UrlLauncherPlugin::opener()
+UrlLauncherPlugin::UrlLauncherPlugin(SystemOpen open, QWidget *view)
+    : m_open(open ? std::move(open) : SystemOpen([](const QUrl &url) { return QDesktopServices::openUrl(url); }))
+    , m_view(view)
 {
-    static std::function<bool(const QUrl &)> open = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
-    return open;
 }
 
 void UrlLauncherPlugin::registerWith(orvan::engine::PluginRegistrar *registrar)
 {
-    orvan::engine::MethodChannel(registrar->messenger(), QStringLiteral("url_launcher"))
-        .setMethodCallHandler([](const orvan::engine::MethodCall &call, std::shared_ptr<orvan::engine::MethodResult> result) {
-            if (call.method != QLatin1String("launch"))
-                return result->notImplemented();
-            const QString text = call.arguments.toMap().value(QStringLiteral("url")).toString();
-            const QUrl url(text, QUrl::StrictMode);
-            if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
-                return result->error(QStringLiteral("INVALID_URL"), QStringLiteral("not a valid URL: %1").arg(text));
-            result->success(opener()(url));
-        });
+    registrar->publish(std::make_shared<UrlLauncherPlugin>(UrlLauncherPlugin::SystemOpen(), registrar->view()));
+}
+
+QCoro::Task<bool> UrlLauncherPlugin::launch(QString text)
+{
+    co_await orvan::engine::laterTurn(m_view);
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.scheme().isEmpty())
+        throw orvan::engine::PluginError(QStringLiteral("INVALID_URL"), QStringLiteral("not a valid URL: %1").arg(text));
+    co_return m_open(url);
 }

@@ -2,14 +2,22 @@
 
 #include <engine/plugin_registry.h>
 
+#include <QPointer>
 #include <QUrl>
+#include <QWidget>
 
 #include <functional>
 
 // Opens http, https, mailto and file URLs with the system's default handler.
-class UrlLauncherPlugin {
+class UrlLauncherPlugin final : public orvan::engine::UrlOpenerFacility {
 public:
+    using SystemOpen = std::function<bool(const QUrl &)>;
+    // `open` is the system call, given by tests to see what would open.
+    explicit UrlLauncherPlugin(SystemOpen open = {}, QWidget *view = nullptr);
     static void registerWith(orvan::engine::PluginRegistrar *registrar);
-    // The system call, replaceable so tests can see what would open.
-    static std::function<bool(const QUrl &)> &opener();
+    QCoro::Task<bool> launch(QString url) override;
+
+private:
+    SystemOpen m_open;
+    QPointer<QWidget> m_view;
 };

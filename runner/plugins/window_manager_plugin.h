@@ -2,25 +2,19 @@
 
 #include <engine/plugin_registry.h>
 
-#include <QObject>
 #include <QPointer>
+#include <QWidget>
 
-// Binds to the main window: reports its events to App (which drops them) and switches it
-// into and out of full screen.
-class WindowManagerPlugin final : public QObject {
-    Q_OBJECT
+// Binds to the main window and switches it into and out of full screen. It never stands in
+// the way of closing.
+class WindowManagerPlugin final : public orvan::engine::WindowManagerFacility {
 public:
+    explicit WindowManagerPlugin(QWidget *view);
     static void registerWith(orvan::engine::PluginRegistrar *registrar);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    QCoro::Task<void> ensureInitialized() override;
+    QCoro::Task<void> setFullScreen(bool fullScreen) override;
 
 private:
-    WindowManagerPlugin(orvan::engine::PluginRegistrar *registrar);
-    void handle(const orvan::engine::MethodCall &call, std::shared_ptr<orvan::engine::MethodResult> result);
-    void emitEvent(const QString &name);
-
-    orvan::engine::Messenger *m_messenger;
     QPointer<QWidget> m_view;
     QPointer<QWidget> m_window;
 };

@@ -10,20 +10,16 @@
 #include <testvale_host/host_page/panel.h>
 #include <testvale_host/main.h>
 
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+
 #include <QWidget>
 
 namespace testsupport {
 
-class MemoryLangStore final : public testvale::HostLangStore {
-public:
-    std::optional<QString> stored = QStringLiteral("en");
-    std::optional<QString> load() override { return stored; }
-    void save(const QString &code) override { stored = code; }
-};
-
 struct AppFixture {
     std::shared_ptr<testvale::SystemHostCli> cli;
-    std::shared_ptr<MemoryLangStore> store = std::make_shared<MemoryLangStore>();
+    std::shared_ptr<testvale::MemoryHostLangStore> store = std::make_shared<testvale::MemoryHostLangStore>(QStringLiteral("en"));
     std::unique_ptr<QWidget> window;
     testvale::TestvaleHostApp *app = nullptr;
     QStringList opened;
@@ -63,6 +59,23 @@ struct AppFixture {
         return window->findChild<T *>(name);
     }
 };
+
+// The toasts on screen, oldest first.
+inline QList<orvan::ui::OrvanToast *> toasts(const AppFixture &f)
+{
+    QList<orvan::ui::OrvanToast *> shown;
+    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+        if (t->isVisible())
+            shown << t;
+    return shown;
+}
+
+// The text of the kit text view named `name`; empty when there is none.
+inline QString textOf(const AppFixture &f, const QString &name)
+{
+    auto *t = f.find<orvan::ui::OrvanText>(name);
+    return t ? t->text() : QString();
+}
 
 // A tool whose status answer is `json`; doctor and update checks answer plainly.
 inline QString statusTool(const QString &dir, const QString &json)

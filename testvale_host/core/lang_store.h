@@ -24,4 +24,17 @@ public:
     static std::optional<QString> _file();
 };
 
+// Kept in memory only, for runs that must leave the language file alone (tests, pictures).
+class TESTVALE_CORE_EXPORT MemoryHostLangStore final : public HostLangStore {
+public:
+    explicit MemoryHostLangStore(std::optional<QString> code = std::nullopt)
+        : stored(std::move(code))
+    {
+    }
+    std::optional<QString> load() override { return stored; }
+    void save(const QString &code) override { stored = code; }
+
+    std::optional<QString> stored;
+};
+
 } // namespace testvale

@@ -38,17 +38,17 @@ Footer::Footer(QWidget *parent)
     m_logs = button("host-open-logs");
     split->addWidget(group);
 
-    connect(m_guide, &QPushButton::clicked, this, [this] { openPlatformUrl(userGuideUrl(m_status)); });
+    connect(m_guide, &QPushButton::clicked, this, [this] { openUrlFrom(this, userGuideUrl(m_status)); });
     connect(m_language, &QPushButton::clicked, this, [this] {
         auto *container = state::ProviderContainer::of(this);
         const bool english = hostLanguageCode(container->read(hostLocaleProvider)) == QLatin1String("en");
         container->notifier(hostLocaleProvider)->set(english ? QStringLiteral("vi") : QStringLiteral("en"));
     });
-    connect(m_website, &QPushButton::clicked, this, [] { openPlatformUrl(websiteUrl()); });
-    connect(m_email, &QPushButton::clicked, this, [] { openPlatformUrl(supportMailUrl()); });
+    connect(m_website, &QPushButton::clicked, this, [this] { openUrlFrom(this, websiteUrl()); });
+    connect(m_email, &QPushButton::clicked, this, [this] { openUrlFrom(this, supportMailUrl()); });
     connect(m_logs, &QPushButton::clicked, this, [this] {
         if (!m_status.logDir.isEmpty())
-            openPlatformUrl(logFolderUrl(m_status.logDir));
+            openUrlFrom(this, logFolderUrl(m_status.logDir));
     });
 }
 

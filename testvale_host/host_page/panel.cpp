@@ -75,6 +75,10 @@ QCoro::Task<void> Panel::_control(QString action)
     container->invalidate(hostDoctorProvider);
 }
 
+namespace {
+enum class StopAnswer { keepRunning = 1, stop = 2 };
+} // namespace
+
 QCoro::Task<void> Panel::_confirmStop()
 {
     QPointer<Panel> self(this);
@@ -85,16 +89,16 @@ QCoro::Task<void> Panel::_confirmStop()
     dialog->addContentText(l10n->stopDialogBody, QStringLiteral("host-stop-dialog-body"));
     auto *keep = orvan::ui::makeButton(orvan::ui::ButtonKind::text, l10n->stopDialogCancel);
     keep->setObjectName(QStringLiteral("host-stop-keep"));
-    dialog->addAction(keep, 1);
+    dialog->addAction(keep, StopAnswer::keepRunning);
     auto *stop = orvan::ui::makeDangerButton(l10n->stopDialogConfirm);
     stop->setObjectName(QStringLiteral("host-stop-confirm"));
-    dialog->addAction(stop, 2);
+    dialog->addAction(stop, StopAnswer::stop);
     if (auto *nav = HostNavigator::of(this))
         nav->pushDialog(dialog);
-    const std::optional<int> answer = co_await orvan::ui::awaitDialog(dialog);
+    const std::optional<StopAnswer> answer = co_await orvan::ui::awaitAnswer<StopAnswer>(dialog);
     if (!self)
         co_return;
-    if (answer == 2)
+    if (answer == StopAnswer::stop)
         co_await _control(QStringLiteral("stop"));
 }
 
@@ -145,7 +149,7 @@ AddressCard *Panel::addressCard() const { return m_address; }
 SettingsCard *Panel::settingsCard() const { return m_settings; }
 Footer *Panel::footer() const { return m_footer; }
 
-QList<QWidget *> Panel::children() const
+QList<QWidget *> Panel::cards() const
 {
     QList<QWidget *> out;
     for (int i = 0; i < m_column->count(); ++i)

@@ -24,8 +24,8 @@ public:
     explicit Panel(QWidget *parent);
     void apply(const HostStatus &status, const HostL10n &l10n);
 
-    // The children in their order, for those who need to find them.
-    QList<QWidget *> children() const;
+    // The cards and the footer in their order.
+    QList<QWidget *> cards() const;
     StatusCard *statusCard() const;
     SetupRootCard *setupRootCard() const;
     AddressCard *addressCard() const;

@@ -231,6 +231,10 @@ void UpdateSection::_askOnce(HostUpdateInfo result)
     _confirmAndUpdate(result);
 }
 
+namespace {
+enum class UpdateAnswer { later = 1, now = 2 };
+} // namespace
+
 QCoro::Task<void> UpdateSection::_confirmAndUpdate(HostUpdateInfo info)
 {
     QPointer<UpdateSection> self(this);
@@ -248,14 +252,14 @@ QCoro::Task<void> UpdateSection::_confirmAndUpdate(HostUpdateInfo info)
     dialog->setAccessibleDescription(l10n->updateDialogPause);
     auto *later = makeButton(ButtonKind::text, l10n->updateDialogLater);
     later->setObjectName(QStringLiteral("host-update-later"));
-    dialog->addAction(later, 1);
+    dialog->addAction(later, UpdateAnswer::later);
     auto *now = makeButton(ButtonKind::filled, l10n->updateDialogNow);
     now->setObjectName(QStringLiteral("host-update-now"));
-    dialog->addAction(now, 2);
+    dialog->addAction(now, UpdateAnswer::now);
     if (auto *navigator = HostNavigator::of(this))
         navigator->pushDialog(dialog);
-    const std::optional<int> answer = co_await awaitDialog(dialog);
-    if (!self || answer != 2)
+    const std::optional<UpdateAnswer> answer = co_await awaitAnswer<UpdateAnswer>(dialog);
+    if (!self || answer != UpdateAnswer::now)
         co_return; // Later, Escape, a click beside it, or the section went meanwhile
     co_await _update(info);
 }

@@ -11,11 +11,11 @@ namespace testvale {
 
 using HostOpenUrl = std::function<void(const QString &url)>;
 
-// How the views open a URL with the system's default handler.
+// The one way App opens a URL with the system's default handler: through the runner's URL
+// opener, its answer not waited for (a failure is logged).
 APP_EXPORT extern const state::Provider<HostOpenUrl> hostOpenUrlProvider;
 
-// Hands URLs to the platform's opener; installed by the application root.
-APP_EXPORT void setPlatformUrlOpener(HostOpenUrl opener);
-APP_EXPORT void openPlatformUrl(const QString &url);
+// Opens `url` through the container that `view` lives in.
+APP_EXPORT void openUrlFrom(const QObject *view, const QString &url);
 
 } // namespace testvale

@@ -6,7 +6,7 @@
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/l10n/host_l10n.h>
 #include <testvale_host/navigator.h>
-#include <testvale_host/platform/platform_channels.h>
+#include <testvale_host/platform/plugins.h>
 
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/chip.h>
@@ -16,7 +16,7 @@
 #include <orvan_ui/components/wrap.h>
 #include <orvan_ui/theme.h>
 
-#include <engine/method_channel.h>
+#include <state/signal_wait.h>
 #include <state/provider_container.h>
 
 #include <QAccessible>
@@ -567,10 +567,10 @@ signals:
     void settled();
 };
 
-QCoro::Task<void> fullScreenInBackground(bool on)
+QCoro::Task<void> fullScreenInBackground(std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager, bool on)
 {
     try {
-        co_await _setFullScreen(on);
+        co_await _setFullScreen(std::move(windowManager), on);
     } catch (const std::exception &e) {
         qWarning("could not switch full screen: %s", e.what());
     }
@@ -578,10 +578,10 @@ QCoro::Task<void> fullScreenInBackground(bool on)
 
 } // namespace
 
-QCoro::Task<void> _setFullScreen(bool on)
+QCoro::Task<void> _setFullScreen(std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager, bool on)
 {
     try {
-        co_await WindowManager::setFullScreen(on);
+        co_await requireWindowManager(windowManager).setFullScreen(on);
     } catch (const orvan::engine::MissingPluginError &) {
         // No window manager in this application: the page stays inside the normal window.
     }
@@ -590,9 +590,12 @@ QCoro::Task<void> _setFullScreen(bool on)
 QCoro::Task<void> showProjection(QPointer<QWidget> context, QStringList urls)
 {
     HostNavigator *nav = context ? HostNavigator::of(context) : nullptr;
-    if (!nav)
+    auto *container = nav ? state::ProviderContainer::of(nav) : nullptr;
+    if (!nav || !container)
         co_return;
-    fullScreenInBackground(true); // not waited for
+    // Held here for the whole projection, so the plug-in answers both requests.
+    const std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager = container->read(hostWindowManagerProvider);
+    fullScreenInBackground(windowManager, true); // not waited for
     QPointer<ProjectionPage> page = new ProjectionPage(std::move(urls), nav);
     PageRelay relay;
     QObject::connect(page.data(), &QObject::destroyed, &relay, &PageRelay::settle);
@@ -601,13 +604,12 @@ QCoro::Task<void> showProjection(QPointer<QWidget> context, QStringList urls)
         if (!page || nav->routeOf(page) == nullptr)
             r->settle();
     });
+    // No deadline: the page stays as long as the person in charge wants it.
+    state::SignalWait closed(&relay, &PageRelay::settled, [r = &relay] { return r->done; });
     nav->push(page);
-    if (!relay.done) {
-        // No deadline: the page stays as long as the person in charge wants it.
-        auto s = co_await qCoro(&relay, &PageRelay::settled);
-        Q_UNUSED(s);
-    }
-    co_await _setFullScreen(false);
+    const bool ended = co_await closed;
+    Q_UNUSED(ended);
+    co_await _setFullScreen(windowManager, false);
 }
 
 } // namespace testvale

@@ -3,6 +3,8 @@
 #include <testvale_host/app_export.h>
 #include <testvale_host/core/host_status.h>
 
+#include <engine/plugins.h>
+#include <memory>
 #include <state/async_value.h>
 
 #include <QCoro/QCoroTask>
@@ -134,6 +136,6 @@ APP_EXPORT QCoro::Task<void> showProjection(QPointer<QWidget> context, QStringLi
 
 // Asks the window manager for full screen on or off and waits for its answer; a window manager
 // that is not there is no error, any other failure is passed on.
-APP_EXPORT QCoro::Task<void> _setFullScreen(bool on);
+APP_EXPORT QCoro::Task<void> _setFullScreen(std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager, bool on);
 
 } // namespace testvale

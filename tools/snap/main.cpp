@@ -270,19 +270,6 @@ QList<Scene> scenes()
     return list;
 }
 
-class FixedLangStore final : public HostLangStore {
-public:
-    explicit FixedLangStore(QString code)
-        : m_code(std::move(code))
-    {
-    }
-    std::optional<QString> load() override { return m_code; }
-    void save(const QString &) override {}
-
-private:
-    QString m_code;
-};
-
 QSize windowSize; // set by --size
 
 bool render(const Scene &scene, const QString &outDir)
@@ -297,7 +284,7 @@ bool render(const Scene &scene, const QString &outDir)
         f.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     }
     auto cli = std::make_shared<SystemHostCli>(tool);
-    auto store = std::make_shared<FixedLangStore>(scene.lang);
+    auto store = std::make_shared<MemoryHostLangStore>(scene.lang);
     std::vector<state::Override> ov{
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),

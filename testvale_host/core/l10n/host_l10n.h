@@ -29,7 +29,6 @@ public:
     QString retry;
     QString brandSubtitle;
     QString brandNote;
-    QString logoLabel;
 
     // Status and control
     QString controlFailed;

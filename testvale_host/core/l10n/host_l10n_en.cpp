@@ -13,7 +13,6 @@ HostL10nEn::HostL10nEn()
     retry = QStringLiteral("Try again");
     brandSubtitle = QStringLiteral("Local exam server");
     brandNote = QStringLiteral("Try a practice exam before using it for a real one.");
-    logoLabel = QStringLiteral("Logo ");
 
     controlFailed = QStringLiteral("That did not work. If you just pressed Cancel at the password prompt, try again; if it keeps failing, open the log folder and send it to support.");
     notInstalledTitle = QStringLiteral("The exam server service is not installed");

@@ -13,7 +13,6 @@ HostL10nVi::HostL10nVi()
     retry = QStringLiteral("Thử lại");
     brandSubtitle = QStringLiteral("Máy chủ thi tại chỗ");
     brandNote = QStringLiteral("Hãy thi thử trước khi dùng cho kỳ thi thật.");
-    logoLabel = QStringLiteral("Logo ");
 
     controlFailed = QStringLiteral("Chưa thực hiện được. Nếu bạn vừa bấm Huỷ khi được hỏi mật khẩu thì hãy thử lại; nếu vẫn lỗi, mở thư mục nhật ký và gửi cho bộ phận hỗ trợ.");
     notInstalledTitle = QStringLiteral("Chưa cài service máy chủ thi");
