@@ -90,30 +90,30 @@ ReadinessLine::ReadinessLine(QWidget *parent)
     setObjectName(QStringLiteral("host-readiness"));
     const auto &theme = OrvanTheme::of(parent);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 12, 16, 8);
-    column->setSpacing(4);
+    column->setContentsMargins(16, 4, 8, 4);
+    column->setSpacing(0);
 
+    // One row: the sentence, and at its end the disclosure of what was checked.
     auto *head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
     head->setSpacing(12);
     m_icon = new OrvanIcon(QStringLiteral("info_outline"), 20, theme.scheme.outline, this);
     m_icon->setDecorative(true);
-    head->addWidget(m_icon, 0, Qt::AlignTop);
+    head->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_text = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(600), this);
     m_text->setObjectName(QStringLiteral("host-readiness-text"));
-    head->addWidget(m_text, 1);
-    column->addLayout(head);
-
+    head->addWidget(m_text, 1, Qt::AlignVCenter);
     m_toggle = makeButton(ButtonKind::text, QString(), this);
     m_toggle->setObjectName(QStringLiteral("host-readiness-toggle"));
     makeDisclosure(m_toggle, [this] { toggle(); });
     connect(m_toggle, &QPushButton::clicked, this, [this] { toggle(); });
-    column->addWidget(m_toggle, 0, Qt::AlignLeft);
+    head->addWidget(m_toggle, 0, Qt::AlignTop);
+    column->addLayout(head);
 
     m_details = new QWidget(this);
     m_details->setObjectName(QStringLiteral("host-readiness-details"));
     auto *details = new QVBoxLayout(m_details);
-    details->setContentsMargins(0, 0, 0, 8);
+    details->setContentsMargins(0, 4, 8, 8);
     details->setSpacing(8);
     auto *listHolder = new QWidget(m_details);
     m_list = new QVBoxLayout(listHolder);

@@ -177,7 +177,7 @@ HostL10nEn::HostL10nEn()
     readinessFails = QStringLiteral("No");
     readinessUnknown = QStringLiteral("Not checked yet");
     readinessNoAddressToCheck = QStringLiteral("No address to check.");
-    readinessDetails = QStringLiteral("What was checked");
+    readinessDetails = QStringLiteral("Details");
     copyReport = QStringLiteral("Copy diagnostic report");
     saveReport = QStringLiteral("Save report…");
     saveReportTitle = QStringLiteral("Save diagnostic report");

@@ -177,7 +177,7 @@ HostL10nVi::HostL10nVi()
     readinessFails = QStringLiteral("Chưa đạt");
     readinessUnknown = QStringLiteral("Chưa kiểm tra");
     readinessNoAddressToCheck = QStringLiteral("Chưa có địa chỉ để kiểm tra.");
-    readinessDetails = QStringLiteral("Những gì đã kiểm tra");
+    readinessDetails = QStringLiteral("Chi tiết");
     copyReport = QStringLiteral("Sao chép báo cáo chẩn đoán");
     saveReport = QStringLiteral("Lưu báo cáo…");
     saveReportTitle = QStringLiteral("Lưu báo cáo chẩn đoán");
