@@ -113,7 +113,7 @@ ReadinessLine::ReadinessLine(QWidget *parent)
     m_details = new QWidget(this);
     m_details->setObjectName(QStringLiteral("host-readiness-details"));
     auto *details = new QVBoxLayout(m_details);
-    details->setContentsMargins(0, 4, 8, 8);
+    details->setContentsMargins(0, 8, 8, 8);
     details->setSpacing(8);
     auto *listHolder = new QWidget(m_details);
     m_list = new QVBoxLayout(listHolder);
