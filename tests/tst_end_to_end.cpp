@@ -1,11 +1,18 @@
 #include <support/app_fixture.h>
 #include <support/process_check.h>
 
+#include <testvale_host/core/reachability.h>
+#include <testvale_host/host_page/readiness_line.h>
 #include <testvale_host/host_page/status_card.h>
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/text.h>
 
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QTcpServer>
 #include <QPushButton>
 #include <QTest>
 
@@ -30,6 +37,14 @@ QString actionTool(const QString &dir, const QString &startBody, const QString &
                                             "update) printf '{\"available\": false}' ;;\n"
                                             "start) %2 ;;\nesac\n")
                                  .arg(sh(dir), startBody, statusBody));
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+        qFatal("no free port");
+    return probe.serverPort();
 }
 
 int indexOfLast(const QList<QStringList> &calls, const QString &subcommand)
@@ -125,6 +140,57 @@ private slots:
         QVERIFY(f.find("host-restart")->isVisible());
         QVERIFY(f.find("host-address-card"));
         QVERIFY(f.find("host-setup-root")); // the simulator starts without an administrator
+    }
+
+    // The readiness line against the simulator's stand-in server: green only once the
+    // address the status gives answers, not merely because the server says it responds.
+    void readinessTurnsGreenOnlyWhenTheAddressAnswers_data()
+    {
+        QTest::addColumn<bool>("serveUrls");
+        QTest::newRow("the address is served") << true;
+        QTest::newRow("only 127.0.0.1 is served") << false;
+    }
+    void readinessTurnsGreenOnlyWhenTheAddressAnswers()
+    {
+        QFETCH(bool, serveUrls);
+        resetSim();
+        const int port = freePort();
+        const QString url = QStringLiteral("http://127.0.0.20:%1").arg(port);
+        QFile scenario(m_sim.filePath("scenario.json"));
+        QVERIFY(scenario.open(QIODevice::WriteOnly));
+        scenario.write(QJsonDocument(QJsonObject{{"running", false},
+                                                 {"rootExists", true},
+                                                 {"port", port},
+                                                 {"serveUrls", serveUrls},
+                                                 {"urls", QJsonArray{url}}})
+                           .toJson());
+        scenario.close();
+        HostReachabilitySettings probe;
+        probe.timeout = 1500ms;
+        QList<QUrl> contacted;
+        probe.onRequest = [&contacted](const QUrl &u) { contacted << u; };
+        AppFixture f(QStringLiteral(SIM_PATH), QStringLiteral("en"), std::chrono::hours(1), state::RetryPolicy::none(),
+                     {hostReachabilitySettingsProvider.overrideWithValue(probe)});
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
+        auto *line = f.panel()->readinessLine();
+        QVERIFY(line);
+        QTRY_COMPARE(line->readiness().tone, ReadinessTone::danger); // stopped
+        QVERIFY(!line->readiness().ready());
+        QTRY_VERIFY(f.find("host-start")->width() > 0);
+        QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.container()->read(hostStatusProvider).value().live(), 10000);
+        if (serveUrls) {
+            QTRY_VERIFY_WITH_TIMEOUT(line->readiness().ready(), 10000);
+            QCOMPARE(line->readiness().line, "Ready for the exam: exam machines can open " + url);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(line->readiness().criteria.last().shown.state, CriterionState::fails, 10000);
+            QCOMPARE(line->readiness().tone, ReadinessTone::danger);
+            QVERIFY(!line->readiness().ready());
+        }
+        for (const QUrl &u : contacted)
+            QVERIFY2(u.host().startsWith(QStringLiteral("127.")), qPrintable(u.toString()));
+        QVERIFY(!contacted.isEmpty());
+        resetSim(); // the stand-in server ends with its home
     }
 
     void machineCheckRunsAgainAfterAnAction()

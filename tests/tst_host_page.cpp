@@ -105,20 +105,21 @@ private slots:
         QTest::addColumn<QString>("json");
         QTest::addColumn<QStringList>("children");
         const QString status = "host-status-card", root = "host-setup-root-slot", address = "host-address-slot",
-                      settings = "host-settings-card", footer = "host-footer";
+                      settings = "host-settings-card", footer = "host-footer",
+                      ready = "host-readiness";
         QTest::newRow("not installed") << R"({"installed": false, "rootExists": false})" << QStringList{status, footer};
         QTest::newRow("not installed yet live, no administrator")
             << R"({"installed": false, "running": true, "responding": true, "rootExists": false})"
             << QStringList{status, root, footer};
-        QTest::newRow("stopped") << R"({"installed": true, "rootExists": false})" << QStringList{status, settings, footer};
+        QTest::newRow("stopped") << R"({"installed": true, "rootExists": false})" << QStringList{status, ready, settings, footer};
         QTest::newRow("live, no administrator")
             << R"({"installed": true, "running": true, "responding": true, "rootExists": false})"
-            << QStringList{status, root, address, settings, footer};
+            << QStringList{status, ready, root, address, settings, footer};
         QTest::newRow("live, rootExists absent") << R"({"installed": true, "running": true, "responding": true})"
-                                                 << QStringList{status, address, settings, footer};
+                                                 << QStringList{status, ready, address, settings, footer};
         QTest::newRow("not responding, no administrator")
             << R"({"installed": true, "running": true, "responding": false, "rootExists": false})"
-            << QStringList{status, settings, footer};
+            << QStringList{status, ready, settings, footer};
     }
 
     void composition()

@@ -1,6 +1,9 @@
 #include <support/app_fixture.h>
 #include <support/text_checks.h>
 
+#include <orvan/build_settings.h>
+
+#include <testvale_host/platform/url_opener.h>
 #include <testvale_host/host_page/footer.h>
 #include <testvale_host/host_page/machine_check_row.h>
 #include <testvale_host/host_page/settings_card.h>
@@ -187,14 +190,15 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
-    void moreActionsMenuHasOnlyTheStopEntry()
+    void moreActionsMenuHasTheStopEntryThenTheReport()
     {
         auto f = start({"installed", "running", "responding"});
         auto *more = f->find<QToolButton>("host-more-actions");
         QCOMPARE(more->toolTip(), QStringLiteral("More actions"));
         auto *menu = f->find<QMenu>("host-more-menu");
-        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().size(), 2);
         QCOMPARE(menu->actions()[0]->text(), QStringLiteral("Stop exam server\u2026"));
+        QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Copy diagnostic report"));
         QTest::mouseClick(more, Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
         menu->close();
@@ -524,7 +528,10 @@ private slots:
         QCOMPARE(logButton->isVisibleTo(f.window.get()), !logs.isEmpty());
         if (!logs.isEmpty())
             QTest::mouseClick(logButton, Qt::LeftButton);
-        QStringList expected{guide, "https://orvan.vn", "mailto:hotro@orvan.vn"};
+        // The subject carries the panel's version and the server's (not known: the status has none).
+        QStringList expected{guide, "https://orvan.vn",
+                             "mailto:hotro@orvan.vn?subject=Orvan%20Testvale%20support%3A%20panel%20" ORVAN_APP_VERSION
+                             "%2C%20server%20not%20known"};
         if (!logs.isEmpty())
             expected << logs;
         QCOMPARE(opened, expected);

@@ -3,6 +3,7 @@
 #include <testvale_host/core/diagnostic_report.h>
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/reachability.h>
+#include <testvale_host/core/readiness.h>
 #include <testvale_host/core/run_history.h>
 
 #include <QHostAddress>
@@ -797,6 +798,51 @@ private slots:
         const QUrlQuery q(again);
         QCOMPARE(q.queryItems().size(), 1);
         QCOMPARE(q.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), subject);
+    }
+
+    // The pure assessment: a known failure comes before an answer not known yet, and the
+    // sentence names the first address that answers, not the first of the list.
+    void readinessPrefersFailuresAndNamesTheAnsweringAddress()
+    {
+        HostL10nEn en;
+        HostStatus s;
+        s.installed = s.running = s.responding = true;
+        s.urls = QStringList{"http://127.0.0.5:8080", "http://127.0.0.20:8080"};
+        s.diskFreeBytes = 100LL << 30;
+        const auto clean = state::AsyncValue<QList<HostCheck>>::data({});
+        HostReachability r;
+        AddressProbe silent;
+        silent.url = s.urls[0];
+        silent.outcome = ProbeOutcome::noAnswer;
+        silent.reason = ProbeReason::timeout;
+        AddressProbe answers;
+        answers.url = s.urls[1];
+        answers.outcome = ProbeOutcome::answers;
+        r.addresses = {silent, answers};
+        HostReadiness ready = assessReadiness(s, clean, r, en);
+        QVERIFY(ready.ready());
+        QCOMPARE(ready.line, QStringLiteral("Ready for the exam: exam machines can open http://127.0.0.20:8080"));
+        QCOMPARE(ready.readyUrl, std::optional<QString>(s.urls[1]));
+        QVERIFY(ready.criteria.last().shown.detail.contains("http://127.0.0.5:8080: no answer (timed out)"));
+
+        // The checks still run (unknown) and the disk is low (fails): the failure is named.
+        s.diskFreeBytes = 2LL << 30;
+        const HostReadiness low = assessReadiness(s, state::AsyncValue<QList<HostCheck>>::loading(), r, en);
+        QCOMPARE(low.tone, ReadinessTone::warning);
+        QCOMPARE(low.line, en.readinessDiskLow);
+        QCOMPARE(low.criteria[1].shown.state, CriterionState::unknown);
+        QCOMPARE(low.criteria[2].shown.state, CriterionState::fails);
+        // The report lists the same criteria, in the same order.
+        const DiagnosticReadiness forReport = low.forReport();
+        QCOMPARE(forReport.criteria.size(), 5);
+        QCOMPARE(forReport.criteria[2].name, en.readinessDiskCriterion);
+
+        // An address the probe has not reached yet is not an answer.
+        s.diskFreeBytes = 100LL << 30;
+        const HostReadiness pending = assessReadiness(s, clean, HostReachability{}, en);
+        QCOMPARE(pending.tone, ReadinessTone::warning);
+        QCOMPARE(pending.line, en.readinessProbing);
+        QVERIFY(!pending.readyUrl);
     }
 };
 

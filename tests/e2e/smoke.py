@@ -495,7 +495,8 @@ def run(panel):
     # with the keyboard, as a user would (it has the keyboard while open).
     time.sleep(0.4)
     screenshot("menu")
-    subprocess.run(["xdotool", "key", "--clearmodifiers", "Down", "Return"], check=False)
+    # The menu opens on its first entry, the stop entry.
+    subprocess.run(["xdotool", "key", "--clearmodifiers", "Return"], check=False)
     wait_for("the stop dialog", lambda: find_all(root, name=TEXTS[lang]["stopTitle"]), 5)
     confirm = wait_for("the dialog's stop button",
                        lambda: find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["stopConfirm"]), 5)

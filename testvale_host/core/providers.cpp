@@ -1,11 +1,15 @@
 #include <testvale_host/core/providers.h>
 
 #include <testvale_host/core/doctor.h>
+#include <testvale_host/core/run_history.h>
 
 namespace testvale {
 
 const state::Provider<std::shared_ptr<HostCli>> hostCliProvider(
-    "hostCliProvider", [](state::Ref) -> std::shared_ptr<HostCli> { return std::make_shared<SystemHostCli>(); });
+    "hostCliProvider", [](state::Ref ref) -> std::shared_ptr<HostCli> {
+        // Every run of the tool goes into this session's history, for the diagnostic report.
+        return std::make_shared<RecordingHostCli>(std::make_shared<SystemHostCli>(), ref.read(hostRunHistoryProvider));
+    });
 
 const state::Provider<std::shared_ptr<HostLangStore>> hostLangStoreProvider(
     "hostLangStoreProvider",

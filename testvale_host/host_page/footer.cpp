@@ -1,12 +1,16 @@
 #include <testvale_host/host_page/footer.h>
 
 #include <testvale_host/branding.h>
+#include <testvale_host/core/diagnostic_report.h>
 #include <testvale_host/core/links.h>
+#include <testvale_host/host_page/report_actions.h>
 #include <testvale_host/platform/url_opener.h>
 
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/components/wrap.h>
+
+#include <orvan/build_settings.h>
 
 #include <QPushButton>
 
@@ -36,6 +40,8 @@ Footer::Footer(QWidget *parent)
     m_website = button("host-website");
     m_email = button("host-support-email");
     m_logs = button("host-open-logs");
+    // Without an installed server nothing else offers the report.
+    m_copyReport = button("host-footer-copy-report");
     split->addWidget(group);
 
     connect(m_guide, &QPushButton::clicked, this, [this] { openUrlFrom(this, userGuideUrl(m_status)); });
@@ -45,7 +51,9 @@ Footer::Footer(QWidget *parent)
         container->notifier(hostLocaleProvider)->set(english ? QStringLiteral("vi") : QStringLiteral("en"));
     });
     connect(m_website, &QPushButton::clicked, this, [this] { openUrlFrom(this, websiteUrl()); });
-    connect(m_email, &QPushButton::clicked, this, [this] { openUrlFrom(this, supportMailUrl()); });
+    connect(m_email, &QPushButton::clicked, this,
+            [this] { openUrlFrom(this, supportMailUrl(supportEmail(), m_mailSubject).toString(QUrl::FullyEncoded)); });
+    connect(m_copyReport, &QPushButton::clicked, this, [this] { copyDiagnosticReport(this); });
     connect(m_logs, &QPushButton::clicked, this, [this] {
         if (!m_status.logDir.isEmpty())
             openUrlFrom(this, logFolderUrl(m_status.logDir));
@@ -68,6 +76,10 @@ void Footer::apply(const HostStatus &status, const HostL10n &l10n)
     m_logs->setText(l10n.openLogFolder);
     m_logs->setAccessibleName(l10n.openLogFolder);
     m_logs->setVisible(!status.logDir.isEmpty());
+    m_copyReport->setText(l10n.copyReport);
+    m_copyReport->setAccessibleName(l10n.copyReport);
+    m_copyReport->setVisible(!status.installed);
+    m_mailSubject = l10n.supportMailSubject(QStringLiteral(ORVAN_APP_VERSION), status.version);
 }
 
 } // namespace testvale

@@ -28,6 +28,8 @@ private:
     QPushButton *m_website;
     QPushButton *m_email;
     QPushButton *m_logs;
+    QPushButton *m_copyReport;
+    QString m_mailSubject;
     HostStatus m_status;
 };
 

@@ -2,6 +2,7 @@
 
 #include <testvale_host/host_page/column_layout.h>
 #include <testvale_host/host_page/panel.h>
+#include <testvale_host/host_page/report_actions.h>
 #include <testvale_host/branding.h>
 
 #include <orvan_ui/components/buttons.h>
@@ -72,7 +73,21 @@ public:
         column->addSpacing(16);
         m_retry = makeButton(ButtonKind::filled, QString(), body);
         m_retry->setObjectName(QStringLiteral("host-failed-retry"));
-        column->addWidget(m_retry, 0, Qt::AlignLeft);
+        auto *actions = new QHBoxLayout;
+        actions->setContentsMargins(0, 0, 0, 0);
+        actions->setSpacing(8);
+        actions->addWidget(m_retry);
+        // What support asks for when the status cannot be read.
+        m_copyReport = makeButton(ButtonKind::text, QString(), body);
+        m_copyReport->setObjectName(QStringLiteral("host-failed-copy-report"));
+        m_saveReport = makeButton(ButtonKind::text, QString(), body);
+        m_saveReport->setObjectName(QStringLiteral("host-failed-save-report"));
+        actions->addWidget(m_copyReport);
+        actions->addWidget(m_saveReport);
+        actions->addStretch(1);
+        column->addLayout(actions);
+        QObject::connect(m_copyReport, &QPushButton::clicked, this, [this] { copyDiagnosticReport(this); });
+        QObject::connect(m_saveReport, &QPushButton::clicked, this, [this] { saveDiagnosticReport(this); });
         QObject::connect(m_retry, &QPushButton::clicked, this, [this] {
             // Read again at once; this card stays until that read ends.
             state::ProviderContainer::of(this)->invalidate(hostStatusProvider);
@@ -89,12 +104,18 @@ public:
         m_detail->setText(describeHostError(l10n, error));
         m_retry->setText(l10n.retry);
         m_retry->setAccessibleName(l10n.retry);
+        m_copyReport->setText(l10n.copyReport);
+        m_copyReport->setAccessibleName(l10n.copyReport);
+        m_saveReport->setText(l10n.saveReport);
+        m_saveReport->setAccessibleName(l10n.saveReport);
     }
 
 private:
     OrvanText *m_title;
     OrvanText *m_detail;
     QPushButton *m_retry;
+    QPushButton *m_copyReport;
+    QPushButton *m_saveReport;
 };
 
 class LoadingView final : public QWidget {

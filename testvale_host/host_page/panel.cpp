@@ -2,6 +2,7 @@
 
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/footer.h>
+#include <testvale_host/host_page/readiness_line.h>
 #include <testvale_host/host_page/settings_card.h>
 #include <testvale_host/host_page/setup_root_card.h>
 #include <testvale_host/host_page/status_card.h>
@@ -117,6 +118,8 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
         m_status->setRunners([self](const QString &a) { if (self) self->_control(a); },
                              [self] { if (self) self->_confirmStop(); });
     }
+    place(m_readiness, status.installed, index);
+    index += m_readiness ? 1 : 0;
     place(m_setupRoot, live && status.rootExists == std::optional<bool>(false), index);
     index += m_setupRoot ? 1 : 0;
     place(m_address, status.installed && live, index);
@@ -134,6 +137,8 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
     place(m_footer, true, index);
 
     m_status->apply(status, l10n, m_busy);
+    if (m_readiness)
+        m_readiness->apply(status, l10n);
     if (m_setupRoot)
         m_setupRoot->apply(status, l10n);
     if (m_address)
@@ -145,6 +150,7 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
 
 StatusCard *Panel::statusCard() const { return m_status; }
 SetupRootCard *Panel::setupRootCard() const { return m_setupRoot; }
+ReadinessLine *Panel::readinessLine() const { return m_readiness; }
 AddressCard *Panel::addressCard() const { return m_address; }
 SettingsCard *Panel::settingsCard() const { return m_settings; }
 Footer *Panel::footer() const { return m_footer; }

@@ -15,6 +15,7 @@ class SetupRootCard;
 class AddressCard;
 class SettingsCard;
 class Footer;
+class ReadinessLine;
 
 // The panel for a known status: its cards in a fixed order, 16 apart, each present only
 // when the status calls for it. The panel's own state (the busy flag) lives as long as it.
@@ -31,6 +32,7 @@ public:
     AddressCard *addressCard() const;
     SettingsCard *settingsCard() const;
     Footer *footer() const;
+    ReadinessLine *readinessLine() const;
 
     bool busy() const { return m_busy; }
 
@@ -48,6 +50,7 @@ private:
 
     QVBoxLayout *m_column;
     QPointer<StatusCard> m_status;
+    QPointer<ReadinessLine> m_readiness;
     QPointer<SetupRootCard> m_setupRoot;
     QPointer<AddressCard> m_address;
     QPointer<SettingsCard> m_settings;

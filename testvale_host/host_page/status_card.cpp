@@ -1,5 +1,7 @@
 #include <testvale_host/host_page/status_card.h>
 
+#include <testvale_host/host_page/report_actions.h>
+
 #include <testvale_host/frame_timing.h>
 
 #include <orvan_ui/components/buttons.h>
@@ -72,6 +74,8 @@ StatusCard::StatusCard(QWidget *parent)
     m_menu->setObjectName(QStringLiteral("host-more-menu"));
     m_stopEntry = m_menu->addAction(QString());
     m_stopEntry->setObjectName(QStringLiteral("host-stop-entry"));
+    m_copyReportEntry = m_menu->addAction(QString());
+    m_copyReportEntry->setObjectName(QStringLiteral("host-copy-report-entry"));
     // popup(), not exec(): the menu must not run an event loop of its own.
     connect(m_more, &QToolButton::clicked, this, [this] {
         // Below the button, its right edge at the button's, so it stays inside the window.
@@ -91,6 +95,7 @@ StatusCard::StatusCard(QWidget *parent)
         if (m_runAction)
             m_runAction(QStringLiteral("restart"));
     });
+    connect(m_copyReportEntry, &QAction::triggered, this, [this] { copyDiagnosticReport(this); });
     connect(m_stopEntry, &QAction::triggered, this, [this] {
         // The menu has closed; the dialog decides whether anything stops.
         if (m_runStop)
@@ -145,6 +150,7 @@ void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy
     m_more->setToolTip(l10n.moreActions);
     m_more->setAccessibleName(l10n.moreActions);
     m_stopEntry->setText(l10n.stopMenuEntry);
+    m_copyReportEntry->setText(l10n.copyReport);
 
     // Actions exist only for an installed server; Start while stopped, Restart and the menu
     // while it runs. While an action runs they stay visible but disabled.

@@ -50,6 +50,7 @@ private:
     QToolButton *m_more;
     QMenu *m_menu;
     QAction *m_stopEntry;
+    QAction *m_copyReportEntry;
 };
 
 } // namespace testvale

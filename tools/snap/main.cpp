@@ -7,6 +7,7 @@
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/host_page/machine_check_row.h>
 #include <testvale_host/host_page/panel.h>
+#include <testvale_host/host_page/readiness_line.h>
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/host_page/update_section.h>
 #include <testvale_host/core/update_run.h>
@@ -37,6 +38,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -123,6 +127,40 @@ std::function<void(TestvaleHostApp *)> projectThenPoll(QStringList urls)
         showProjection(a, urls);
         a->container()->invalidate(hostStatusProvider);
     };
+}
+
+// Web servers of the snapshot's own on 127.0.0.1, so the readiness line has a real answer
+// (or a real silence) to show; made once, answered by the render loop.
+QString localServerUrl(bool answers)
+{
+    static QTcpServer *servers[2] = {nullptr, nullptr};
+    QTcpServer *&server = servers[answers ? 1 : 0];
+    if (!server) {
+        server = new QTcpServer(qApp);
+        server->listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        QObject::connect(server, &QTcpServer::newConnection, server, [answers] {
+            QTcpServer *srv = servers[answers ? 1 : 0];
+            while (QTcpSocket *c = srv->nextPendingConnection()) {
+                QObject::connect(c, &QTcpSocket::disconnected, c, &QObject::deleteLater);
+                if (answers) {
+                    QObject::connect(c, &QTcpSocket::readyRead, c, [c] {
+                        c->readAll();
+                        c->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                        c->disconnectFromHost();
+                    });
+                }
+            }
+        });
+    }
+    return QStringLiteral("http://127.0.0.1:%1").arg(server->serverPort());
+}
+
+// An address on 127.0.0.1 where nothing listens (8080 may be taken by a demo's server).
+QString closedPortUrl()
+{
+    QTcpServer gone;
+    gone.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    return QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
 }
 
 QList<Scene> scenes()
@@ -239,6 +277,33 @@ QList<Scene> scenes()
         {QStringLiteral("projection-long-host"), statusTool(rootKnown), QStringLiteral("en"), panel, project(longHost),
          QSize(1920, 1080)},
     };
+    // The readiness line: ready against a server that answers, and each way it is not.
+    const auto readinessSettled = [](TestvaleHostApp *a) {
+        auto *line = a->findChild<ReadinessLine *>(QStringLiteral("host-readiness"));
+        return line && !line->readiness().criteria.isEmpty()
+               && line->readiness().criteria.last().shown.state != CriterionState::unknown
+               && !a->container()->read(hostDoctorProvider).isLoading();
+    };
+    const auto readinessShown = [](TestvaleHostApp *a) {
+        return a->findChild<ReadinessLine *>(QStringLiteral("host-readiness")) != nullptr
+               && !a->container()->read(hostDoctorProvider).isLoading();
+    };
+    const auto expand = [](TestvaleHostApp *a) { a->findChild<ReadinessLine *>(QStringLiteral("host-readiness"))->toggle(); };
+    const auto served = [&](bool answers, qint64 disk = 68719476736LL) {
+        return QString(withUrls({localServerUrl(answers)}))
+            .replace(QStringLiteral("68719476736"), QString::number(disk));
+    };
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("vi")}) {
+        const QString suffix = lang == QLatin1String("vi") ? QStringLiteral("-vi") : QString();
+        list << Scene{QStringLiteral("readiness-ready") + suffix, statusTool(served(true)), lang, readinessSettled}
+             << Scene{QStringLiteral("readiness-ready-expanded") + suffix, statusTool(served(true)), lang, readinessSettled, expand}
+             << Scene{QStringLiteral("readiness-no-answer") + suffix, statusTool(withUrls({closedPortUrl()})), lang, readinessSettled, expand}
+             << Scene{QStringLiteral("readiness-checking") + suffix, statusTool(served(false)), lang, readinessShown, expand}
+             << Scene{QStringLiteral("readiness-disk-low") + suffix, statusTool(served(true, 3LL << 30)), lang, readinessSettled, expand}
+             << Scene{QStringLiteral("readiness-problems") + suffix, statusTool(served(true), QString::fromUtf8(mixedChecks)), lang,
+                      readinessSettled}
+             << Scene{QStringLiteral("readiness-stopped") + suffix, statusTool(installedStopped), lang, readinessShown, expand};
+    }
     // The update section in each of its blocks, in both languages.
     const QString latest = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.0.3\", \"available\": false}'");
     const QString offer = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.1.0\", \"available\": true}'");

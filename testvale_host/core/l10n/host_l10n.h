@@ -185,6 +185,37 @@ public:
     QString reportRefused;
     QString reportStderr;
     QString reportDuration;
+    // Readiness line and the report's actions (texts around a value come as prefix and suffix)
+    QString readyPrefix;
+    QString readinessNotRunning;
+    QString readinessNotResponding;
+    QString readinessProblemsPrefix;
+    QString readinessProblemsSuffix;
+    QString readinessDiskLow;
+    QString readinessNoAddress;
+    QString readinessNoAnswer;
+    QString readinessChecking;
+    QString readinessCheckFailed;
+    QString readinessDiskUnknown;
+    QString readinessProbing;
+    QString readinessServerCriterion;
+    QString readinessChecksCriterion;
+    QString readinessDiskCriterion;
+    QString readinessAddressCriterion;
+    QString readinessAnswersCriterion;
+    QString readinessHolds;
+    QString readinessFails;
+    QString readinessUnknown;
+    QString readinessNoAddressToCheck;
+    QString readinessDetails;
+    QString copyReport;
+    QString saveReport;
+    QString saveReportTitle;
+    QString reportCopied;
+    QString reportNotCopied;
+    QString reportSaved;
+    QString reportNotSavedPrefix;
+    QString reportNotSavedSuffix;
     // The support e-mail's subject; the server's version is nothing when not known.
     virtual QString supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const = 0;
 

@@ -153,6 +153,38 @@ HostL10nEn::HostL10nEn()
     reportRefused = QStringLiteral("refused by the safety check");
     reportStderr = QStringLiteral("standard error");
     reportDuration = QStringLiteral("ms");
+
+    // Readiness line and the report's actions
+    readyPrefix = QStringLiteral("Ready for the exam: exam machines can open ");
+    readinessNotRunning = QStringLiteral("Not ready: the exam server is not running. Start it with “Start exam server” above.");
+    readinessNotResponding = QStringLiteral("Not ready: the exam server does not respond. Restart it above; if it keeps failing, copy the diagnostic report and send it to support.");
+    readinessProblemsPrefix = QStringLiteral("Not ready: the machine check found ");
+    readinessProblemsSuffix = QStringLiteral(". Open “Check this machine” below and fix them.");
+    readinessDiskLow = QStringLiteral("Free disk space is running low. Delete old backups or free up disk space before the exam.");
+    readinessNoAddress = QStringLiteral("Not ready: the exam server has no address for exam machines. Check that this computer is connected to the network.");
+    readinessNoAnswer = QStringLiteral("Not ready: the exam server’s address does not answer from this machine. Restart the exam server; if it keeps failing, check this computer’s firewall.");
+    readinessChecking = QStringLiteral("Not confirmed yet: the machine check is still running.");
+    readinessCheckFailed = QStringLiteral("Not confirmed: the machine check could not run.");
+    readinessDiskUnknown = QStringLiteral("Not confirmed: the free disk space is not known.");
+    readinessProbing = QStringLiteral("Not confirmed yet: checking that the address answers…");
+    readinessServerCriterion = QStringLiteral("The exam server runs and responds");
+    readinessChecksCriterion = QStringLiteral("The machine check finds no problem");
+    readinessDiskCriterion = QStringLiteral("Free disk space is not running low");
+    readinessAddressCriterion = QStringLiteral("There is an address for exam machines");
+    readinessAnswersCriterion = QStringLiteral("The address answers from this machine");
+    readinessHolds = QStringLiteral("Yes");
+    readinessFails = QStringLiteral("No");
+    readinessUnknown = QStringLiteral("Not checked yet");
+    readinessNoAddressToCheck = QStringLiteral("No address to check.");
+    readinessDetails = QStringLiteral("Details");
+    copyReport = QStringLiteral("Copy diagnostic report");
+    saveReport = QStringLiteral("Save report…");
+    saveReportTitle = QStringLiteral("Save diagnostic report");
+    reportCopied = QStringLiteral("Diagnostic report copied");
+    reportNotCopied = QStringLiteral("Could not copy the report: the clipboard is not available.");
+    reportSaved = QStringLiteral("Diagnostic report saved");
+    reportNotSavedPrefix = QStringLiteral("Could not save the report to ");
+    reportNotSavedSuffix = QStringLiteral(". Choose another folder.");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

@@ -153,6 +153,38 @@ HostL10nVi::HostL10nVi()
     reportRefused = QStringLiteral("bị kiểm tra an toàn chặn");
     reportStderr = QStringLiteral("lỗi chuẩn");
     reportDuration = QStringLiteral("ms");
+
+    // Readiness line and the report's actions
+    readyPrefix = QStringLiteral("Sẵn sàng cho kỳ thi: máy thi mở được ");
+    readinessNotRunning = QStringLiteral("Chưa sẵn sàng: máy chủ thi chưa chạy. Hãy bấm “Chạy máy chủ thi” ở trên.");
+    readinessNotResponding = QStringLiteral("Chưa sẵn sàng: máy chủ thi không trả lời. Hãy khởi động lại ở trên; nếu vẫn lỗi, sao chép báo cáo chẩn đoán và gửi cho bộ phận hỗ trợ.");
+    readinessProblemsPrefix = QStringLiteral("Chưa sẵn sàng: kiểm tra máy thấy ");
+    readinessProblemsSuffix = QStringLiteral(". Hãy mở “Kiểm tra máy này” bên dưới và xử lý.");
+    readinessDiskLow = QStringLiteral("Đĩa trống sắp đầy. Hãy xoá bớt bản sao lưu cũ hoặc giải phóng ổ đĩa trước kỳ thi.");
+    readinessNoAddress = QStringLiteral("Chưa sẵn sàng: máy chủ thi chưa có địa chỉ cho máy thi. Hãy kiểm tra máy này đã kết nối mạng chưa.");
+    readinessNoAnswer = QStringLiteral("Chưa sẵn sàng: địa chỉ của máy chủ thi không trả lời từ máy này. Hãy khởi động lại máy chủ thi; nếu vẫn lỗi, kiểm tra tường lửa của máy này.");
+    readinessChecking = QStringLiteral("Chưa xác nhận: đang kiểm tra máy.");
+    readinessCheckFailed = QStringLiteral("Chưa xác nhận: chưa kiểm tra được máy.");
+    readinessDiskUnknown = QStringLiteral("Chưa xác nhận: chưa biết dung lượng đĩa trống.");
+    readinessProbing = QStringLiteral("Chưa xác nhận: đang kiểm tra địa chỉ có trả lời không…");
+    readinessServerCriterion = QStringLiteral("Máy chủ thi đang chạy và trả lời");
+    readinessChecksCriterion = QStringLiteral("Kiểm tra máy không thấy lỗi");
+    readinessDiskCriterion = QStringLiteral("Đĩa trống chưa sắp đầy");
+    readinessAddressCriterion = QStringLiteral("Có địa chỉ cho máy thi");
+    readinessAnswersCriterion = QStringLiteral("Địa chỉ trả lời từ máy này");
+    readinessHolds = QStringLiteral("Đạt");
+    readinessFails = QStringLiteral("Chưa đạt");
+    readinessUnknown = QStringLiteral("Chưa kiểm tra");
+    readinessNoAddressToCheck = QStringLiteral("Chưa có địa chỉ để kiểm tra.");
+    readinessDetails = QStringLiteral("Chi tiết");
+    copyReport = QStringLiteral("Sao chép báo cáo chẩn đoán");
+    saveReport = QStringLiteral("Lưu báo cáo…");
+    saveReportTitle = QStringLiteral("Lưu báo cáo chẩn đoán");
+    reportCopied = QStringLiteral("Đã sao chép báo cáo chẩn đoán");
+    reportNotCopied = QStringLiteral("Chưa sao chép được báo cáo: không dùng được bộ nhớ tạm.");
+    reportSaved = QStringLiteral("Đã lưu báo cáo chẩn đoán");
+    reportNotSavedPrefix = QStringLiteral("Chưa lưu được báo cáo vào ");
+    reportNotSavedSuffix = QStringLiteral(". Hãy chọn thư mục khác.");
 }
 
 QString HostL10nVi::warnings(qint64 count) const

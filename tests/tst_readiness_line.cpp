@@ -1,0 +1,419 @@
+#include <support/app_fixture.h>
+
+#include <testvale_host/core/reachability.h>
+#include <testvale_host/core/readiness.h>
+#include <testvale_host/core/run_history.h>
+#include <testvale_host/host_page/readiness_line.h>
+#include <testvale_host/host_page/report_actions.h>
+
+#include <orvan/build_settings.h>
+
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace testvale;
+using namespace testsupport;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A web server of the test's own on 127.0.0.1: answers, or accepts and never answers.
+class LocalServer final : public QObject {
+public:
+    explicit LocalServer(bool answers)
+    {
+        if (!m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            qFatal("cannot listen");
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this, answers] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                if (!answers)
+                    continue;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    QTcpServer m_server;
+};
+
+// An address where nothing listens.
+QString refusedUrl()
+{
+    QTcpServer gone;
+    if (!gone.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+        qFatal("cannot listen");
+    return QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
+}
+
+// A tool that answers status, doctor and the update check with the given texts.
+QString tool(const QString &dir, const QString &status, const QString &doctor = QStringLiteral(R"({"checks": []})"))
+{
+    return writeScript(dir, QStringLiteral("tool"),
+                       recordLine(dir)
+                           + QStringLiteral("case \"$3\" in\nstatus) printf '%s' %1 ;;\n"
+                                            "doctor) printf '%s' %2 ;;\n"
+                                            "update) printf '{\"available\": false}' ;;\nesac\n")
+                                 .arg(sh(status), sh(doctor)));
+}
+
+QString status(const QStringList &urls, bool running = true, bool responding = true,
+               std::optional<qint64> disk = 100LL << 30, bool installed = true)
+{
+    QJsonObject o{{"installed", installed},
+                  {"running", running},
+                  {"responding", responding},
+                  {"rootExists", true},
+                  {"version", "2.0.3"},
+                  {"urls", QJsonArray::fromStringList(urls)}};
+    if (disk)
+        o.insert("diskFreeBytes", double(*disk));
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+std::vector<state::Override> quickProbe(QList<QUrl> *contacted = nullptr)
+{
+    HostReachabilitySettings s;
+    s.timeout = 600ms;
+    s.onRequest = [contacted](const QUrl &u) {
+        if (contacted)
+            *contacted << u;
+    };
+    std::vector<state::Override> out;
+    out.push_back(hostReachabilitySettingsProvider.overrideWithValue(s));
+    return out;
+}
+
+bool settled(const HostReachability &r)
+{
+    return std::all_of(r.addresses.begin(), r.addresses.end(),
+                       [](const AddressProbe &p) { return p.outcome != ProbeOutcome::unknown && !p.running; });
+}
+
+QStringList criteriaTexts(QWidget *line)
+{
+    QStringList out;
+    for (auto *t : line->findChildren<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion")))
+        out << t->text();
+    return out;
+}
+
+orvan::ui::OrvanToast *shownToast(const AppFixture &f)
+{
+    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+        if (t->isVisible())
+            return t;
+    return nullptr;
+}
+
+} // namespace
+
+class TestReadinessLine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000); }
+
+    void lineAndList_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("address"); // "answers", "hangs", "refused" or "none"
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("responding");
+        QTest::addColumn<qint64>("disk");     // -1: not in the status
+        QTest::addColumn<QString>("doctor");
+        QTest::addColumn<int>("tone");
+        QTest::addColumn<QString>("line");    // %1 stands for the address
+        QTest::addColumn<QStringList>("states");
+
+        const QString clean = R"({"checks": []})";
+        const QString warn = R"({"checks": [{"level": "warn", "title": "Sleep is on"}]})";
+        const QString fail = R"({"checks": [{"level": "fail", "title": "Port taken"}]})";
+        const qint64 plenty = 100LL << 30;
+        const int success = int(ReadinessTone::success), warning = int(ReadinessTone::warning),
+                  danger = int(ReadinessTone::danger);
+        const QString Y = "Yes", N = "No", U = "Not checked yet";
+
+        QTest::newRow("ready") << "en" << "answers" << true << true << plenty << clean << success
+                               << "Ready for the exam: exam machines can open %1" << QStringList{Y, Y, Y, Y, Y};
+        QTest::newRow("ready, a warning does not stand in the way")
+            << "en" << "answers" << true << true << plenty << warn << success
+            << "Ready for the exam: exam machines can open %1" << QStringList{Y, Y, Y, Y, Y};
+        QTest::newRow("ready (vi)") << "vi" << "answers" << true << true << plenty << clean << success
+                                    << "Sẵn sàng cho kỳ thi: máy thi mở được %1"
+                                    << QStringList{"Đạt", "Đạt", "Đạt", "Đạt", "Đạt"};
+        QTest::newRow("address hangs") << "en" << "hangs" << true << true << plenty << clean << danger
+                                       << "Not ready: the exam server’s address does not answer from this machine. "
+                                          "Restart the exam server; if it keeps failing, check this computer’s firewall."
+                                       << QStringList{Y, Y, Y, Y, N};
+        QTest::newRow("address refuses (vi)")
+            << "vi" << "refused" << true << true << plenty << clean << danger
+            << "Chưa sẵn sàng: địa chỉ của máy chủ thi không trả lời từ máy này. Hãy khởi động lại máy chủ thi; nếu "
+               "vẫn lỗi, kiểm tra tường lửa của máy này."
+            << QStringList{"Đạt", "Đạt", "Đạt", "Đạt", "Chưa đạt"};
+        QTest::newRow("machine check fails") << "en" << "answers" << true << true << plenty << fail << danger
+                                             << "Not ready: the machine check found 1 problems to fix. Open “Check "
+                                                "this machine” below and fix them."
+                                             << QStringList{Y, N, Y, Y, Y};
+        QTest::newRow("disk low") << "en" << "answers" << true << true << (3LL << 30) << clean << warning
+                                  << "Free disk space is running low. Delete old backups or free up disk space before "
+                                     "the exam."
+                                  << QStringList{Y, Y, N, Y, Y};
+        QTest::newRow("disk nearly full (vi)") << "vi" << "answers" << true << true << (512LL << 20) << clean << danger
+                                               << "Đĩa trống sắp đầy. Hãy xoá bớt bản sao lưu cũ hoặc giải phóng ổ "
+                                                  "đĩa trước kỳ thi."
+                                               << QStringList{"Đạt", "Đạt", "Chưa đạt", "Đạt", "Đạt"};
+        QTest::newRow("disk not known") << "en" << "answers" << true << true << qint64(-1) << clean << warning
+                                        << "Not confirmed: the free disk space is not known."
+                                        << QStringList{Y, Y, U, Y, Y};
+        QTest::newRow("stopped") << "en" << "none" << false << false << plenty << clean << danger
+                                 << "Not ready: the exam server is not running. Start it with “Start exam server” above."
+                                 << QStringList{N, Y, Y, N, U};
+        QTest::newRow("not responding (vi)")
+            << "vi" << "refused" << true << false << plenty << clean << danger
+            << "Chưa sẵn sàng: máy chủ thi không trả lời. Hãy khởi động lại ở trên; nếu vẫn lỗi, sao chép báo cáo chẩn "
+               "đoán và gửi cho bộ phận hỗ trợ."
+            << QStringList{"Chưa đạt", "Đạt", "Đạt", "Đạt", "Chưa đạt"};
+        QTest::newRow("no address") << "en" << "none" << true << true << plenty << clean << danger
+                                    << "Not ready: the exam server has no address for exam machines. Check that this "
+                                       "computer is connected to the network."
+                                    << QStringList{Y, Y, Y, N, U};
+    }
+
+    void lineAndList()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, address);
+        QFETCH(bool, running);
+        QFETCH(bool, responding);
+        QFETCH(qint64, disk);
+        QFETCH(QString, doctor);
+        QFETCH(int, tone);
+        QFETCH(QString, line);
+        QFETCH(QStringList, states);
+
+        std::unique_ptr<LocalServer> server;
+        QStringList urls;
+        if (address == "answers" || address == "hangs") {
+            server = std::make_unique<LocalServer>(address == "answers");
+            urls << server->url();
+        } else if (address == "refused") {
+            urls << refusedUrl();
+        }
+        QTemporaryDir dir;
+        const std::optional<qint64> diskBytes = disk < 0 ? std::nullopt : std::optional<qint64>(disk);
+        AppFixture f(tool(dir.path(), status(urls, running, responding, diskBytes), doctor), lang, 1h,
+                     state::RetryPolicy::none(), quickProbe());
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        auto *readiness = f.panel()->readinessLine();
+        QVERIFY(readiness);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(f.container()->read(hostReachabilityProvider)), 5000);
+        QTRY_VERIFY(!f.container()->read(hostDoctorProvider).isLoading());
+        QTRY_COMPARE(int(readiness->readiness().tone), tone);
+        const QString expected = line.contains("%1") ? line.arg(urls.value(0)) : line;
+        auto *text = readiness->findChild<orvan::ui::OrvanText *>("host-readiness-text");
+        QCOMPARE(text->text(), expected);
+
+        // The list, behind the disclosure: every criterion with its state, in order.
+        auto *details = readiness->findChild<QWidget *>("host-readiness-details");
+        QVERIFY(!details->isVisible());
+        auto *toggle = readiness->findChild<QPushButton *>("host-readiness-toggle");
+        toggle->setFocus();
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QTRY_VERIFY(details->isVisible());
+        QVERIFY(readiness->expanded());
+        const QStringList shown = criteriaTexts(readiness);
+        QCOMPARE(shown.size(), states.size());
+        for (int i = 0; i < shown.size(); ++i)
+            QVERIFY2(shown[i].endsWith(QStringLiteral(": ") + states[i]), qPrintable(shown[i]));
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QTRY_VERIFY(!details->isVisible());
+    }
+
+    void whileTheProbeRunsTheAddressIsNotCheckedYet()
+    {
+        LocalServer hangs(false);
+        QTemporaryDir dir;
+        HostReachabilitySettings s;
+        s.timeout = 3s;
+        AppFixture f(tool(dir.path(), status({hangs.url()})), "en", 1h, state::RetryPolicy::none(),
+                     {hostReachabilitySettingsProvider.overrideWithValue(s)});
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QTRY_VERIFY(!f.container()->read(hostDoctorProvider).isLoading());
+        auto *readiness = f.panel()->readinessLine();
+        QTRY_COMPARE(readiness->readiness().line, QStringLiteral("Not confirmed yet: checking that the address answers…"));
+        QCOMPARE(readiness->readiness().tone, ReadinessTone::warning);
+        QCOMPARE(readiness->readiness().criteria.last().shown.state, CriterionState::unknown);
+    }
+
+    // No line, no probe: the addresses are contacted only while the line is shown.
+    void notInstalledShowsNoLineAndProbesNothing()
+    {
+        LocalServer answers(true);
+        QTemporaryDir dir;
+        QList<QUrl> contacted;
+        AppFixture f(tool(dir.path(), status({answers.url()}, true, true, 100LL << 30, false)), "en", 1h,
+                     state::RetryPolicy::none(), quickProbe(&contacted));
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QTest::qWait(300);
+        QVERIFY(!f.panel()->readinessLine());
+        QVERIFY(!f.find("host-readiness"));
+        QVERIFY(!f.container()->exists(hostReachabilityProvider));
+        QVERIFY(contacted.isEmpty());
+        // Only the footer offers the report then.
+        auto *copy = f.find<QPushButton>("host-footer-copy-report");
+        QVERIFY(copy->isVisibleTo(f.window.get()));
+        QCOMPARE(copy->text(), QStringLiteral("Copy diagnostic report"));
+    }
+
+    void copiedReportHoldsTheFieldsAndNothingOfTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("en") << "en" << "Diagnostic report copied"
+                            << QStringList{"Orvan Testvale diagnostic report", "Control panel", "Version: " ORVAN_APP_VERSION,
+                                           "Exam server tool", "Machine check", "Ready for the exam",
+                                           "Last tool runs, oldest first", "[holds] The exam server runs and responds"};
+        QTest::newRow("vi") << "vi" << "Đã sao chép báo cáo chẩn đoán" << QStringList{"Máy chủ thi đang chạy và trả lời"};
+    }
+
+    void copiedReportHoldsTheFieldsAndNothingOfTheEnvironment()
+    {
+        QFETCH(QString, lang);
+        QFETCH(QString, copied);
+        QFETCH(QStringList, labels);
+        qputenv("TESTVALE_REPORT_MARKER", "marker-5f2c9e-secret");
+        LocalServer answers(true);
+        QTemporaryDir dir;
+        const QString statusText = status({answers.url()});
+        const QString path = tool(dir.path(), statusText,
+                                  R"({"checks": [{"level": "warn", "title": "Sleep is on", "fix": "pmset sleep 0"}]})");
+        // Every run recorded, as the product's own tool is.
+        auto history = std::make_shared<HostRunHistory>();
+        auto inner = std::make_shared<SystemHostCli>(path, trustAll, standinLauncher());
+        auto recording = std::make_shared<RecordingHostCli>(inner, history);
+        std::vector<state::Override> more = quickProbe();
+        more.push_back(hostRunHistoryProvider.overrideWithValue(history));
+        more.push_back(hostCliProvider.overrideWith([recording](state::Ref) -> std::shared_ptr<HostCli> { return recording; }));
+        AppFixture f(path, lang, 1h, state::RetryPolicy::none(), std::move(more));
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        auto *readiness = f.panel()->readinessLine();
+        QTRY_VERIFY_WITH_TIMEOUT(readiness->readiness().ready(), 5000);
+        QTRY_VERIFY(f.container()->read(hostUpdateProvider).hasValue());
+
+        QGuiApplication::clipboard()->clear();
+        readiness->toggle();
+        auto *copy = readiness->findChild<QPushButton *>("host-readiness-copy-report");
+        QTRY_VERIFY(copy->isVisible());
+        QTest::mouseClick(copy, Qt::LeftButton);
+        const QString report = QGuiApplication::clipboard()->text();
+        for (const QString &label : labels)
+            QVERIFY2(report.contains(label), qPrintable(label + "\n" + report));
+        QVERIFY2(report.contains(statusText), qPrintable(report)); // the status as printed
+        QVERIFY(report.contains(path));                             // the tool's path
+        QVERIFY(report.contains(QString::fromLatin1(qVersion())));
+        QVERIFY(report.contains("Sleep is on"));
+        QVERIFY(report.contains("pmset sleep 0"));
+        QVERIFY(report.contains(answers.url()));
+        QVERIFY(report.contains("doctor --json"));
+        QVERIFY(report.contains("status --json"));
+        QVERIFY(!report.contains("marker-5f2c9e-secret"));
+        QVERIFY(!report.contains("TESTVALE_REPORT_MARKER"));
+        auto *toast = shownToast(f);
+        QVERIFY(toast);
+        QCOMPARE(toast->message(), copied);
+        QCOMPARE(toast->tone(), orvan::ui::OrvanTone::success);
+        qunsetenv("TESTVALE_REPORT_MARKER");
+    }
+
+    void menuEntryAndFailureCardCopyTheReport()
+    {
+        LocalServer answers(true);
+        QTemporaryDir dir;
+        const QString flag = dir.filePath("fail");
+        const QString path = writeScript(dir.path(), "tool",
+                                         QStringLiteral("[ -e %1 ] && exit 3\ncase \"$3\" in\nstatus) printf '%s' %2 ;;\n"
+                                                        "doctor) printf '{\"checks\": []}' ;;\nesac\n")
+                                             .arg(sh(flag), sh(status({answers.url()}))));
+        AppFixture f(path, "en", 1h, state::RetryPolicy::none(), quickProbe());
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QGuiApplication::clipboard()->clear();
+        auto *entry = f.find<QAction>("host-copy-report-entry");
+        QVERIFY(entry);
+        QCOMPARE(entry->text(), QStringLiteral("Copy diagnostic report"));
+        entry->trigger();
+        QVERIFY(QGuiApplication::clipboard()->text().startsWith("Orvan Testvale diagnostic report"));
+
+        // The status can no longer be read: the failure card offers the report.
+        QFile(flag).open(QIODevice::WriteOnly);
+        f.container()->invalidate(hostStatusProvider);
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::failure);
+        QGuiApplication::clipboard()->clear();
+        auto *copy = f.find<QPushButton>("host-failed-copy-report");
+        QCOMPARE(copy->text(), QStringLiteral("Copy diagnostic report"));
+        QCOMPARE(f.find<QPushButton>("host-failed-save-report")->text(), QStringLiteral("Save report…"));
+        QTest::mouseClick(copy, Qt::LeftButton);
+        const QString report = QGuiApplication::clipboard()->text();
+        QVERIFY(report.startsWith("Orvan Testvale diagnostic report"));
+        QVERIFY(!report.contains("Ready for the exam:")); // no readiness without a status
+        QCOMPARE(shownToast(f)->message(), QStringLiteral("Diagnostic report copied"));
+    }
+
+    void saveWritesTheFileOrSaysItCouldNot()
+    {
+        LocalServer answers(true);
+        QTemporaryDir dir;
+        AppFixture f(tool(dir.path(), status({answers.url()})), "en", 1h, state::RetryPolicy::none(), quickProbe());
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        auto *readiness = f.panel()->readinessLine();
+        readiness->toggle();
+        auto *save = readiness->findChild<QPushButton *>("host-readiness-save-report");
+        QCOMPARE(save->text(), QStringLiteral("Save report…"));
+        QTest::mouseClick(save, Qt::LeftButton);
+        QFileDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = f.window->findChild<QFileDialog *>("host-save-report-dialog")) && dialog->isVisible());
+        QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+        QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
+        const QString target = dir.filePath("report.txt");
+        dialog->selectFile(target);
+        QMetaObject::invokeMethod(dialog, "accept");
+        QTRY_VERIFY(QFile::exists(target));
+        QFile written(target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QVERIFY(written.readAll().startsWith("Orvan Testvale diagnostic report"));
+        QCOMPARE(shownToast(f)->message(), QStringLiteral("Diagnostic report saved"));
+
+        // A folder that cannot hold a file (a plain file stands where the folder should be;
+        // permissions alone do not stop a test run as root).
+        const QString blocked = dir.filePath("not-a-folder");
+        QFile(blocked).open(QIODevice::WriteOnly);
+        const QString unwritable = blocked + "/report.txt";
+        QVERIFY(!saveDiagnosticReportTo(readiness, unwritable));
+        auto *toast = shownToast(f);
+        QCOMPARE(toast->tone(), orvan::ui::OrvanTone::danger);
+        QCOMPARE(toast->message(), "Could not save the report to " + unwritable + ". Choose another folder.");
+        QVERIFY(!QFile::exists(unwritable));
+    }
+};
+
+QTEST_MAIN(TestReadinessLine)
+#include "tst_readiness_line.moc"

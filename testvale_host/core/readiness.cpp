@@ -1,0 +1,178 @@
+#include <testvale_host/core/readiness.h>
+
+#include <testvale_host/core/check_summary.h>
+#include <testvale_host/core/update_text.h>
+
+namespace testvale {
+
+namespace {
+
+struct Assessed {
+    ReadinessCriterion criterion;
+    QString line; // what the line says when this criterion is the first one in the way
+    ReadinessTone tone = ReadinessTone::danger;
+};
+
+Assessed make(ReadinessCriterionId id, const QString &name, CriterionState state, const QString &detail,
+              const QString &line = {}, ReadinessTone tone = ReadinessTone::danger)
+{
+    Assessed a{{id, {name, state, detail}}, line, tone};
+    if (state == CriterionState::unknown)
+        a.tone = ReadinessTone::warning; // not known is never the alarm of a known failure
+    return a;
+}
+
+QString reasonWords(const HostL10n &l, ProbeReason r)
+{
+    switch (r) {
+    case ProbeReason::timeout: return l.reportReasonTimeout;
+    case ProbeReason::refused: return l.reportReasonRefused;
+    case ProbeReason::notHttp: return l.reportReasonNotHttp;
+    case ProbeReason::unreachable: return l.reportReasonUnreachable;
+    case ProbeReason::invalidAddress: return l.reportReasonInvalid;
+    case ProbeReason::none: break;
+    }
+    return {};
+}
+
+QString probeLine(const HostL10n &l, const AddressProbe &p)
+{
+    switch (p.outcome) {
+    case ProbeOutcome::answers:
+        return p.url + QStringLiteral(": ") + l.reportAnswers;
+    case ProbeOutcome::noAnswer:
+        return p.url + QStringLiteral(": ") + l.reportNoAnswer + QStringLiteral(" (") + reasonWords(l, p.reason)
+               + QLatin1Char(')');
+    case ProbeOutcome::unknown:
+        break;
+    }
+    return p.url + QStringLiteral(": ") + (p.running ? l.reportProbing : l.readinessUnknown);
+}
+
+} // namespace
+
+DiagnosticReadiness HostReadiness::forReport() const
+{
+    DiagnosticReadiness r;
+    for (const ReadinessCriterion &c : criteria)
+        r.criteria << c.shown;
+    return r;
+}
+
+HostReadiness assessReadiness(const HostStatus &status, const state::AsyncValue<QList<HostCheck>> &checks,
+                              const HostReachability &reachability, const HostL10n &l)
+{
+    QList<Assessed> all;
+
+    // The server runs and responds.
+    if (status.live()) {
+        all << make(ReadinessCriterionId::serverLive, l.readinessServerCriterion, CriterionState::holds, l.runningTitle);
+    } else if (status.running) {
+        all << make(ReadinessCriterionId::serverLive, l.readinessServerCriterion, CriterionState::fails,
+                    l.notRespondingTitle, l.readinessNotResponding);
+    } else {
+        all << make(ReadinessCriterionId::serverLive, l.readinessServerCriterion, CriterionState::fails,
+                    status.installed ? l.notRunningTitle : l.notInstalledTitle, l.readinessNotRunning);
+    }
+
+    // The machine check has no failure (warnings do not stand in the way).
+    const HostCheckSummary summary = summarizeChecks(checks, l);
+    switch (summary.outcome) {
+    case CheckOutcome::checking:
+        all << make(ReadinessCriterionId::machineCheck, l.readinessChecksCriterion, CriterionState::unknown, summary.text,
+                    l.readinessChecking);
+        break;
+    case CheckOutcome::failed:
+        all << make(ReadinessCriterionId::machineCheck, l.readinessChecksCriterion, CriterionState::unknown, summary.text,
+                    l.readinessCheckFailed);
+        break;
+    case CheckOutcome::problems:
+        all << make(ReadinessCriterionId::machineCheck, l.readinessChecksCriterion, CriterionState::fails, summary.text,
+                    l.readinessProblemsPrefix + summary.text + l.readinessProblemsSuffix);
+        break;
+    case CheckOutcome::warnings:
+    case CheckOutcome::ready:
+        all << make(ReadinessCriterionId::machineCheck, l.readinessChecksCriterion, CriterionState::holds, summary.text);
+        break;
+    }
+
+    // Free disk is not low.
+    if (!status.diskFreeBytes) {
+        all << make(ReadinessCriterionId::freeDisk, l.readinessDiskCriterion, CriterionState::unknown, QString(),
+                    l.readinessDiskUnknown);
+    } else {
+        const qint64 bytes = *status.diskFreeBytes;
+        const QString detail = l.freeDiskPrefix + hostBytes(bytes, l.localeName == QLatin1String("vi"));
+        const DiskLevel level = diskLevel(bytes);
+        if (level == DiskLevel::plenty)
+            all << make(ReadinessCriterionId::freeDisk, l.readinessDiskCriterion, CriterionState::holds, detail);
+        else
+            all << make(ReadinessCriterionId::freeDisk, l.readinessDiskCriterion, CriterionState::fails, detail,
+                        l.readinessDiskLow, level == DiskLevel::nearlyFull ? ReadinessTone::danger : ReadinessTone::warning);
+    }
+
+    // At least one address.
+    if (status.urls.isEmpty()) {
+        all << make(ReadinessCriterionId::hasAddress, l.readinessAddressCriterion, CriterionState::fails, l.noAddress,
+                    l.readinessNoAddress);
+    } else {
+        all << make(ReadinessCriterionId::hasAddress, l.readinessAddressCriterion, CriterionState::holds,
+                    status.urls.join(QLatin1Char('\n')));
+    }
+
+    // An address answers from this machine; only the probe's own answers count.
+    std::optional<QString> answering;
+    bool pending = false;
+    QStringList lines;
+    for (const QString &url : status.urls) {
+        const std::optional<AddressProbe> p = reachability.of(url);
+        if (!p) {
+            lines << url + QStringLiteral(": ") + l.readinessUnknown;
+            pending = true;
+            continue;
+        }
+        lines << probeLine(l, *p);
+        if (p->outcome == ProbeOutcome::answers && !answering)
+            answering = url;
+        if (p->outcome == ProbeOutcome::unknown)
+            pending = true;
+    }
+    if (status.urls.isEmpty()) {
+        all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::unknown,
+                    l.readinessNoAddressToCheck, l.readinessNoAddress);
+    } else if (answering) {
+        all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::holds,
+                    lines.join(QLatin1Char('\n')));
+    } else if (pending) {
+        all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::unknown,
+                    lines.join(QLatin1Char('\n')), l.readinessProbing);
+    } else {
+        all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::fails,
+                    lines.join(QLatin1Char('\n')), l.readinessNoAnswer);
+    }
+
+    HostReadiness out;
+    for (const Assessed &a : all)
+        out.criteria << a.criterion;
+    const auto first = [&](CriterionState s) -> const Assessed * {
+        for (const Assessed &a : all) {
+            if (a.criterion.shown.state == s)
+                return &a;
+        }
+        return nullptr;
+    };
+    if (const Assessed *a = first(CriterionState::fails)) {
+        out.tone = a->tone;
+        out.line = a->line;
+    } else if (const Assessed *u = first(CriterionState::unknown)) {
+        out.tone = ReadinessTone::warning;
+        out.line = u->line;
+    } else {
+        out.tone = ReadinessTone::success;
+        out.readyUrl = answering;
+        out.line = l.readyPrefix + answering.value_or(QString());
+    }
+    return out;
+}
+
+} // namespace testvale

@@ -1,0 +1,133 @@
+#include <testvale_host/host_page/report_actions.h>
+
+#include <testvale_host/core/providers.h>
+#include <testvale_host/core/readiness.h>
+#include <testvale_host/core/reachability.h>
+#include <testvale_host/core/run_history.h>
+
+#include <orvan_ui/components/feedback.h>
+
+#include <orvan/build_settings.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace testvale {
+
+using orvan::ui::OrvanTone;
+using orvan::ui::showOrvanToast;
+
+DiagnosticInputs currentDiagnosticInputs(QWidget *view)
+{
+    auto *container = state::ProviderContainer::of(view);
+    DiagnosticInputs in;
+    in.createdAt = QDateTime::currentDateTimeUtc();
+    in.panelVersion = QStringLiteral(ORVAN_APP_VERSION);
+    in.systemName = diagnosticSystemName();
+    in.qtVersion = diagnosticQtVersion();
+
+    std::shared_ptr<HostCli> cli = container->read(hostCliProvider);
+    in.tool.present = cli && cli->available();
+    HostCli *inner = cli.get();
+    if (auto *recording = dynamic_cast<RecordingHostCli *>(inner))
+        inner = recording->inner().get();
+    if (auto *system = dynamic_cast<SystemHostCli *>(inner)) {
+        in.tool.path = system->path();
+        in.tool.trustChecked = true;
+        in.tool.trustProblem = untrustedToolReason(system->path()).value_or(QString());
+    }
+
+    const std::shared_ptr<HostRunHistory> history = container->read(hostRunHistoryProvider);
+    in.statusText = history->lastStatusText();
+    in.runs = history->records(reportedRuns);
+
+    std::optional<state::AsyncValue<QList<HostCheck>>> checks;
+    if (container->exists(hostDoctorProvider)) {
+        checks = container->read(hostDoctorProvider);
+        if (checks->hasValue())
+            in.checks = checks->value();
+        in.checksFailed = checks->hasError() && !checks->isLoading();
+    }
+    if (container->exists(hostUpdateProvider)) {
+        const auto update = container->read(hostUpdateProvider);
+        if (update.hasValue())
+            in.update = update.value();
+    }
+    std::optional<HostReachability> reach;
+    if (container->exists(hostReachabilityProvider))
+        reach = container->read(hostReachabilityProvider);
+    in.reachability = reach;
+
+    const auto status = container->read(hostStatusProvider);
+    if (status.hasValue() && status.value().installed) {
+        const HostReadiness r = assessReadiness(status.value(), checks.value_or(state::AsyncValue<QList<HostCheck>>::loading()),
+                                                reach.value_or(HostReachability{}), *container->read(hostL10nProvider));
+        in.readiness = r.forReport();
+    }
+    return in;
+}
+
+QString currentDiagnosticReport(QWidget *view)
+{
+    auto *container = state::ProviderContainer::of(view);
+    return diagnosticReport(currentDiagnosticInputs(view), *container->read(hostL10nProvider));
+}
+
+void copyDiagnosticReport(QWidget *view)
+{
+    auto *container = state::ProviderContainer::of(view);
+    const auto l10n = container->read(hostL10nProvider);
+    const QString report = currentDiagnosticReport(view);
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard)
+        clipboard->setText(report);
+    // A clipboard that does not hold what was put on it did not take it.
+    if (!clipboard || clipboard->text() != report) {
+        showOrvanToast(view, l10n->reportNotCopied, OrvanTone::danger);
+        return;
+    }
+    showOrvanToast(view, l10n->reportCopied);
+}
+
+bool saveDiagnosticReportTo(QWidget *view, const QString &path)
+{
+    auto *container = state::ProviderContainer::of(view);
+    const auto l10n = container->read(hostL10nProvider);
+    const QByteArray bytes = currentDiagnosticReport(view).toUtf8();
+    QSaveFile file(path);
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!ok) {
+        showOrvanToast(view, l10n->reportNotSavedPrefix + QDir::toNativeSeparators(path) + l10n->reportNotSavedSuffix,
+                       OrvanTone::danger);
+        return false;
+    }
+    showOrvanToast(view, l10n->reportSaved);
+    return true;
+}
+
+void saveDiagnosticReport(QWidget *view)
+{
+    auto *container = state::ProviderContainer::of(view);
+    const auto l10n = container->read(hostL10nProvider);
+    auto *dialog = new QFileDialog(view->window(), l10n->saveReportTitle);
+    dialog->setObjectName(QStringLiteral("host-save-report-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setDirectory(QDir::homePath());
+    dialog->selectFile(QStringLiteral("orvan-testvale-report-")
+                       + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".txt"));
+    QPointer<QWidget> target(view);
+    QObject::connect(dialog, &QFileDialog::fileSelected, view, [target](const QString &path) {
+        if (target && !path.isEmpty())
+            saveDiagnosticReportTo(target, path);
+    });
+    dialog->open();
+}
+
+} // namespace testvale
