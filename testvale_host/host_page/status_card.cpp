@@ -45,6 +45,7 @@ StatusCard::StatusCard(QWidget *parent)
     blockRow->setSpacing(12);
     m_icon = new OrvanIcon(QStringLiteral("error"), 36, theme.scheme.error, block);
     m_icon->setObjectName(QStringLiteral("host-status-icon"));
+    m_icon->setDecorative(true); // the title beside it says the same
     blockRow->addWidget(m_icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -136,18 +137,31 @@ void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy
     m_icon->setColor(look.color);
     m_title->setText(look.title);
     m_detail->setText(look.detail);
-    m_icon->setAccessibleName(m_title->text());
 
-    m_start->setText(l10n.startButton);
-    m_start->setAccessibleName(l10n.startButton);
-    m_restart->setText(l10n.restartButton);
-    m_restart->setAccessibleName(l10n.restartButton);
-    m_more->setToolTip(l10n.moreActions);
-    m_more->setAccessibleName(l10n.moreActions);
-    m_stopEntry->setText(l10n.stopMenuEntry);
+    // Only what changed is set: an unchanged poll sends assistive technology nothing.
+    const auto setTexts = [](QAbstractButton *b, const QString &text) {
+        if (b->text() != text)
+            b->setText(text);
+        if (b->accessibleName() != text)
+            b->setAccessibleName(text);
+    };
+    setTexts(m_start, l10n.startButton);
+    setTexts(m_restart, l10n.restartButton);
+    if (m_more->toolTip() != l10n.moreActions)
+        m_more->setToolTip(l10n.moreActions);
+    if (m_more->accessibleName() != l10n.moreActions)
+        m_more->setAccessibleName(l10n.moreActions);
+    if (m_stopEntry->text() != l10n.stopMenuEntry)
+        m_stopEntry->setText(l10n.stopMenuEntry);
 
     // Actions exist only for an installed server; Start while stopped, Restart and the menu
     // while it runs. While an action runs they stay visible but disabled.
+    // The control that started an action keeps the focus while it is disabled; when it goes
+    // (Start gives way to Restart), the one in its place takes it.
+    QWidget *focused = window()->focusWidget();
+    if (!m_actions->isAncestorOf(focused))
+        focused = nullptr;
+    m_holdFocus = true;
     m_actions->setVisible(status.installed);
     m_start->setVisible(status.installed && !status.running);
     m_restart->setVisible(status.installed && status.running);
@@ -155,8 +169,38 @@ void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy
     m_start->setEnabled(!busy);
     m_restart->setEnabled(!busy);
     m_more->setEnabled(!busy);
+    m_holdFocus = false;
+    if (focused && !focused->isVisible()) {
+        QWidget *heir = firstControl();
+        if (heir)
+            heir->setFocus(Qt::OtherFocusReason);
+        else
+            focusNextChild();
+    }
     if (busy && m_menu->isVisible())
         m_menu->close();
+}
+
+QWidget *StatusCard::firstControl() const
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_restart), static_cast<QWidget *>(m_more)})
+        if (w->isVisibleTo(window()) && m_actions->isVisibleTo(window()))
+            return w;
+    return nullptr;
+}
+
+QString StatusCard::spokenStatus() const
+{
+    return m_title->text() + QStringLiteral(". ") + m_detail->text();
+}
+
+bool StatusCard::focusNextPrevChild(bool next)
+{
+    // Disabling or hiding a focused control asks to move the focus on; while the card sets
+    // its controls, it stays where it is.
+    if (m_holdFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 } // namespace testvale
