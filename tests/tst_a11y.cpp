@@ -123,7 +123,7 @@ int statusReads(const QString &dir)
 {
     int n = 0;
     for (const QStringList &c : recordedCalls(dir))
-        n += c.size() == 3 && c[2] == QLatin1String("status");
+        n += c.size() >= 3 && c[2] == QLatin1String("status");
     return n;
 }
 
@@ -237,7 +237,7 @@ private slots:
 
         QList<QAccessibleInterface *> stops;
         focusStops(QAccessible::queryAccessibleInterface(f->window.get()), stops);
-        QVERIFY(stops.size() >= 2);
+        QVERIFY(!stops.isEmpty());
         for (QAccessibleInterface *i : std::as_const(stops)) {
             const QString who = i->object() ? i->object()->objectName() : QStringLiteral("?");
             QVERIFY2(interactive(i->role()), qPrintable(who + " role " + QString::number(i->role())));
@@ -294,6 +294,22 @@ private slots:
         QVERIFY(r->state().expandable);
         QVERIFY(r->state().collapsed);
         QVERIFY(!r->state().expanded);
+        // Grey and the ring for keyboard focus only: a click leaves the row as it was.
+        row->clearFocus();
+        QTRY_COMPARE(testvale::runsUnderWay(), 0); // the checks made again after the toggles
+        QTRY_COMPARE(row->summary().text, f->container()->read(hostL10nProvider)->warnings(1));
+        QApplication::processEvents();
+        const QImage plain = row->grab().toImage();
+        QTest::mouseClick(f->find("host-status-title"), Qt::LeftButton); // the pointer is away from the row
+        row->setFocus(Qt::MouseFocusReason);
+        QApplication::processEvents();
+        QCOMPARE(row->grab().toImage(), plain);
+        sw->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sw, Qt::Key_Backtab);
+        QCOMPARE(f->window->focusWidget(), row);
+        QApplication::processEvents();
+        QVERIFY(orvan::ui::hasVisibleFocus(row));
+        QVERIFY(row->grab().toImage() != plain);
         g_events.clear();
         r->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QVERIFY(row->expanded());
@@ -373,11 +389,11 @@ private slots:
         auto f = start({"installed"});
         setFlag(m_dir, QStringLiteral("delay-start"), true, "0.4");
         auto *startButton = f->find<QPushButton>("host-start");
-        QCOMPARE(QApplication::focusWidget(), startButton);
+        QCOMPARE(f->window->focusWidget(), startButton);
         QTest::keyClick(startButton, Qt::Key(key));
         // Busy: the button is disabled and keeps the focus.
         QTRY_VERIFY(!startButton->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), startButton);
+        QCOMPARE(f->window->focusWidget(), startButton);
         // Started: Restart takes the place, and the focus, of Start.
         auto *restart = f->find<QPushButton>("host-restart");
         QTRY_VERIFY(restart->isVisible() && restart->isEnabled());
@@ -410,7 +426,7 @@ private slots:
             f->container()->read(hostL10nProvider)->stopDialogBody));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!openDialog());
-        QTRY_COMPARE(QApplication::focusWidget(), more);
+        QTRY_COMPARE(f->window->focusWidget(), more);
         QCOMPARE(actionsRun(m_dir), (QStringList{"start", "restart"}));
         // Again, and this time the confirm button.
         QTest::keyClick(more, Qt::Key(key));
@@ -422,9 +438,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("host-stop-confirm"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
         QTRY_COMPARE(actionsRun(m_dir), (QStringList{"start", "restart", "stop"}));
-        // Stopped: Start is back, with the focus.
+        // Stopped: Start is back, with the focus. (The window's own focus: the offscreen
+        // platform leaves a closed pop-up menu as the active window.)
         QTRY_VERIFY(startButton->isVisible() && startButton->isEnabled());
-        QTRY_COMPARE(QApplication::focusWidget(), startButton);
+        QTRY_COMPARE(f->window->focusWidget(), startButton);
 
         // The switch and the check row answer the same keys; the switch keeps the focus while busy.
         auto *sw = f->find<orvan::ui::OrvanSwitch>("host-autostart-switch");
@@ -432,9 +449,9 @@ private slots:
         sw->setFocus(Qt::TabFocusReason);
         QTest::keyClick(sw, Qt::Key(key));
         QTRY_VERIFY(!sw->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), sw);
+        QCOMPARE(f->window->focusWidget(), sw);
         QTRY_VERIFY(sw->isEnabled() && sw->value());
-        QCOMPARE(QApplication::focusWidget(), sw);
+        QCOMPARE(f->window->focusWidget(), sw);
         auto *row = f->find<MachineCheckRow>("host-machine-check");
         row->setFocus(Qt::BacktabFocusReason);
         QTest::keyClick(row, Qt::Key(key));

@@ -10,6 +10,7 @@
 #include <orvan_ui/components/wrap.h>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -73,6 +74,7 @@ StatusCard::StatusCard(QWidget *parent)
     m_menu->setObjectName(QStringLiteral("host-more-menu"));
     m_stopEntry = m_menu->addAction(QString());
     m_stopEntry->setObjectName(QStringLiteral("host-stop-entry"));
+    m_menu->installEventFilter(this); // Space chooses the entry, as Return does
     // popup(), not exec(): the menu must not run an event loop of its own.
     connect(m_more, &QToolButton::clicked, this, [this] {
         // Below the button, its right edge at the button's, so it stays inside the window.
@@ -187,6 +189,19 @@ QWidget *StatusCard::firstControl() const
         if (w->isVisibleTo(window()) && m_actions->isVisibleTo(window()))
             return w;
     return nullptr;
+}
+
+bool StatusCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+        if (QAction *chosen = m_menu->activeAction(); chosen && chosen->isEnabled()) {
+            m_menu->close();
+            chosen->trigger();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QString StatusCard::spokenStatus() const
