@@ -399,12 +399,35 @@ def switch_language(root, lang):
     return other
 
 
+def bus_locale(root):
+    """The application's locale as a screen reader asks for it (Application.GetLocale)."""
+    from gi.repository import Gio
+    try:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+        bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        reply = bus.call_sync(root.app.bus_name, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                              "GetLocale", GLib.Variant("(u)", (5,)), None, Gio.DBusCallFlags.NONE, 2000, None)
+        return reply.unpack()[0]
+    except (GLib.Error, AttributeError) as e:
+        return f"(unreadable: {e})"
+
+
 def check_both_languages(root, lang, key):
     check_layout(root, f"{key} ({lang})")
     lang = switch_language(root, lang)
     if status_title(root, lang) != TEXTS[lang][key]:
         fail(f"after the language switch the status card shows {status_title(root, lang)!r}")
     check_layout(root, f"{key} ({lang})")
+    # The bus reports the interface's language, so a reader picks the matching voice.
+    locale = bus_locale(root)
+    if key == "notRunning":
+        log(f"the bus reports the locale {locale!r} ({lang})")
+    if not locale.startswith(lang):
+        fail(f"the bus reports the locale {locale!r} while the panel is in {lang}")
     return lang
 
 
