@@ -485,6 +485,13 @@ private slots:
         QTRY_COMPARE(f->find<StatusCard>("host-status-card")->state(), StatusCard::State::running);
         QTRY_COMPARE(testvale::runsUnderWay(), 0);
         QCOMPARE(announced(), QStringList{l10n->runningTitle + QStringLiteral(". ") + l10n->runningDetail});
+        // A restart leaves the state as it was: hearing it again says the restart is done.
+        g_events.clear();
+        QTest::keyClick(f->find("host-restart"), Qt::Key_Return);
+        QTRY_COMPARE(actionsRun(m_dir), (QStringList{"start", "restart"}));
+        QTRY_COMPARE(announced(), QStringList{l10n->runningTitle + QStringLiteral(". ") + l10n->runningDetail});
+        QTRY_COMPARE(testvale::runsUnderWay(), 0);
+        QCOMPARE(announced().size(), 1);
         // A failed action: its toast is heard, once.
         g_events.clear();
         setFlag(m_dir, QStringLiteral("code-restart"), true, "3");

@@ -8,6 +8,7 @@
 
 #include <testvale_host/navigator.h>
 
+#include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/dialog.h>
 #include <orvan_ui/components/feedback.h>
@@ -54,6 +55,7 @@ QCoro::Task<void> Panel::_control(QString action)
 {
     QPointer<Panel> self(this);
     m_busy = true;
+    const StatusCard::State before = m_status ? m_status->state() : StatusCard::State::notInstalled;
     rebuild(); // every control that starts an action is disabled before anything is awaited
     auto *container = state::ProviderContainer::of(this);
     std::optional<QString> message;
@@ -72,8 +74,15 @@ QCoro::Task<void> Panel::_control(QString action)
     rebuild();
     if (unstartable)
         message = container->read(hostL10nProvider)->controlFailed;
-    if (message)
-        orvan::ui::showOrvanToast(this, *message, orvan::ui::OrvanTone::danger);
+    if (message) {
+        orvan::ui::showOrvanToast(this, *message, orvan::ui::OrvanTone::danger); // announced by the toast
+    } else if (m_status && m_status->state() == before && action != QLatin1String("enable")
+               && action != QLatin1String("disable")) {
+        // A success is heard through the new state; one that leaves the state as it was (a
+        // restart) says the state again, so the user hears that it is done. The switch says
+        // its own new position.
+        orvan::ui::announce(this, m_status->spokenStatus());
+    }
     container->invalidate(hostDoctorProvider);
 }
 
