@@ -506,6 +506,12 @@ private slots:
         QTRY_COMPARE(f->page()->shown(), HostPage::Shown::failure);
         QCOMPARE(announced().size(), 1);
         QVERIFY(announced().first().startsWith(l10n->failureTitle));
+        // Focus went with what it was in: to Try again, and back to the card's first action.
+        QCOMPARE(f->window->focusWidget(), f->find("host-failed-retry"));
+        setFlag(m_dir, QStringLiteral("status-fails"), false);
+        QTest::keyClick(f->find("host-failed-retry"), Qt::Key_Space);
+        QTRY_COMPARE(f->page()->shown(), HostPage::Shown::panel);
+        QCOMPARE(f->window->focusWidget(), f->find("host-restart"));
     }
 };
 

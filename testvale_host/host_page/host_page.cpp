@@ -177,7 +177,10 @@ void HostPage::render()
     // A failure wins over the value kept beside it; a rebuild keeps showing the last outcome.
     const Shown want = status.hasError() ? Shown::failure : status.hasValue() ? Shown::panel : Shown::loading;
     auto *layout = static_cast<CenteredColumnLayout *>(m_column->layout());
+    bool focusFollows = false;
     if (!m_content || want != m_shown) {
+        // Focus inside what goes (Try again, a card's button) moves to what comes, not nowhere.
+        focusFollows = m_content && m_content->isAncestorOf(window()->focusWidget());
         if (m_content) {
             layout->removeWidget(m_content);
             m_content->hide();
@@ -211,10 +214,10 @@ void HostPage::render()
         announceOutcome(int(state), card->spokenStatus(), calm ? Politeness::polite : Politeness::assertive);
     }
     // When the window opens, keyboard focus starts on the first control of what is shown.
-    if (first && !m_focusPlaced) {
+    if (first && (!m_focusPlaced || focusFollows)) {
         m_focusPlaced = true;
         QWidget *fw = window()->focusWidget();
-        if (!fw || !isAncestorOf(fw))
+        if (focusFollows || !fw || !isAncestorOf(fw))
             first->setFocus(Qt::OtherFocusReason);
     }
 }
