@@ -37,6 +37,8 @@ TEXTS = {
         "copy": "Sao chép địa chỉ",
         "copied": "Đã sao chép địa chỉ",
         "project": "Chiếu địa chỉ và mã QR",
+        "restart": "Khởi động lại máy chủ thi",
+        "failed": "Chưa thực hiện được.",
     },
     "en": {
         "running": "The exam server is running",
@@ -52,6 +54,8 @@ TEXTS = {
         "copy": "Copy address",
         "copied": "Address copied",
         "project": "Project address and QR code",
+        "restart": "Restart exam server",
+        "failed": "That did not work.",
     },
 }
 
@@ -205,9 +209,39 @@ def find_all(root, role=None, name=None):
     return out
 
 
+# What a screen reader hears: name changes and alerts on the bus, as (role, name).
+HEARD = []
+
+
+def _heard(event):
+    try:
+        HEARD.append((event.source.get_role(), event.source.get_name() or ""))
+    except GLib.Error:
+        pass
+
+
+def listen():
+    listener = Atspi.EventListener.new(_heard)
+    listener.register("object:property-change:accessible-name")
+    return listener
+
+
+def pump():
+    ctx = GLib.MainContext.default()
+    while ctx.iteration(False):
+        pass
+
+
+def heard(text):
+    pump()
+    return [name for role, name in HEARD
+            if role in (Atspi.Role.NOTIFICATION, Atspi.Role.ALERT) and name.startswith(text)]
+
+
 def wait_for(what, fn, timeout):
     deadline = time.monotonic() + timeout
     while True:
+        pump()
         value = fn()
         if value:
             return value
@@ -365,12 +399,35 @@ def switch_language(root, lang):
     return other
 
 
+def bus_locale(root):
+    """The application's locale as a screen reader asks for it (Application.GetLocale)."""
+    from gi.repository import Gio
+    try:
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                                    GLib.VariantType.new("(s)"), Gio.DBusCallFlags.NONE, 2000, None).unpack()[0]
+        bus = Gio.DBusConnection.new_for_address_sync(
+            address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        reply = bus.call_sync(root.app.bus_name, "/org/a11y/atspi/accessible/root", "org.a11y.atspi.Application",
+                              "GetLocale", GLib.Variant("(u)", (5,)), None, Gio.DBusCallFlags.NONE, 2000, None)
+        return reply.unpack()[0]
+    except (GLib.Error, AttributeError) as e:
+        return f"(unreadable: {e})"
+
+
 def check_both_languages(root, lang, key):
     check_layout(root, f"{key} ({lang})")
     lang = switch_language(root, lang)
     if status_title(root, lang) != TEXTS[lang][key]:
         fail(f"after the language switch the status card shows {status_title(root, lang)!r}")
     check_layout(root, f"{key} ({lang})")
+    # The bus reports the interface's language, so a reader picks the matching voice.
+    locale = bus_locale(root)
+    if key == "notRunning":
+        log(f"the bus reports the locale {locale!r} ({lang})")
+    if not locale.startswith(lang):
+        fail(f"the bus reports the locale {locale!r} while the panel is in {lang}")
     return lang
 
 
@@ -433,6 +490,7 @@ def check_address_and_projection(root, frame, lang):
 def main():
     set_scenario({"running": False, "rootExists": True})
     Atspi.get_desktop(0).get_child_count()  # brings the accessibility bus up before the panel
+    listener = listen()  # noqa: F841 (kept alive for the whole walk)
     HARNESS.update(marked_processes())
     panel = subprocess.Popen([APP], stdout=open(os.path.join(OUT, "panel.log"), "w"), stderr=subprocess.STDOUT)
     try:
@@ -483,6 +541,27 @@ def run(panel):
     wait_title(root, lang, "running", 10)
     if not any("'start'" in line for line in prompt_lines()):
         fail(f"start did not go through the password prompt: {prompt_lines()}")
+    # A screen reader hears the new state, once.
+    if wait_for("the running state announced", lambda: heard(TEXTS[lang]["running"]), 3):
+        if len(heard(TEXTS[lang]["running"])) != 1:
+            fail(f"the running state was announced {len(heard(TEXTS[lang]['running']))} times")
+        else:
+            log("a screen reader heard: " + heard(TEXTS[lang]["running"])[0])
+    # A failed action: its toast is heard.
+    set_scenario({"running": True, "rootExists": True, "exitCode": {"restart": 3}})
+    restart = find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["restart"])
+    if restart:
+        press(restart[0])
+        if wait_for("the failure toast announced", lambda: heard(TEXTS[lang]["failed"]), 5):
+            log("a screen reader heard: " + heard(TEXTS[lang]["failed"])[0])
+        # Close the toast as a keyboard user would, so it covers nothing the layout checks read.
+        close = find_all(root, role=Atspi.Role.PUSH_BUTTON, name="Close" if lang == "en" else "Đóng")
+        if close:
+            press(close[0])
+        wait_for("the failure toast to go", lambda: not find_all(root, name=TEXTS[lang]["failed"]), 6)
+    else:
+        fail("no Restart button")
+    set_scenario({"running": True, "rootExists": True})
     lang = check_both_languages(root, lang, "running")
 
     # Stop: the menu, its entry, the confirmation dialog, then back to not running.

@@ -60,24 +60,36 @@ Footer::Footer(QWidget *parent)
     });
 }
 
+namespace {
+
+// A poll with the same status changes nothing that assistive technology hears.
+void setTexts(QPushButton *b, const QString &text, const QString &name, const QString &description = QString())
+{
+    if (b->text() != text)
+        b->setText(text);
+    if (b->accessibleName() != name)
+        b->setAccessibleName(name);
+    if (b->accessibleDescription() != description)
+        b->setAccessibleDescription(description);
+}
+
+} // namespace
+
 void Footer::apply(const HostStatus &status, const HostL10n &l10n)
 {
     m_status = status;
     m_note->setText(brandingFor(l10n).note);
-    m_guide->setText(l10n.userGuide);
-    m_guide->setAccessibleName(l10n.userGuide);
+    setTexts(m_guide, l10n.userGuide, l10n.userGuide, l10n.userGuideLeads);
     // The language button goes by the locale, and names the other language in that language.
     const bool english = hostLanguageCode(state::ProviderContainer::of(this)->read(hostLocaleProvider)) == QLatin1String("en");
     const QString other = english ? QStringLiteral("Tiếng Việt") : QStringLiteral("English");
-    m_language->setText(other);
-    m_language->setAccessibleName(other);
-    m_website->setText(makerDomain());
-    m_email->setText(supportEmail());
-    m_logs->setText(l10n.openLogFolder);
-    m_logs->setAccessibleName(l10n.openLogFolder);
+    setTexts(m_language, other, other);
+    // A bare domain or address says nothing of where it leads: the name does.
+    setTexts(m_website, makerDomain(), makerDomain() + QStringLiteral(", ") + l10n.makerWebsite, l10n.makerWebsite);
+    setTexts(m_email, supportEmail(), supportEmail() + QStringLiteral(", ") + l10n.writeToSupport, l10n.writeToSupport);
+    setTexts(m_logs, l10n.openLogFolder, l10n.openLogFolder);
     m_logs->setVisible(!status.logDir.isEmpty());
-    m_copyReport->setText(l10n.copyReport);
-    m_copyReport->setAccessibleName(l10n.copyReport);
+    setTexts(m_copyReport, l10n.copyReport, l10n.copyReport);
     m_copyReport->setVisible(!status.installed);
     m_mailSubject = l10n.supportMailSubject(QStringLiteral(ORVAN_APP_VERSION), status.version);
 }

@@ -3,13 +3,16 @@
 #include <testvale_host/host_page/column_layout.h>
 #include <testvale_host/host_page/panel.h>
 #include <testvale_host/host_page/report_actions.h>
+#include <testvale_host/host_page/status_card.h>
 #include <testvale_host/branding.h>
 
+#include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/card.h>
 #include <orvan_ui/components/progress.h>
 #include <orvan_ui/components/text.h>
 
+#include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -102,13 +105,20 @@ public:
     {
         m_title->setText(l10n.failureTitle);
         m_detail->setText(describeHostError(l10n, error));
-        m_retry->setText(l10n.retry);
-        m_retry->setAccessibleName(l10n.retry);
-        m_copyReport->setText(l10n.copyReport);
-        m_copyReport->setAccessibleName(l10n.copyReport);
-        m_saveReport->setText(l10n.saveReport);
-        m_saveReport->setAccessibleName(l10n.saveReport);
+        if (m_retry->text() != l10n.retry)
+            m_retry->setText(l10n.retry);
+        if (m_retry->accessibleName() != l10n.retry)
+            m_retry->setAccessibleName(l10n.retry);
+        for (QPushButton *b : {m_copyReport, m_saveReport}) {
+            const QString &text = b == m_copyReport ? l10n.copyReport : l10n.saveReport;
+            if (b->text() != text)
+                b->setText(text);
+            if (b->accessibleName() != text)
+                b->setAccessibleName(text);
+        }
     }
+    QPushButton *retry() const { return m_retry; }
+    QString spoken() const { return m_title->text() + QStringLiteral(". ") + m_detail->text(); }
 
 private:
     OrvanText *m_title;
@@ -133,6 +143,14 @@ public:
     }
 };
 
+QWidget *firstFocusStop(QWidget *inside)
+{
+    for (QWidget *w = inside->nextInFocusChain(); w != inside && inside->isAncestorOf(w); w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(inside) && w->isEnabled())
+            return w;
+    return nullptr;
+}
+
 } // namespace
 
 HostPage::HostPage(QWidget *parent)
@@ -150,12 +168,19 @@ HostPage::HostPage(QWidget *parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus); // not a stop of its own: its controls are
     m_column = new QWidget;
     m_column->setObjectName(QStringLiteral("host-column"));
     auto *columnLayout = new CenteredColumnLayout(640, m_column);
     columnLayout->setContentsMargins(24, 24, 24, 24);
     m_scroll->setWidget(m_column);
     layout->addWidget(m_scroll, 1);
+
+    // A control that takes keyboard focus out of view is scrolled into it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && m_column->isAncestorOf(now))
+            m_scroll->ensureWidgetVisible(now, 16, 16);
+    });
 
     auto *container = state::ProviderContainer::of(parent);
     container->listen(hostStatusProvider, this, [this](const auto &) { render(); });
@@ -176,7 +201,10 @@ void HostPage::render()
     // A failure wins over the value kept beside it; a rebuild keeps showing the last outcome.
     const Shown want = status.hasError() ? Shown::failure : status.hasValue() ? Shown::panel : Shown::loading;
     auto *layout = static_cast<CenteredColumnLayout *>(m_column->layout());
+    bool focusFollows = false;
     if (!m_content || want != m_shown) {
+        // Focus inside what goes (Try again, a card's button) moves to what comes, not nowhere.
+        focusFollows = m_content && m_content->isAncestorOf(window()->focusWidget());
         if (m_content) {
             layout->removeWidget(m_content);
             m_content->hide();
@@ -192,10 +220,39 @@ void HostPage::render()
         layout->addWidget(m_content);
         m_content->show();
     }
-    if (want == Shown::failure)
-        static_cast<FailedCard *>(m_content.data())->apply(*l10n, status.error());
-    else if (want == Shown::panel)
-        static_cast<Panel *>(m_content.data())->apply(status.value(), *l10n);
+    QWidget *first = nullptr;
+    if (want == Shown::failure) {
+        auto *failed = static_cast<FailedCard *>(m_content.data());
+        failed->apply(*l10n, status.error());
+        first = failed->retry();
+        announceOutcome(-1, failed->spoken(), Politeness::assertive);
+    } else if (want == Shown::panel) {
+        auto *panel = static_cast<Panel *>(m_content.data());
+        panel->apply(status.value(), *l10n);
+        StatusCard *card = panel->statusCard();
+        first = card->firstControl();
+        if (!first) // not installed: no action; the first control below it
+            first = firstFocusStop(panel);
+        const auto state = card->state();
+        const bool calm = state == StatusCard::State::running || state == StatusCard::State::notRunning;
+        announceOutcome(int(state), card->spokenStatus(), calm ? Politeness::polite : Politeness::assertive);
+    }
+    // When the window opens, keyboard focus starts on the first control of what is shown.
+    if (first && (!m_focusPlaced || focusFollows)) {
+        m_focusPlaced = true;
+        QWidget *fw = window()->focusWidget();
+        if (focusFollows || !fw || !isAncestorOf(fw))
+            first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void HostPage::announceOutcome(int key, const QString &text, Politeness politeness)
+{
+    // Once per change: the same outcome again (a poll, a language change) says nothing.
+    if (m_announced == key)
+        return;
+    m_announced = key;
+    announce(this, text, politeness);
 }
 
 } // namespace testvale

@@ -4,6 +4,8 @@
 #include <testvale_host/core/host_error.h>
 #include <testvale_host/core/providers.h>
 
+#include <orvan_ui/components/accessibility.h>
+
 #include <QPointer>
 #include <QWidget>
 
@@ -27,6 +29,7 @@ public:
 
 private:
     void render();
+    void announceOutcome(int key, const QString &text, orvan::ui::Politeness politeness);
 
     Shown m_shown = Shown::loading;
     bool m_hasContent = false;
@@ -34,6 +37,8 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_column;
     QPointer<QWidget> m_content;
+    std::optional<int> m_announced; // the outcome last told to assistive technology
+    bool m_focusPlaced = false;
 };
 
 } // namespace testvale

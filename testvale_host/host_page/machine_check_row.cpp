@@ -2,6 +2,8 @@
 
 #include <testvale_host/core/tool_text.h>
 
+#include <orvan_ui/components/accessibility.h>
+#include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/list_row.h>
 #include <orvan_ui/components/text.h>
@@ -86,6 +88,7 @@ public:
             fix->setTextFormat(Qt::PlainText);
             fix->setWordWrap(true);
             fix->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            fix->setFocusPolicy(Qt::StrongFocus); // a suggested command is reached and copied by keyboard too
             fix->setFont(theme.style(TextRole::bodySmall).font());
             QPalette p = fix->palette();
             p.setColor(QPalette::WindowText, theme.style(TextRole::bodySmall).color);
@@ -105,6 +108,9 @@ MachineCheckRow::MachineCheckRow(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    // A full-width row: the ring lies inside its edge, and only for the keyboard.
+    enableFocusRing(this, 0, FocusRingPlacement::inside);
+    makeDisclosure(this, [this] { toggle(); });
     const auto &theme = OrvanTheme::of(parent);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +127,7 @@ MachineCheckRow::MachineCheckRow(QWidget *parent)
     m_head->addTrailing(m_summaryText);
     m_chevron = new OrvanIcon(QStringLiteral("expand_more"), 24, theme.scheme.onSurfaceVariant, m_head);
     m_chevron->setObjectName(QStringLiteral("host-machine-check-chevron"));
+    m_chevron->setDecorative(true); // the expanded state says it
     m_head->addTrailing(m_chevron);
     column->addWidget(m_head);
 
@@ -167,7 +174,15 @@ void MachineCheckRow::render()
     m_summaryText->setText(m_summary.text);
     m_summaryText->setColor(OrvanPalette::of(this).tone(m_summary.tone).foreground);
     m_chevron->setGlyph(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
-    setAccessibleName(m_l10n->checkRowTitle + QStringLiteral(": ") + m_summary.text);
+    // The name says what opening the row shows; set only when it changes, so a poll or a
+    // re-run with the same outcome tells assistive technology nothing.
+    const QString name = m_l10n->checkRowTitle + QStringLiteral(": ") + m_summary.text + QStringLiteral(". ")
+        + m_l10n->checkRowOpens;
+    if (accessibleName() != name)
+        setAccessibleName(name);
+    if (accessibleDescription() != m_l10n->checkRowSubtitle)
+        setAccessibleDescription(m_l10n->checkRowSubtitle);
+    setDisclosureExpanded(this, m_expanded);
 
     // The most recent list stays while a new run is under way or after one failed.
     const QList<HostCheck> list = checks.hasValue() ? checks.value() : QList<HostCheck>();
@@ -225,10 +240,24 @@ void MachineCheckRow::leaveEvent(QEvent *)
 
 void MachineCheckRow::paintEvent(QPaintEvent *)
 {
-    if (!m_hover && !hasFocus())
+    // The grey of focus is for keyboard focus only: a click leaves no grey behind.
+    const bool focused = hasVisibleFocus(this);
+    if (!m_hover && !focused)
         return;
     QPainter p(this);
-    p.fillRect(m_head->geometry(), withAlpha(OrvanTheme::of(this).scheme.onSurface, hasFocus() ? 0.10 : 0.08));
+    p.fillRect(m_head->geometry(), withAlpha(OrvanTheme::of(this).scheme.onSurface, focused ? 0.10 : 0.08));
+}
+
+void MachineCheckRow::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void MachineCheckRow::focusOutEvent(QFocusEvent *e)
+{
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 } // namespace testvale

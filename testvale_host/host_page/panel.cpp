@@ -9,10 +9,13 @@
 
 #include <testvale_host/navigator.h>
 
+#include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/dialog.h>
 #include <orvan_ui/components/feedback.h>
 
+#include <QApplication>
+#include <QLayout>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -53,6 +56,7 @@ QCoro::Task<void> Panel::_control(QString action)
 {
     QPointer<Panel> self(this);
     m_busy = true;
+    const StatusCard::State before = m_status ? m_status->state() : StatusCard::State::notInstalled;
     rebuild(); // every control that starts an action is disabled before anything is awaited
     auto *container = state::ProviderContainer::of(this);
     std::optional<QString> message;
@@ -71,8 +75,15 @@ QCoro::Task<void> Panel::_control(QString action)
     rebuild();
     if (unstartable)
         message = container->read(hostL10nProvider)->controlFailed;
-    if (message)
-        orvan::ui::showOrvanToast(this, *message, orvan::ui::OrvanTone::danger);
+    if (message) {
+        orvan::ui::showOrvanToast(this, *message, orvan::ui::OrvanTone::danger); // announced by the toast
+    } else if (m_status && m_status->state() == before && action != QLatin1String("enable")
+               && action != QLatin1String("disable")) {
+        // A success is heard through the new state; one that leaves the state as it was (a
+        // restart) says the state again, so the user hears that it is done. The switch says
+        // its own new position.
+        orvan::ui::announce(this, m_status->spokenStatus());
+    }
     container->invalidate(hostDoctorProvider);
 }
 
@@ -146,6 +157,69 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
     if (m_settings)
         m_settings->apply(status, l10n, m_busy);
     m_footer->apply(status, l10n);
+}
+
+namespace {
+
+bool isStop(const QWidget *w)
+{
+    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() && !w->focusProxy();
+}
+
+void layoutWidgets(QLayout *layout, QList<QWidget *> &out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *w = item->widget())
+            out << w;
+        else if (QLayout *inner = item->layout())
+            layoutWidgets(inner, out);
+    }
+}
+
+// The focus stops below `w` as they stand: by layout order, then any child outside a layout.
+// `current` counts even while disabled: an action under way keeps the focus on its control.
+void readingOrder(QWidget *w, const QWidget *current, QList<QWidget *> &out)
+{
+    QList<QWidget *> kids;
+    if (QLayout *l = w->layout())
+        layoutWidgets(l, kids);
+    for (QObject *o : w->children())
+        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isWindow() && !kids.contains(c))
+            kids << c;
+    for (QWidget *c : std::as_const(kids)) {
+        if (!c->isVisible() || c->parentWidget() != w)
+            continue;
+        if (c == current || isStop(c))
+            out << c;
+        readingOrder(c, current, out);
+    }
+}
+
+} // namespace
+
+bool Panel::focusNextPrevChild(bool next)
+{
+    QWidget *current = window()->focusWidget();
+    if (!current || !isAncestorOf(current))
+        return QWidget::focusNextPrevChild(next);
+    // What Qt's own chain would give: when it leaves the panel for a stop of its own (the close
+    // button of a toast placed after the control that caused it), that stop comes first.
+    QWidget *natural = current;
+    do
+        natural = next ? natural->nextInFocusChain() : natural->previousInFocusChain();
+    while (natural != current && !isStop(natural));
+    if (natural != current && !isAncestorOf(natural) && natural->window() == window() && natural != window())
+        return QWidget::focusNextPrevChild(next);
+    QList<QWidget *> stops;
+    readingOrder(this, current, stops);
+    const qsizetype at = stops.indexOf(current);
+    if (at < 0 || stops.size() < 2)
+        return QWidget::focusNextPrevChild(next);
+    // Round from the last to the first, as Qt's chain does within a window.
+    const qsizetype to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 StatusCard *Panel::statusCard() const { return m_status; }

@@ -42,6 +42,11 @@ public:
     // Asks before stopping; stops only on an explicit yes.
     QCoro::Task<void> _confirmStop();
 
+protected:
+    // Tab and Backtab go in reading order (cards and rows are made at different times, so
+    // the order of their making is not the order they stand in).
+    bool focusNextPrevChild(bool next) override;
+
 private:
     void rebuild();
 

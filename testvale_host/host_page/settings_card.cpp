@@ -37,10 +37,23 @@ AutostartRow::AutostartRow(QWidget *parent)
 void AutostartRow::apply(const HostStatus &status, const HostL10n &l10n, bool busy)
 {
     m_row->setTexts(l10n.autostartTitle, l10n.autostartSubtitle);
-    m_switch->setAccessibleName(l10n.autostartTitle);
+    if (m_switch->accessibleName() != l10n.autostartTitle)
+        m_switch->setAccessibleName(l10n.autostartTitle);
+    if (m_switch->accessibleDescription() != l10n.autostartSubtitle)
+        m_switch->setAccessibleDescription(l10n.autostartSubtitle);
     m_switch->setValue(status.autostart); // no value of its own
+    // Disabled while an action runs, the switch keeps the focus it has.
+    m_holdFocus = true;
     m_switch->setEnabled(!busy);
+    m_holdFocus = false;
     setCursor(busy ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+bool AutostartRow::focusNextPrevChild(bool next)
+{
+    if (m_holdFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 void AutostartRow::mouseReleaseEvent(QMouseEvent *e)

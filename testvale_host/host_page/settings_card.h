@@ -30,10 +30,12 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     orvan::ui::OrvanListRow *m_row;
     orvan::ui::OrvanSwitch *m_switch;
+    bool m_holdFocus = false;
 };
 
 // The card that holds the machine-check row, the autostart switch and the update section,

@@ -12,6 +12,7 @@
 #include <orvan_ui/components/wrap.h>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -47,6 +48,7 @@ StatusCard::StatusCard(QWidget *parent)
     blockRow->setSpacing(12);
     m_icon = new OrvanIcon(QStringLiteral("error"), 36, theme.scheme.error, block);
     m_icon->setObjectName(QStringLiteral("host-status-icon"));
+    m_icon->setDecorative(true); // the title beside it says the same
     blockRow->addWidget(m_icon, 0, Qt::AlignTop);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -76,6 +78,7 @@ StatusCard::StatusCard(QWidget *parent)
     m_stopEntry->setObjectName(QStringLiteral("host-stop-entry"));
     m_copyReportEntry = m_menu->addAction(QString());
     m_copyReportEntry->setObjectName(QStringLiteral("host-copy-report-entry"));
+    m_menu->installEventFilter(this); // Space chooses the entry, as Return does
     // popup(), not exec(): the menu must not run an event loop of its own.
     connect(m_more, &QToolButton::clicked, this, [this] {
         // Below the button, its right edge at the button's, so it stays inside the window.
@@ -141,19 +144,33 @@ void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy
     m_icon->setColor(look.color);
     m_title->setText(look.title);
     m_detail->setText(look.detail);
-    m_icon->setAccessibleName(m_title->text());
 
-    m_start->setText(l10n.startButton);
-    m_start->setAccessibleName(l10n.startButton);
-    m_restart->setText(l10n.restartButton);
-    m_restart->setAccessibleName(l10n.restartButton);
-    m_more->setToolTip(l10n.moreActions);
-    m_more->setAccessibleName(l10n.moreActions);
-    m_stopEntry->setText(l10n.stopMenuEntry);
-    m_copyReportEntry->setText(l10n.copyReport);
+    // Only what changed is set: an unchanged poll sends assistive technology nothing.
+    const auto setTexts = [](QAbstractButton *b, const QString &text) {
+        if (b->text() != text)
+            b->setText(text);
+        if (b->accessibleName() != text)
+            b->setAccessibleName(text);
+    };
+    setTexts(m_start, l10n.startButton);
+    setTexts(m_restart, l10n.restartButton);
+    if (m_more->toolTip() != l10n.moreActions)
+        m_more->setToolTip(l10n.moreActions);
+    if (m_more->accessibleName() != l10n.moreActions)
+        m_more->setAccessibleName(l10n.moreActions);
+    if (m_stopEntry->text() != l10n.stopMenuEntry)
+        m_stopEntry->setText(l10n.stopMenuEntry);
+    if (m_copyReportEntry->text() != l10n.copyReport)
+        m_copyReportEntry->setText(l10n.copyReport);
 
     // Actions exist only for an installed server; Start while stopped, Restart and the menu
     // while it runs. While an action runs they stay visible but disabled.
+    // The control that started an action keeps the focus while it is disabled; when it goes
+    // (Start gives way to Restart), the one in its place takes it.
+    QWidget *focused = window()->focusWidget();
+    if (!m_actions->isAncestorOf(focused))
+        focused = nullptr;
+    m_holdFocus = true;
     m_actions->setVisible(status.installed);
     m_start->setVisible(status.installed && !status.running);
     m_restart->setVisible(status.installed && status.running);
@@ -161,8 +178,51 @@ void StatusCard::apply(const HostStatus &status, const HostL10n &l10n, bool busy
     m_start->setEnabled(!busy);
     m_restart->setEnabled(!busy);
     m_more->setEnabled(!busy);
+    m_holdFocus = false;
+    if (focused && !focused->isVisible()) {
+        QWidget *heir = firstControl();
+        if (heir)
+            heir->setFocus(Qt::OtherFocusReason);
+        else
+            focusNextChild();
+    }
     if (busy && m_menu->isVisible())
         m_menu->close();
+}
+
+QWidget *StatusCard::firstControl() const
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_restart), static_cast<QWidget *>(m_more)})
+        if (w->isVisibleTo(window()) && m_actions->isVisibleTo(window()))
+            return w;
+    return nullptr;
+}
+
+bool StatusCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_menu && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
+        if (QAction *chosen = m_menu->activeAction(); chosen && chosen->isEnabled()) {
+            m_menu->close();
+            chosen->trigger();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString StatusCard::spokenStatus() const
+{
+    return m_title->text() + QStringLiteral(". ") + m_detail->text();
+}
+
+bool StatusCard::focusNextPrevChild(bool next)
+{
+    // Disabling or hiding a focused control asks to move the focus on; while the card sets
+    // its controls, it stays where it is.
+    if (m_holdFocus)
+        return true;
+    return QWidget::focusNextPrevChild(next);
 }
 
 } // namespace testvale

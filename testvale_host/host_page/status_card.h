@@ -33,12 +33,19 @@ public:
     void setRunners(ActionRunner action, StopRunner stop);
     void apply(const HostStatus &status, const HostL10n &l10n, bool busy);
     State state() const { return m_state; }
+    // The first action shown (Start, or Restart), where keyboard focus starts.
+    QWidget *firstControl() const;
+    // What a screen reader is told when the state changes: the title and the detail.
+    QString spokenStatus() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     State m_state = State::notInstalled;
+    bool m_holdFocus = false;
     ActionRunner m_runAction;
     StopRunner m_runStop;
     orvan::ui::OrvanIcon *m_icon;

@@ -1,7 +1,8 @@
 // Renders named states of the window to PNG (760 x 820 unless a state says otherwise) on the
 // offscreen platform:
-//   snap [--size=WxH] OUTPUT_DIR [STATE...]
-// (--size renders the states at another window size, e.g. the window's minimum.)
+//   snap [--scale=F] [--size=WxH] OUTPUT_DIR [STATE...]
+// (--size renders the states at another window size, e.g. the window's minimum; --scale
+// renders them as on a screen scaled by F, e.g. 1.5 or 2 for large text.)
 // Each state runs the real App against a small fixture tool.
 #include <testvale_host/core/providers.h>
 #include <testvale_host/host_page/host_page.h>
@@ -621,8 +622,13 @@ bool renderFocusGallery(const QString &outDir)
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The scale must be known before the application exists.
+    for (int i = 1; i < argc; ++i)
+        if (qstrncmp(argv[i], "--scale=", 8) == 0)
+            qputenv("QT_SCALE_FACTOR", argv[i] + 8);
     QApplication qapp(argc, argv);
     QStringList args = qapp.arguments().mid(1);
+    args.removeIf([](const QString &a) { return a.startsWith(QLatin1String("--scale=")); });
     if (!args.isEmpty() && args.first().startsWith(QLatin1String("--size="))) {
         const QStringList wh = args.takeFirst().mid(7).split(QLatin1Char('x'));
         if (wh.size() == 2)

@@ -216,6 +216,13 @@ public:
     QString reportSaved;
     QString reportNotSavedPrefix;
     QString reportNotSavedSuffix;
+    // What a screen reader hears beyond the visible texts: what opening the machine check
+    // shows, and where the footer's links lead.
+    QString checkRowOpens;
+    QString makerWebsite;
+    QString writeToSupport;
+    QString userGuideLeads;
+
     // The support e-mail's subject; the server's version is nothing when not known.
     virtual QString supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const = 0;
 

@@ -64,6 +64,11 @@ HostL10nEn::HostL10nEn()
     checkLevelFail = QStringLiteral("Problem");
     checkLevelInfo = QStringLiteral("Information");
 
+    checkRowOpens = QStringLiteral("Opens the list of checks, each with its detail and suggested fix.");
+    makerWebsite = QStringLiteral("Maker's website");
+    writeToSupport = QStringLiteral("Write to support");
+    userGuideLeads = QStringLiteral("Opens the user guide in the browser");
+
     projectAddresses = QStringLiteral("Project address and QR code");
     openOnThisMachine = QStringLiteral("Open on this machine");
     copyAddress = QStringLiteral("Copy address");

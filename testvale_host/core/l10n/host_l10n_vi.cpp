@@ -64,6 +64,11 @@ HostL10nVi::HostL10nVi()
     checkLevelFail = QStringLiteral("Lỗi");
     checkLevelInfo = QStringLiteral("Thông tin");
 
+    checkRowOpens = QStringLiteral("Mở danh sách các mục kiểm tra, mỗi mục có chi tiết và cách khắc phục.");
+    makerWebsite = QStringLiteral("Trang web của nhà sản xuất");
+    writeToSupport = QStringLiteral("Gửi thư cho bộ phận hỗ trợ");
+    userGuideLeads = QStringLiteral("Mở hướng dẫn sử dụng trong trình duyệt");
+
     projectAddresses = QStringLiteral("Chiếu địa chỉ và mã QR");
     openOnThisMachine = QStringLiteral("Mở trên máy này");
     copyAddress = QStringLiteral("Sao chép địa chỉ");
