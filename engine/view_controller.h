@@ -45,6 +45,7 @@ private:
     QWidget *m_appView;
     AppHost m_host;
     QLibrary m_library;
+    bool m_loaded = false;
     QMap<QString, std::shared_ptr<PluginRegistrar>> m_registrars;
     QStringList m_order;
     QString m_loadError;

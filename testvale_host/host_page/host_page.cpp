@@ -136,9 +136,14 @@ HostPage::HostPage(QWidget *parent)
     m_scroll->setWidget(m_column);
     layout->addWidget(m_scroll, 1);
 
-    auto *container = state::ProviderContainer::of(parent);
+    m_container = state::ProviderContainer::of(parent);
+    auto *container = m_container;
     container->listen(hostStatusProvider, this, [this](const auto &) { render(); });
     container->listen(hostL10nProvider, this, [this](const auto &) { render(); });
+    // The machine check runs beside the first status read instead of after it: held here
+    // until the panel's row watches it (or, without a row, let go unseen).
+    m_doctorEarly = new QObject(this);
+    container->listen(hostDoctorProvider, m_doctorEarly, [](const auto &) {});
     render();
 }
 
@@ -149,7 +154,7 @@ Panel *HostPage::panel() const
 
 void HostPage::render()
 {
-    auto *container = state::ProviderContainer::of(this);
+    auto *container = m_container;
     const auto status = container->read(hostStatusProvider);
     const auto l10n = container->read(hostL10nProvider);
     // A failure wins over the value kept beside it; a rebuild keeps showing the last outcome.
@@ -175,6 +180,8 @@ void HostPage::render()
         static_cast<FailedCard *>(m_content.data())->apply(*l10n, status.error());
     else if (want == Shown::panel)
         static_cast<Panel *>(m_content.data())->apply(status.value(), *l10n);
+    if (m_doctorEarly && want != Shown::loading)
+        delete m_doctorEarly.data();
 }
 
 } // namespace testvale

@@ -34,6 +34,8 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_column;
     QPointer<QWidget> m_content;
+    state::ProviderContainer *m_container = nullptr; // found once: it outlives every view
+    QPointer<QObject> m_doctorEarly;
 };
 
 } // namespace testvale

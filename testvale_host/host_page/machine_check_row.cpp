@@ -132,7 +132,8 @@ MachineCheckRow::MachineCheckRow(QWidget *parent)
     m_lines->hide();
     column->addWidget(m_lines);
 
-    auto *container = state::ProviderContainer::of(parent);
+    m_container = state::ProviderContainer::of(parent);
+    auto *container = m_container;
     m_l10n = container->read(hostL10nProvider);
     // Watching runs the checks; the provider goes when this row goes.
     container->listen(hostDoctorProvider, this, [this](const auto &) { render(); });
@@ -141,6 +142,8 @@ MachineCheckRow::MachineCheckRow(QWidget *parent)
 
 void MachineCheckRow::retranslate(const HostL10n &l10n)
 {
+    if (m_l10n && m_l10n->localeName == l10n.localeName)
+        return; // the same language: nothing of the row changes
     m_l10n = lookupHostL10n(QLocale(l10n.localeName));
     render();
 }
@@ -158,7 +161,7 @@ int MachineCheckRow::shownLines() const
 
 void MachineCheckRow::render()
 {
-    auto *container = state::ProviderContainer::of(this);
+    auto *container = m_container;
     const auto checks = container->read(hostDoctorProvider);
     m_title->setText(m_l10n->checkRowTitle);
     m_subtitle->setText(m_l10n->checkRowSubtitle);

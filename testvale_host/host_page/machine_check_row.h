@@ -46,6 +46,7 @@ protected:
 private:
     void render();
 
+    state::ProviderContainer *m_container; // found once: it outlives every view
     bool m_expanded = false;
     bool m_hover = false;
     CheckSummary m_summary;
