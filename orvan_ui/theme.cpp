@@ -145,14 +145,29 @@ OrvanTheme OrvanTheme::light()
     return t;
 }
 
-const OrvanTheme &OrvanTheme::of(const QWidget *view)
+namespace {
+const ThemeHolder *holderOf(const QWidget *view)
 {
     for (const QWidget *w = view; w; w = w->parentWidget()) {
         const QVariant v = w->property(themeProperty);
         if (v.isValid())
-            return *static_cast<const ThemeHolder *>(v.value<void *>())->theme;
+            return static_cast<const ThemeHolder *>(v.value<void *>());
     }
-    return plainTheme();
+    return nullptr;
+}
+} // namespace
+
+const OrvanTheme &OrvanTheme::of(const QWidget *view)
+{
+    const ThemeHolder *holder = holderOf(view);
+    return holder ? *holder->theme : plainTheme();
+}
+
+const OrvanTheme &OrvanThemeLookup::of(const QWidget *view)
+{
+    if (!m_holder)
+        m_holder = holderOf(view); // the root's holder lives longer than any view below it
+    return m_holder ? *static_cast<const ThemeHolder *>(m_holder)->theme : plainTheme();
 }
 
 void OrvanTheme::attach(QWidget *root, std::shared_ptr<const OrvanTheme> theme)

@@ -41,13 +41,14 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const auto &theme = OrvanTheme::of(this);
+        const auto &theme = m_theme.of(this);
         p.fillRect(rect(), theme.scheme.surface);
         p.fillRect(QRect(0, height() - 1, width(), 1), theme.scheme.outlineVariant);
     }
 
 private:
     BrandMark *m_mark;
+    OrvanThemeLookup m_theme;
 };
 
 // The card shown when the status cannot be read.

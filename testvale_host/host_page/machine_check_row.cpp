@@ -168,7 +168,9 @@ void MachineCheckRow::render()
     const HostCheckSummary summary = summarizeChecks(checks, *m_l10n);
     m_summary = {summary.text, toneOf(summary.outcome)};
     m_summaryText->setText(m_summary.text);
-    m_summaryText->setColor(OrvanPalette::of(this).tone(m_summary.tone).foreground);
+    const OrvanTheme &theme = m_theme.of(this);
+    const OrvanPalette palette = theme.palette ? *theme.palette : OrvanPalette::light(theme.scheme.primary);
+    m_summaryText->setColor(palette.tone(m_summary.tone).foreground);
     m_chevron->setGlyph(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
     setAccessibleName(m_l10n->checkRowTitle + QStringLiteral(": ") + m_summary.text);
 
@@ -189,7 +191,7 @@ void MachineCheckRow::render()
             m_linesLayout->addWidget(new CheckLine(c, *m_l10n, m_lines));
         m_lineCount = int(capped.shown.size());
         if (capped.more > 0) {
-            m_moreLine = new OrvanText(QString(), OrvanTheme::of(this).style(TextRole::bodySmall), m_lines);
+            m_moreLine = new OrvanText(QString(), m_theme.of(this).style(TextRole::bodySmall), m_lines);
             m_moreLine->setObjectName(QStringLiteral("host-check-more"));
             m_linesLayout->addWidget(m_moreLine);
         }
@@ -231,7 +233,7 @@ void MachineCheckRow::paintEvent(QPaintEvent *)
     if (!m_hover && !hasFocus())
         return;
     QPainter p(this);
-    p.fillRect(m_head->geometry(), withAlpha(OrvanTheme::of(this).scheme.onSurface, hasFocus() ? 0.10 : 0.08));
+    p.fillRect(m_head->geometry(), withAlpha(m_theme.of(this).scheme.onSurface, hasFocus() ? 0.10 : 0.08));
 }
 
 } // namespace testvale
