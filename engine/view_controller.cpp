@@ -26,6 +26,10 @@ ViewController::ViewController(Project project, QWidget *parent)
     layout->addWidget(m_appView);
     m_host.view = m_appView;
     m_host.plugins = this;
+    // App is mapped now, before the window's first frame; its entry point runs on the next
+    // turn, once the window has registered its plug-ins.
+    m_library.setFileName(m_project.frameworksDir + QLatin1Char('/') + m_project.appLibraryName);
+    m_loaded = m_library.load();
     QTimer::singleShot(0, this, &ViewController::startApp);
 }
 
@@ -39,8 +43,7 @@ ViewController::~ViewController()
 
 void ViewController::startApp()
 {
-    m_library.setFileName(m_project.frameworksDir + QLatin1Char('/') + m_project.appLibraryName);
-    if (!m_library.load()) {
+    if (!m_loaded) {
         m_loadError = m_library.errorString();
     } else if (auto entry = reinterpret_cast<AppEntryPoint>(m_library.resolve(appEntryPointName))) {
         entry(&m_host);

@@ -41,6 +41,7 @@ private:
     QWidget *m_appView;
     AppHost m_host;
     QLibrary m_library;
+    bool m_loaded = false;
     QString m_loadError;
 };
 

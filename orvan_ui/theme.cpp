@@ -4,6 +4,7 @@
 #include <orvan_ui/color/seed_scheme.h>
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QPalette>
 #include <QVariant>
@@ -144,14 +145,29 @@ OrvanTheme OrvanTheme::light()
     return t;
 }
 
-const OrvanTheme &OrvanTheme::of(const QWidget *view)
+namespace {
+const ThemeHolder *holderOf(const QWidget *view)
 {
     for (const QWidget *w = view; w; w = w->parentWidget()) {
         const QVariant v = w->property(themeProperty);
         if (v.isValid())
-            return *static_cast<const ThemeHolder *>(v.value<void *>())->theme;
+            return static_cast<const ThemeHolder *>(v.value<void *>());
     }
-    return plainTheme();
+    return nullptr;
+}
+} // namespace
+
+const OrvanTheme &OrvanTheme::of(const QWidget *view)
+{
+    const ThemeHolder *holder = holderOf(view);
+    return holder ? *holder->theme : plainTheme();
+}
+
+const OrvanTheme &OrvanThemeLookup::of(const QWidget *view)
+{
+    if (!m_holder)
+        m_holder = holderOf(view); // the root's holder lives longer than any view below it
+    return m_holder ? *static_cast<const ThemeHolder *>(m_holder)->theme : plainTheme();
 }
 
 void OrvanTheme::attach(QWidget *root, std::shared_ptr<const OrvanTheme> theme)
@@ -179,11 +195,21 @@ void OrvanTheme::loadFonts()
         return;
     loaded = true;
     initFontResources();
-    for (const char *file : {":/orvan_ui/fonts/Inter-Regular.otf", ":/orvan_ui/fonts/Inter-Medium.otf",
-                             ":/orvan_ui/fonts/Inter-SemiBold.otf", ":/orvan_ui/fonts/Inter-Bold.otf",
-                             ":/orvan_ui/fonts/MaterialIcons-Regular.ttf"}) {
-        if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0)
-            qWarning("orvan_ui: could not load font %s", file);
+    // The four weights the text styles use, and the icons. A file the system has is mapped
+    // and shared; the embedded copy (read into the process's own memory) only stands in.
+    static constexpr const char *interFiles[] = {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
+                                                 "Inter-Bold.otf"};
+    struct Face { QString installed; QString embedded; };
+    QList<Face> faces;
+    for (const char *name : interFiles)
+        faces.append({QStringLiteral(ORVAN_INTER_DIR "/") + QLatin1String(name),
+                      QStringLiteral(":/orvan_ui/fonts/") + QLatin1String(name)});
+    faces.append({QStringLiteral(ORVAN_ICON_FONT), QStringLiteral(":/orvan_ui/fonts/MaterialIcons-Regular.ttf")});
+    for (const Face &face : faces) {
+        if (QFileInfo(face.installed).isFile() && QFontDatabase::addApplicationFont(face.installed) >= 0)
+            continue;
+        if (QFontDatabase::addApplicationFont(face.embedded) < 0)
+            qWarning("orvan_ui: could not load font %s", qPrintable(face.embedded));
     }
 }
 

@@ -104,6 +104,16 @@ struct ORVAN_UI_EXPORT OrvanTheme {
     QString styleSheet() const;
 };
 
+// The theme of one view, found by walking its parents once (at the first use that finds
+// one) and then taken straight from its root, which still follows a theme attached anew.
+class ORVAN_UI_EXPORT OrvanThemeLookup {
+public:
+    const OrvanTheme &of(const QWidget *view);
+
+private:
+    const void *m_holder = nullptr;
+};
+
 ORVAN_UI_EXPORT QString fontFamily();
 ORVAN_UI_EXPORT QString iconFontFamily();
 

@@ -8,8 +8,11 @@
 #include <testvale_host/host_page/settings_card.h>
 #include <testvale_host/host_page/setup_root_card.h>
 #include <testvale_host/host_page/status_card.h>
+#include <testvale_host/branding.h>
 #include <orvan_ui/components/text.h>
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -182,6 +185,45 @@ private slots:
         QCOMPARE(textOf(f, "host-brand-name"), QStringLiteral("Orvan Testvale"));
         QCOMPARE(f.window->windowTitle(), QStringLiteral("Orvan Testvale"));
         QCOMPARE(f.find("host-brand-logo")->accessibleName(), QStringLiteral("Logo Orvan Testvale"));
+    }
+
+    // The logo comes at the marks' sizes from images made at build time; each must look
+    // exactly as the whole image drawn at that size (24 has no image of its own).
+    void brandMarkLogoLooksAsTheWholeImageDrawnSmall_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("bar") << 40;
+        QTest::newRow("projection") << 32;
+        QTest::newRow("other") << 24;
+    }
+
+    void brandMarkLogoLooksAsTheWholeImageDrawnSmall()
+    {
+        QFETCH(int, size);
+        QWidget host;
+        auto *mark = new BrandMark(brandingFor(HostL10nEn()), size, false, &host);
+        QWidget *logo = mark->findChild<QWidget *>(QStringLiteral("host-brand-logo"));
+        QVERIFY(logo);
+        QCOMPARE(logo->size(), QSize(size, size));
+        QImage shown(size, size, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::transparent);
+        logo->render(&shown, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        QImage whole(size, size, QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::transparent);
+        QPainter p(&whole);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(0, 0, size, size), 0.22 * size, 0.22 * size);
+        p.setClipPath(clip);
+        const QPixmap source(QStringLiteral(":/assets/brand/testvale.png"));
+        QCOMPARE(source.size(), QSize(512, 512));
+        p.drawPixmap(QRect(0, 0, size, size), source);
+        p.end();
+        QCOMPARE(shown, whole);
+        if (size != 24)
+            QCOMPARE(QImage(QStringLiteral(":/assets/brand/testvale-%1@2x.png").arg(size)).size(), QSize(2 * size, 2 * size));
     }
 
     void languageSwitchLeavesNoOldText_data()

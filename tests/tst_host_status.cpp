@@ -118,6 +118,44 @@ private slots:
         QCOMPARE(s.live(), expected->running && expected->responding);
     }
 
+    // A poll that brings the same status wakes nobody; a different one does at once.
+    void sameStatusWakesNoWatcher()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        QFile(out).open(QIODevice::WriteOnly);
+        const auto put = [&](const QByteArray &bytes) {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        put("{\"installed\": true, \"urls\": [\"http://127.0.0.1:8080\"]}");
+        auto c = containerFor(writeScript(dir.path(), "tool", recordLine(dir.path()) + QStringLiteral("cat %1\n").arg(sh(out))),
+                              40ms);
+        QObject owner;
+        int woken = 0;
+        c->listen(hostStatusProvider, &owner, [&](const auto &) { ++woken; });
+        QTRY_VERIFY(c->read(hostStatusProvider).hasValue());
+        const int first = woken;
+        QTRY_VERIFY(recordedCalls(dir.path()).size() >= 5);
+        QCOMPARE(woken, first);
+        put("{\"installed\": true, \"urls\": [\"http://127.0.0.2:8080\"]}");
+        QTRY_COMPARE(c->read(hostStatusProvider).value().urls, QStringList{"http://127.0.0.2:8080"});
+        QCOMPARE(woken, first + 1);
+    }
+
+    // Parsed from the tool's bytes, output that is not UTF-8 still reads as its text does:
+    // each bad sequence a replacement character.
+    void statusBytesThatAreNotUtf8ReadAsText()
+    {
+        const QByteArray bytes("{\"version\": \"2.\xff\", \"cliVersion\": \"\xc3\"}");
+        const HostStatus fromBytes = HostStatus::fromJson(decodeJsonObject(bytes));
+        QCOMPARE(fromBytes, HostStatus::fromJson(decodeJsonObject(QString::fromUtf8(bytes))));
+        QCOMPARE(*fromBytes.version, QStringLiteral("2.\uFFFD"));
+        QVERIFY_THROWS_EXCEPTION(JsonFormatError, decodeJsonObject(QByteArray("{\"a\": \xff}")));
+        QVERIFY_THROWS_EXCEPTION(JsonFormatError, decodeJsonObject(QByteArray("[1]")));
+    }
+
     void readFailures_data()
     {
         QTest::addColumn<QString>("stdoutText");

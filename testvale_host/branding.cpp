@@ -23,7 +23,7 @@ class Logo final : public QWidget {
 public:
     Logo(const QString &asset, int size, QWidget *parent)
         : QWidget(parent)
-        , m_image(QStringLiteral(":/") + asset)
+        , m_asset(asset)
     {
         setFixedSize(size, size);
         setObjectName(QStringLiteral("host-brand-logo"));
@@ -39,11 +39,30 @@ protected:
         QPainterPath clip;
         clip.addRoundedRect(QRectF(rect()), r, r);
         p.setClipPath(clip);
-        p.drawPixmap(rect(), m_image);
+        p.drawPixmap(rect(), image(devicePixelRatioF() > 1 ? 2 : 1));
     }
 
 private:
+    // The build makes the logo at the sizes the marks show, as drawing the whole image would
+    // come out; the whole image only for another size. Loaded at the first paint.
+    const QPixmap &image(int scale)
+    {
+        if (m_scale != scale || m_image.isNull()) {
+            m_scale = scale;
+            QString sized = QStringLiteral(":/") + m_asset;
+            sized.insert(sized.lastIndexOf(QLatin1Char('.')),
+                         QStringLiteral("-%1%2").arg(width()).arg(scale > 1 ? QStringLiteral("@2x") : QString()));
+            if (!m_image.load(sized))
+                m_image.load(QStringLiteral(":/") + m_asset);
+            else
+                m_image.setDevicePixelRatio(scale);
+        }
+        return m_image;
+    }
+
+    QString m_asset;
     QPixmap m_image;
+    int m_scale = 0;
 };
 } // namespace
 

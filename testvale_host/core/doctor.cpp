@@ -10,7 +10,7 @@ QCoro::Task<QList<HostCheck>> runDoctor(state::Ref ref)
     const QStringList args{QStringLiteral("doctor"), QStringLiteral("--json")};
     QCoro::Task<CliResult> pending = ref.read(hostCliProvider)->run(args);
     CliResult r = co_await std::move(pending);
-    co_return parseHostChecks(r.stdoutText);
+    co_return parseHostChecks(r.stdoutBytes);
 }
 
 } // namespace testvale

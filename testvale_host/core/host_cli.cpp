@@ -382,6 +382,7 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
     else
         result.exitCode = proc->exitCode() > 0 ? 128 + proc->exitCode() : cliStoppedExitCode;
     result.stdoutText = QString::fromUtf8(out.bytes);
+    result.stdoutBytes = std::move(out.bytes);
     result.stderrText = QString::fromUtf8(err.bytes);
     co_return result;
 }

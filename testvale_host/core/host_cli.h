@@ -33,6 +33,8 @@ struct CliResult {
     // Set when the administrator prompt's launcher is not there to be started (nothing was
     // started); holds the launcher's path.
     std::optional<QString> missingLauncher;
+    // The standard output as the tool wrote it, for parsing without a round trip through text.
+    QByteArray stdoutBytes;
 };
 
 // The tool file does not exist (raised by the status read).

@@ -19,15 +19,33 @@ JsonFormatError::JsonFormatError(const QString &what)
 {
 }
 
-QJsonObject decodeJsonObject(const QString &text)
+namespace {
+QJsonObject objectOf(const QByteArray &utf8)
 {
     QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &err);
+    const QJsonDocument doc = QJsonDocument::fromJson(utf8, &err);
     if (err.error != QJsonParseError::NoError)
         throw JsonFormatError(QStringLiteral("not JSON: %1").arg(err.errorString()));
     if (!doc.isObject())
         throw JsonFormatError(QStringLiteral("the top level is not an object"));
     return doc.object();
+}
+} // namespace
+
+QJsonObject decodeJsonObject(const QString &text)
+{
+    return objectOf(text.toUtf8());
+}
+
+QJsonObject decodeJsonObject(const QByteArray &bytes)
+{
+    QJsonParseError err{};
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &err);
+    if (err.error == QJsonParseError::NoError && doc.isObject())
+        return doc.object();
+    // The parser refuses bytes that are not UTF-8, which the text form reads with
+    // replacement characters: any failure takes the text's way, which also gives its error.
+    return decodeJsonObject(QString::fromUtf8(bytes));
 }
 
 namespace {
@@ -121,9 +139,9 @@ HostCheck HostCheck::fromJson(const QJsonObject &o)
     return c;
 }
 
-QList<HostCheck> parseHostChecks(const QString &stdoutText)
+namespace {
+QList<HostCheck> checksOf(const QJsonObject &top)
 {
-    const QJsonObject top = decodeJsonObject(stdoutText);
     const QJsonValue checks = top.value(QStringLiteral("checks"));
     if (checks.isUndefined() || checks.isNull())
         throw JsonFormatError(QStringLiteral("no \"checks\" list"));
@@ -136,6 +154,17 @@ QList<HostCheck> parseHostChecks(const QString &stdoutText)
         list << HostCheck::fromJson(el.toObject());
     }
     return list;
+}
+} // namespace
+
+QList<HostCheck> parseHostChecks(const QString &stdoutText)
+{
+    return checksOf(decodeJsonObject(stdoutText));
+}
+
+QList<HostCheck> parseHostChecks(const QByteArray &stdoutBytes)
+{
+    return checksOf(decodeJsonObject(stdoutBytes));
 }
 
 HostUpdateInfo HostUpdateInfo::fromJson(const QJsonObject &o)

@@ -26,6 +26,9 @@ public:
 
 // Parses `text` as JSON and requires an object at the top.
 TESTVALE_CORE_EXPORT QJsonObject decodeJsonObject(const QString &text);
+// The same from the tool's bytes, parsed as they are; bytes that are not UTF-8 are taken as
+// the text above takes them (each bad sequence a replacement character).
+TESTVALE_CORE_EXPORT QJsonObject decodeJsonObject(const QByteArray &bytes);
 
 struct TESTVALE_CORE_EXPORT HostStatus {
     bool installed = false;
@@ -60,6 +63,7 @@ struct TESTVALE_CORE_EXPORT HostCheck {
 
 // The "checks" list of the doctor output.
 TESTVALE_CORE_EXPORT QList<HostCheck> parseHostChecks(const QString &stdoutText);
+TESTVALE_CORE_EXPORT QList<HostCheck> parseHostChecks(const QByteArray &stdoutBytes);
 
 struct TESTVALE_CORE_EXPORT HostUpdateInfo {
     std::optional<QString> current;

@@ -31,7 +31,7 @@ QCoro::Task<HostStatus> HostStatusController::_read()
         --m_inFlight;
     if (r.exitCode != 0)
         throw CliFailedException();
-    co_return HostStatus::fromJson(decodeJsonObject(r.stdoutText));
+    co_return HostStatus::fromJson(decodeJsonObject(r.stdoutBytes));
 }
 
 QCoro::Task<void> HostStatusController::_refreshQuietly()
@@ -48,8 +48,13 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
     }
     if (!self || !ref.exists())
         co_return;
-    if (value)
+    if (value) {
+        // The same status again changes nothing: the watchers are not woken for it.
+        const auto &now = state();
+        if (!now.isLoading() && !now.hasError() && now.hasValue() && now.value() == *value)
+            co_return;
         setState(state().withValue(std::move(*value)));
+    }
     else
         setState(state().withError(error));
 }

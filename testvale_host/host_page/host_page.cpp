@@ -45,13 +45,14 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        const auto &theme = OrvanTheme::of(this);
+        const auto &theme = m_theme.of(this);
         p.fillRect(rect(), theme.scheme.surface);
         p.fillRect(QRect(0, height() - 1, width(), 1), theme.scheme.outlineVariant);
     }
 
 private:
     BrandMark *m_mark;
+    OrvanThemeLookup m_theme;
 };
 
 // The card shown when the status cannot be read.
@@ -182,9 +183,14 @@ HostPage::HostPage(QWidget *parent)
             m_scroll->ensureWidgetVisible(now, 16, 16);
     });
 
-    auto *container = state::ProviderContainer::of(parent);
+    m_container = state::ProviderContainer::of(parent);
+    auto *container = m_container;
     container->listen(hostStatusProvider, this, [this](const auto &) { render(); });
     container->listen(hostL10nProvider, this, [this](const auto &) { render(); });
+    // The machine check runs beside the first status read instead of after it: held here
+    // until the panel's row watches it (or, without a row, let go unseen).
+    m_doctorEarly = new QObject(this);
+    container->listen(hostDoctorProvider, m_doctorEarly, [](const auto &) {});
     render();
 }
 
@@ -195,7 +201,7 @@ Panel *HostPage::panel() const
 
 void HostPage::render()
 {
-    auto *container = state::ProviderContainer::of(this);
+    auto *container = m_container;
     const auto status = container->read(hostStatusProvider);
     const auto l10n = container->read(hostL10nProvider);
     // A failure wins over the value kept beside it; a rebuild keeps showing the last outcome.
@@ -237,6 +243,8 @@ void HostPage::render()
         const bool calm = state == StatusCard::State::running || state == StatusCard::State::notRunning;
         announceOutcome(int(state), card->spokenStatus(), calm ? Politeness::polite : Politeness::assertive);
     }
+    if (m_doctorEarly && want != Shown::loading)
+        delete m_doctorEarly.data();
     // When the window opens, keyboard focus starts on the first control of what is shown.
     if (first && (!m_focusPlaced || focusFollows)) {
         m_focusPlaced = true;

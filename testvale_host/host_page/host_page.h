@@ -39,6 +39,8 @@ private:
     QPointer<QWidget> m_content;
     std::optional<int> m_announced; // the outcome last told to assistive technology
     bool m_focusPlaced = false;
+    state::ProviderContainer *m_container = nullptr; // found once: it outlives every view
+    QPointer<QObject> m_doctorEarly;
 };
 
 } // namespace testvale

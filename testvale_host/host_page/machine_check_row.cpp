@@ -139,7 +139,8 @@ MachineCheckRow::MachineCheckRow(QWidget *parent)
     m_lines->hide();
     column->addWidget(m_lines);
 
-    auto *container = state::ProviderContainer::of(parent);
+    m_container = state::ProviderContainer::of(parent);
+    auto *container = m_container;
     m_l10n = container->read(hostL10nProvider);
     // Watching runs the checks; the provider goes when this row goes.
     container->listen(hostDoctorProvider, this, [this](const auto &) { render(); });
@@ -148,6 +149,8 @@ MachineCheckRow::MachineCheckRow(QWidget *parent)
 
 void MachineCheckRow::retranslate(const HostL10n &l10n)
 {
+    if (m_l10n && m_l10n->localeName == l10n.localeName)
+        return; // the same language: nothing of the row changes
     m_l10n = lookupHostL10n(QLocale(l10n.localeName));
     render();
 }
@@ -165,14 +168,16 @@ int MachineCheckRow::shownLines() const
 
 void MachineCheckRow::render()
 {
-    auto *container = state::ProviderContainer::of(this);
+    auto *container = m_container;
     const auto checks = container->read(hostDoctorProvider);
     m_title->setText(m_l10n->checkRowTitle);
     m_subtitle->setText(m_l10n->checkRowSubtitle);
     const HostCheckSummary summary = summarizeChecks(checks, *m_l10n);
     m_summary = {summary.text, toneOf(summary.outcome)};
     m_summaryText->setText(m_summary.text);
-    m_summaryText->setColor(OrvanPalette::of(this).tone(m_summary.tone).foreground);
+    const OrvanTheme &theme = m_theme.of(this);
+    const OrvanPalette palette = theme.palette ? *theme.palette : OrvanPalette::light(theme.scheme.primary);
+    m_summaryText->setColor(palette.tone(m_summary.tone).foreground);
     m_chevron->setGlyph(m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
     // The name says what opening the row shows; set only when it changes, so a poll or a
     // re-run with the same outcome tells assistive technology nothing.
@@ -201,7 +206,7 @@ void MachineCheckRow::render()
             m_linesLayout->addWidget(new CheckLine(c, *m_l10n, m_lines));
         m_lineCount = int(capped.shown.size());
         if (capped.more > 0) {
-            m_moreLine = new OrvanText(QString(), OrvanTheme::of(this).style(TextRole::bodySmall), m_lines);
+            m_moreLine = new OrvanText(QString(), m_theme.of(this).style(TextRole::bodySmall), m_lines);
             m_moreLine->setObjectName(QStringLiteral("host-check-more"));
             m_linesLayout->addWidget(m_moreLine);
         }
@@ -245,7 +250,7 @@ void MachineCheckRow::paintEvent(QPaintEvent *)
     if (!m_hover && !focused)
         return;
     QPainter p(this);
-    p.fillRect(m_head->geometry(), withAlpha(OrvanTheme::of(this).scheme.onSurface, focused ? 0.10 : 0.08));
+    p.fillRect(m_head->geometry(), withAlpha(m_theme.of(this).scheme.onSurface, focused ? 0.10 : 0.08));
 }
 
 void MachineCheckRow::focusInEvent(QFocusEvent *e)

@@ -3,6 +3,7 @@
 #include <testvale_host/core/check_summary.h>
 #include <testvale_host/core/providers.h>
 
+#include <orvan_ui/theme.h>
 #include <orvan_ui/tokens.h>
 
 #include <QWidget>
@@ -48,6 +49,8 @@ protected:
 private:
     void render();
 
+    state::ProviderContainer *m_container; // found once: it outlives every view
+    orvan::ui::OrvanThemeLookup m_theme;
     bool m_expanded = false;
     bool m_hover = false;
     CheckSummary m_summary;

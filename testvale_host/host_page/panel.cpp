@@ -25,6 +25,7 @@ namespace testvale {
 Panel::Panel(QWidget *parent)
     : QWidget(parent)
     , m_column(new QVBoxLayout(this))
+    , m_container(state::ProviderContainer::of(parent))
 {
     setObjectName(QStringLiteral("host-panel"));
     m_column->setContentsMargins(0, 0, 0, 0);
@@ -58,7 +59,7 @@ QCoro::Task<void> Panel::_control(QString action)
     m_busy = true;
     const StatusCard::State before = m_status ? m_status->state() : StatusCard::State::notInstalled;
     rebuild(); // every control that starts an action is disabled before anything is awaited
-    auto *container = state::ProviderContainer::of(this);
+    auto *container = m_container;
     std::optional<QString> message;
     bool unstartable = false;
     try {
@@ -116,6 +117,10 @@ QCoro::Task<void> Panel::_confirmStop()
 
 void Panel::apply(const HostStatus &status, const HostL10n &l10n)
 {
+    // The same inputs again change nothing: no card is touched.
+    if (m_last == status && m_l10n && m_l10n->localeName == l10n.localeName && m_appliedBusy == m_busy)
+        return;
+    m_appliedBusy = m_busy;
     m_last = status;
     m_l10n = lookupHostL10n(QLocale(l10n.localeName));
     const bool live = status.live();

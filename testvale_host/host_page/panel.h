@@ -60,7 +60,9 @@ private:
     QPointer<AddressCard> m_address;
     QPointer<SettingsCard> m_settings;
     QPointer<Footer> m_footer;
+    state::ProviderContainer *m_container; // found once: it outlives every view
     bool m_busy = false;
+    std::optional<bool> m_appliedBusy;
     std::optional<HostStatus> m_last;
     std::shared_ptr<const HostL10n> m_l10n;
 };

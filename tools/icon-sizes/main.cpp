@@ -1,11 +1,14 @@
 // Makes the application icon at the sizes desktops ask for, from the one square logo:
 //   icon-sizes hicolor SOURCE.png OUT_DIR NAME SIZE...   OUT_DIR/SIZExSIZE/apps/NAME.png
 //   icon-sizes icns SOURCE.png OUT.icns                  a macOS icon file
+//   icon-sizes marks SOURCE.png OUT_DIR NAME SIZE...     OUT_DIR/NAME-SIZE.png and @2x, drawn as
+//                                                        a painter draws the source at that size
 // Runs at build time, so the build needs no image tool of the system.
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QtEndian>
 
 #include <cstdio>
@@ -75,6 +78,39 @@ int icns(const QImage &source, const QString &out)
     return 0;
 }
 
+// The source drawn into a square of `pixels` the way the brand mark paints it (smooth
+// transform, anti-aliased), so a mark drawn from this image at 1:1 looks exactly the same.
+QImage painted(const QImage &source, int pixels)
+{
+    const QImage from = source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                        : QImage::Format_RGB32);
+    QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(QRect(0, 0, pixels, pixels), from);
+    p.end();
+    return out;
+}
+
+int marks(const QImage &source, const QString &outDir, const QString &name, const QStringList &sizes)
+{
+    if (!QDir().mkpath(outDir))
+        return fail("cannot make the output folder");
+    for (const QString &text : sizes) {
+        bool ok = false;
+        const int size = text.toInt(&ok);
+        if (!ok || size <= 0 || size > 512)
+            return fail("a size must be a whole number from 1 to 512");
+        const QString base = QStringLiteral("%1/%2-%3").arg(outDir, name).arg(size);
+        if (!painted(source, size).save(base + QStringLiteral(".png"), "PNG")
+            || !painted(source, 2 * size).save(base + QStringLiteral("@2x.png"), "PNG"))
+            return fail("cannot write a PNG");
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -91,5 +127,7 @@ int main(int argc, char **argv)
         return hicolor(source, args.at(2), args.at(3), args.mid(4));
     if (args.at(0) == QLatin1String("icns") && args.size() == 3)
         return icns(source, args.at(2));
+    if (args.at(0) == QLatin1String("marks") && args.size() >= 5)
+        return marks(source, args.at(2), args.at(3), args.mid(4));
     return fail("usage: icon-sizes hicolor SOURCE OUT_DIR NAME SIZE... | icns SOURCE OUT.icns");
 }
