@@ -40,7 +40,7 @@ using namespace testvale;
 
 namespace {
 
-const QByteArray statusBytes = R"({"installed": true, "running": true, "responding": true, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://192.168.1.20:8080", "http://10.0.0.5:8080"], "logDir": "/var/log/orvan", "rootExists": true, "diskFreeBytes": 68719476736})";
+const QByteArray statusBytes = R"({"installed": true, "running": true, "responding": true, "autostart": true, "version": "2.0.3", "build": "57", "cliVersion": "2.0.3", "port": 8080, "urls": ["http://127.0.0.20:8080", "http://127.0.0.5:8080"], "logDir": "/var/log/orvan", "rootExists": true, "diskFreeBytes": 68719476736})";
 
 class FixedLangStore final : public HostLangStore {
 public:

@@ -170,7 +170,7 @@ private slots:
         QList<QUrl> contacted;
         probe.onRequest = [&contacted](const QUrl &u) { contacted << u; };
         AppFixture f(QStringLiteral(SIM_PATH), QStringLiteral("en"), std::chrono::hours(1), state::RetryPolicy::none(),
-                     {hostReachabilitySettingsProvider.overrideWithValue(probe)});
+                     {hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(probe))});
         QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
         auto *line = f.panel()->readinessLine();
         QVERIFY(line);

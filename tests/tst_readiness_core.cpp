@@ -152,7 +152,7 @@ std::unique_ptr<state::ProviderContainer> containerFor(const QString &tool, Host
             return std::make_shared<MemoryLangStore>();
         }),
         hostStatusPollIntervalProvider.overrideWithValue(poll),
-        hostReachabilitySettingsProvider.overrideWithValue(settings),
+        hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(settings)),
     };
     auto c = std::make_unique<state::ProviderContainer>(std::move(ov), state::RetryPolicy::none());
     c->read(hostLocaleProvider);

@@ -98,7 +98,7 @@ std::vector<state::Override> quickProbe(QList<QUrl> *contacted = nullptr)
             *contacted << u;
     };
     std::vector<state::Override> out;
-    out.push_back(hostReachabilitySettingsProvider.overrideWithValue(s));
+    out.push_back(hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(s)));
     return out;
 }
 
@@ -255,7 +255,7 @@ private slots:
         HostReachabilitySettings s;
         s.timeout = 3s;
         AppFixture f(tool(dir.path(), status({hangs.url()})), "en", 1h, state::RetryPolicy::none(),
-                     {hostReachabilitySettingsProvider.overrideWithValue(s)});
+                     {hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(s))});
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         QTRY_VERIFY(!f.container()->read(hostDoctorProvider).isLoading());
         auto *readiness = f.panel()->readinessLine();

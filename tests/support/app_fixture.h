@@ -37,6 +37,7 @@ struct AppFixture {
         more.push_back(testvale::hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<testvale::HostCli> { return c; }));
         more.push_back(testvale::hostLangStoreProvider.overrideWith([s](state::Ref) -> std::shared_ptr<testvale::HostLangStore> { return s; }));
         more.push_back(testvale::hostStatusPollIntervalProvider.overrideWithValue(poll));
+        more.push_back(testvale::hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe()));
         more.push_back(testvale::hostOpenUrlProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
             return [this](const QString &url) { opened << url; };
         }));

@@ -5,6 +5,10 @@
 
 #include <support/await.h>
 #include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/reachability.h>
+
+#include <QHostAddress>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -18,6 +22,24 @@
 #include <optional>
 
 namespace testsupport {
+
+// Only this machine: "localhost" or a numeric loopback address (no name is looked up).
+inline bool isLoopbackTarget(const QUrl &url)
+{
+    const QString host = url.host();
+    if (host == QLatin1String("localhost"))
+        return true;
+    QHostAddress address;
+    return address.setAddress(host) && address.isLoopback();
+}
+
+// The address probe as the suites run it: it never contacts anything off this machine, not
+// even a name server, whatever addresses a fixture's status holds.
+inline testvale::HostReachabilitySettings loopbackProbe(testvale::HostReachabilitySettings s = {})
+{
+    s.mayContact = &isLoopbackTarget;
+    return s;
+}
 
 // The osascript stand-in, by its absolute path, spoken to in macOS's form: the launcher is
 // never looked up on PATH.

@@ -485,6 +485,9 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
 
 QCoro::Task<std::optional<UpdateStatusMap>> SystemHostCli::readUpdateStatus(QString logDir, QDateTime notBefore)
 {
+    // A missing or relative log folder would name a file in the panel's own working folder.
+    if (!logDir.startsWith(QLatin1Char('/')))
+        co_return std::nullopt;
     const QString file = posixDirname(logDir) + QStringLiteral("/update-status.json");
     // A progress report is a few hundred bytes; anything larger is not one.
     QDateTime modified;

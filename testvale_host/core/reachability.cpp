@@ -216,6 +216,10 @@ void HostReachabilityController::start(const QString &url)
         finish(url, ProbeOutcome::noAnswer, ProbeReason::invalidAddress, std::nullopt);
         return;
     }
+    if (m_settings.mayContact && !m_settings.mayContact(*target)) {
+        finish(url, ProbeOutcome::noAnswer, ProbeReason::unreachable, std::nullopt);
+        return;
+    }
     QNetworkRequest req(*target);
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

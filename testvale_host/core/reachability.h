@@ -77,6 +77,9 @@ struct HostReachabilitySettings {
     int maxAddresses = 16;                    // addresses probed per status; the rest stay unknown
     // Told of every request before it is sent (tests: nothing but loopback is contacted).
     std::function<void(const QUrl &)> onRequest;
+    // When set, an address it refuses is never contacted and reads as unreachable: tests and
+    // snapshots keep their traffic on this machine whatever addresses their fixtures hold.
+    std::function<bool(const QUrl &)> mayContact;
 };
 
 // Owns the probe state. It follows the status provider itself: a new list of addresses, or

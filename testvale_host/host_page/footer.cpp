@@ -3,6 +3,7 @@
 #include <testvale_host/branding.h>
 #include <testvale_host/core/diagnostic_report.h>
 #include <testvale_host/core/links.h>
+#include <testvale_host/core/tool_text.h>
 #include <testvale_host/host_page/report_actions.h>
 #include <testvale_host/platform/url_opener.h>
 
@@ -91,7 +92,7 @@ void Footer::apply(const HostStatus &status, const HostL10n &l10n)
     m_logs->setVisible(!status.logDir.isEmpty());
     setTexts(m_copyReport, l10n.copyReport, l10n.copyReport);
     m_copyReport->setVisible(!status.installed);
-    m_mailSubject = l10n.supportMailSubject(QStringLiteral(ORVAN_APP_VERSION), status.version);
+    m_mailSubject = l10n.supportMailSubject(QStringLiteral(ORVAN_APP_VERSION), cutToolText(status.version));
 }
 
 } // namespace testvale

@@ -1,5 +1,7 @@
 #include <testvale_host/host_page/update_section.h>
 
+#include <testvale_host/core/tool_text.h>
+
 #include <testvale_host/core/update_run.h>
 #include <testvale_host/core/update_text.h>
 #include <testvale_host/navigator.h>
@@ -181,7 +183,7 @@ void UpdateSection::render()
         break;
     }
     case Block::available:
-        m_availableText->setText(l10n.updateAvailablePrefix + result->latest.value_or(QString()) + l10n.updateAvailableSuffix);
+        m_availableText->setText(l10n.updateAvailablePrefix + cutToolText(result->latest.value_or(QString())) + l10n.updateAvailableSuffix);
         setButtonText(m_updateButton, l10n.updateButton);
         break;
     }
@@ -239,8 +241,9 @@ QCoro::Task<void> UpdateSection::_confirmAndUpdate(HostUpdateInfo info)
 {
     QPointer<UpdateSection> self(this);
     const auto l10n = HostL10n::of(this); // the dialog's texts are chosen once, when it opens
-    const QString current = info.current.value_or(m_status ? m_status->version.value_or(QString()) : QString());
-    const QString latest = info.latest.value_or(QString());
+    // Versions come from the tool: a runaway text must not reach the dialog whole.
+    const QString current = cutToolText(info.current.value_or(m_status ? m_status->version.value_or(QString()) : QString()));
+    const QString latest = cutToolText(info.latest.value_or(QString()));
     QPointer<OrvanDialog> dialog =
         new OrvanDialog(this, l10n->updateDialogTitlePrefix + latest + l10n->updateDialogTitleSuffix);
     dialog->setObjectName(QStringLiteral("host-update-dialog"));

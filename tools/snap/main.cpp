@@ -8,6 +8,7 @@
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/host_page/machine_check_row.h>
 #include <testvale_host/host_page/panel.h>
+#include <testvale_host/core/reachability.h>
 #include <testvale_host/host_page/readiness_line.h>
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/host_page/update_section.h>
@@ -571,7 +572,7 @@ bool renderFocusGallery(const QString &outDir)
         else if (kind == QLatin1String("switch"))
             control = new OrvanSwitch(&root);
         else if (kind == QLatin1String("chip"))
-            control = new OrvanChoiceChip(QStringLiteral("http://192.168.1.20:8080"), &root);
+            control = new OrvanChoiceChip(QStringLiteral("http://127.0.0.20:8080"), &root);
         else if (kind == QLatin1String("row")) {
             auto *row = new OrvanListRow(&root);
             row->setTexts(QStringLiteral("Check this machine"), QStringLiteral("Personal computers have limits."));
