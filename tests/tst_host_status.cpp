@@ -334,7 +334,7 @@ private slots:
         auto c = containerFor(writeScript(dir.path(), "tool",
                                           QStringLiteral("case \"$3\" in\n"
                                                          "status) echo $$ >> %1; sleep 60 & echo $! >> %1; sleep 60 ;;\n"
-                                                         "start) echo $$ >> %2; sleep 0.8; touch %3 ;;\nesac\n")
+                                                         "start) echo $$ >> %2; sleep 2.5; touch %3 ;;\nesac\n")
                                               .arg(sh(readPids), sh(actionPids), sh(marker))),
                               20ms);
         QObject owner;

@@ -230,7 +230,7 @@ private slots:
         QTRY_COMPARE(int(readiness->readiness().tone), tone);
         const QString expected = line.contains("%1") ? line.arg(urls.value(0)) : line;
         auto *text = readiness->findChild<orvan::ui::OrvanText *>("host-readiness-text");
-        QCOMPARE(text->text(), expected);
+        QTRY_COMPARE(text->text(), expected);
 
         // The list, behind the disclosure: every criterion with its state, in order.
         auto *details = readiness->findChild<QWidget *>("host-readiness-details");
@@ -240,6 +240,17 @@ private slots:
         QTest::keyClick(toggle, Qt::Key_Space);
         QTRY_VERIFY(details->isVisible());
         QVERIFY(readiness->expanded());
+        // A probe round may still be landing (slow under ASan): wait for the list to settle.
+        const auto listed = [&] {
+            const QStringList now = criteriaTexts(readiness);
+            if (now.size() != states.size())
+                return false;
+            for (int i = 0; i < now.size(); ++i)
+                if (!now[i].endsWith(QStringLiteral(": ") + states[i]))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(listed(), 5000);
         const QStringList shown = criteriaTexts(readiness);
         QCOMPARE(shown.size(), states.size());
         for (int i = 0; i < shown.size(); ++i)
