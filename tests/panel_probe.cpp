@@ -32,10 +32,10 @@ int main(int argc, char **argv)
 
     // As in the product, only the container holds the tool object.
     std::vector<state::Override> ov;
-    {
-        auto cli = std::make_shared<SystemHostCli>(tool, testsupport::trustAll);
-        ov.push_back(hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }));
-    }
+    ov.push_back(hostCliProvider.overrideWith([tool](state::Ref ref) -> std::shared_ptr<HostCli> {
+        return std::make_shared<SystemHostCli>(tool, testsupport::trustAll, ElevationLauncher(), std::nullopt,
+                                               ref.read(hostCliLanguageProvider));
+    }));
     auto store = std::make_shared<testvale::MemoryHostLangStore>(QStringLiteral("en"));
     ov.push_back(hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }));
     ov.push_back(hostStatusPollIntervalProvider.overrideWithValue(std::chrono::milliseconds(200)));

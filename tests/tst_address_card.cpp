@@ -193,7 +193,7 @@ private slots:
         AppFixture f(statusTool(dir.path(), statusJson(three)));
         QTRY_VERIFY(card(f));
         AddressCard *c = card(f);
-        auto running = c->rows()[2]->_copy();
+        c->rows()[2]->copyButton()->click();
         // A status with fewer addresses arrives before the copy reports.
         HostStatus fewer;
         fewer.installed = fewer.running = fewer.responding = true;
@@ -246,12 +246,12 @@ private slots:
         card(f)->projectButton()->click();
         QTest::qWait(20);
         QCOMPARE(f.app->navigator()->routeCount(), 2);
-        page->_close();
+        page->closeButton()->click();
         QTRY_COMPARE(f.app->navigator()->routeCount(), 1);
         QTest::qWait(20);
         card(f)->projectButton()->click(); // and once it is closed, projecting works again
         QTRY_VERIFY(topProjection(f));
-        topProjection(f)->_close();
+        topProjection(f)->closeButton()->click();
     }
 
     // ---- following the status ----------------------------------------------------------------

@@ -72,8 +72,10 @@ struct LooseTool {
     ~LooseTool() { qunsetenv("OSASCRIPT_STANDIN_LOG"); }
     state::Override cli() const
     {
-        auto c = std::make_shared<SystemHostCli>(path, &untrustedToolReason, standinLauncher());
-        return hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<HostCli> { return c; });
+        return hostCliProvider.overrideWith([path = path](state::Ref ref) -> std::shared_ptr<HostCli> {
+            return std::make_shared<SystemHostCli>(path, &untrustedToolReason, standinLauncher(), std::nullopt,
+                                                   ref.read(hostCliLanguageProvider));
+        });
     }
 };
 
@@ -301,7 +303,7 @@ private slots:
         QCOMPARE(again.find<orvan::ui::OrvanText>("host-brand-subtitle")->text(), QStringLiteral("Máy chủ thi tại chỗ"));
         QTRY_COMPARE(again.page()->shown(), HostPage::Shown::panel);
         QCOMPARE(again.find<QPushButton>("host-language")->text(), QStringLiteral("English"));
-        QCOMPARE(hostCliLanguage(), QStringLiteral("vi"));
+        QCOMPARE(again.container()->read(hostCliLanguageProvider)->code(), QStringLiteral("vi"));
     }
 
     // ---- elevation refused by the trust check ----------------------------------------------
@@ -352,9 +354,12 @@ private slots:
         if (untrustedToolReason(findCliPath()) || untrustedToolReason(findElevationLauncher()))
             QSKIP("the simulator is not installed root-owned (scripts/install-sim)");
         resetSim();
-        auto c = std::make_shared<SystemHostCli>(); // the build's own tool, check and launcher
+        // The build's own tool, check and launcher.
         AppFixture f(findCliPath(), "en", std::chrono::hours(1), state::RetryPolicy::none(),
-                     {hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<HostCli> { return c; })});
+                     {hostCliProvider.overrideWith([](state::Ref ref) -> std::shared_ptr<HostCli> {
+                         return std::make_shared<SystemHostCli>(findCliPath(), &untrustedToolReason, ElevationLauncher(),
+                                                                std::nullopt, ref.read(hostCliLanguageProvider));
+                     })});
         QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 5000);
         auto *title = f.find<orvan::ui::OrvanText>("host-status-title");
         QCOMPARE(title->text(), QStringLiteral("The exam server is not running"));
@@ -369,9 +374,11 @@ private slots:
 
     static state::Override pkexecCli(const QString &launcher = pkexecStandin().program)
     {
-        auto c = std::make_shared<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll,
-                                                 ElevationLauncher{launcher, ElevationForm::pkexec});
-        return hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<HostCli> { return c; });
+        return hostCliProvider.overrideWith([launcher](state::Ref ref) -> std::shared_ptr<HostCli> {
+            return std::make_shared<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll,
+                                                   ElevationLauncher{launcher, ElevationForm::pkexec}, std::nullopt,
+                                                   ref.read(hostCliLanguageProvider));
+        });
     }
 
     void startGoesThroughPkexec()

@@ -52,8 +52,6 @@ static bool rootsOwnFolder(const QString &path)
 class TestHostCli : public QObject {
     Q_OBJECT
 private slots:
-    void init() { setHostCliLanguage(QStringLiteral("en")); }
-
     void fixedPath()
     {
         // The product's paths unless the build set others (the demo and test builds do).
@@ -74,10 +72,12 @@ private slots:
     void runPassesLanguageThenArgumentsInOrder()
     {
         QTemporaryDir dir;
-        SystemHostCli cli(writeTool(dir.path(), {QStringLiteral("{}"), 0}));
-        setHostCliLanguage(QStringLiteral("vi"));
+        auto language = std::make_shared<HostCliLanguage>(QStringLiteral("en"));
+        SystemHostCli cli(writeTool(dir.path(), {QStringLiteral("{}"), 0}), &untrustedToolReason, ElevationLauncher(), std::nullopt,
+                          language);
+        language->set(QStringLiteral("vi"));
         await(cli.run({QStringLiteral("doctor"), QStringLiteral("--json")}));
-        setHostCliLanguage(QStringLiteral("en"));
+        language->set(QStringLiteral("en"));
         await(cli.run({QStringLiteral("status"), QStringLiteral("--json")}));
         const auto calls = recordedCalls(dir.path());
         QCOMPARE(calls.size(), 2);
@@ -303,10 +303,10 @@ private slots:
         // A folder name with a space and a quote: the tool path goes through the quoting too.
         const QString toolDir = dir.filePath("my tools'");
         QDir().mkpath(toolDir);
-        SystemHostCli cli(writeTool(toolDir, {QStringLiteral("ok"), 0}), trustAll, standinLauncher());
+        SystemHostCli cli(writeTool(toolDir, {QStringLiteral("ok"), 0}), trustAll, standinLauncher(), std::nullopt,
+                          std::make_shared<HostCliLanguage>(QStringLiteral("vi")));
         const QStringList tricky{"it's", "say \"hi\"", "back\\slash", "$(touch pwned)", "`touch pwned`",
                                  "two  spaces", "line\nbreak", "Tiếng Việt đã cài", "*", "-e", ""};
-        setHostCliLanguage(QStringLiteral("vi"));
         const CliResult r = *await(cli.runElevated(tricky));
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.stdoutText, QStringLiteral("ok"));
@@ -657,10 +657,9 @@ private slots:
         qunsetenv("TESTVALE_SIM_ADMIN");
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", fake.path().toUtf8());
-        SystemHostCli cli(tool, trustAll, pkexecStandin());
+        SystemHostCli cli(tool, trustAll, pkexecStandin(), std::nullopt, std::make_shared<HostCliLanguage>(QStringLiteral("vi")));
         const QStringList tricky{"it's", "say \"hi\"", "back\\slash", "$(touch pwned)", "two  spaces",
                                  "line\nbreak", "Tiếng Việt đã cài", "--help", ""};
-        setHostCliLanguage(QStringLiteral("vi"));
         const CliResult r = *await(cli.runElevated(tricky));
         qputenv("PATH", oldPath);
         qunsetenv("PKEXEC_STANDIN_LOG");

@@ -160,10 +160,10 @@ private slots:
         HomeEnv env(home.path(), std::nullopt);
         if (!file.isNull())
             writeFile(home.filePath(".orvan-testvale-lang"), file);
-        setHostCliLanguage(QStringLiteral("xx"));
         auto c = containerWithPlatform(QLocale(platform));
+        c->read(hostCliLanguageProvider)->set(QStringLiteral("xx"));
         QCOMPARE(hostLanguageCode(c->read(hostLocaleProvider)), expected);
-        QCOMPARE(hostCliLanguage(), expected);
+        QCOMPARE(c->read(hostCliLanguageProvider)->code(), expected);
         QCOMPARE(c->read(hostL10nProvider)->localeName, expected);
     }
 
@@ -189,9 +189,11 @@ private slots:
                                                "doctor) printf '{\"checks\": []}' ;;\n"
                                                "update) printf '{\"available\": false}' ;;\n"
                                                "esac\n");
-        auto cli = std::make_shared<SystemHostCli>(tool);
+        auto language = std::make_shared<HostCliLanguage>();
+        auto cli = std::make_shared<SystemHostCli>(tool, &untrustedToolReason, ElevationLauncher(), std::nullopt, language);
         auto c = containerWithPlatform(QLocale(QStringLiteral("vi")),
-                                       {hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
+                                       {hostCliLanguageProvider.overrideWithValue(language),
+                                        hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
                                         hostStatusPollIntervalProvider.overrideWithValue(1h)});
         QObject owner;
         QStringList locales;
@@ -206,7 +208,7 @@ private slots:
 
         c->notifier(hostLocaleProvider)->set(QStringLiteral("en"));
         QCOMPARE(readFile(home.filePath(".orvan-testvale-lang")), QByteArray("en"));
-        QCOMPARE(hostCliLanguage(), QStringLiteral("en"));
+        QCOMPARE(language->code(), QStringLiteral("en"));
         QCOMPARE(locales, QStringList{"en"});
         QCOMPARE(c->read(hostL10nProvider)->localeName, QStringLiteral("en"));
         QVERIFY(c->read(hostDoctorProvider).isLoading());

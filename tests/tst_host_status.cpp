@@ -19,10 +19,12 @@ std::unique_ptr<state::ProviderContainer> containerFor(const QString &toolPath, 
                                                        state::RetryPolicy retry = state::RetryPolicy::none(),
                                                        RunLimits limits = RunLimits())
 {
-    auto cli = std::make_shared<SystemHostCli>(toolPath, trustAll, standinLauncher());
+    auto language = std::make_shared<HostCliLanguage>();
+    auto cli = std::make_shared<SystemHostCli>(toolPath, trustAll, standinLauncher(), std::nullopt, language);
     cli->setLimits(limits);
     auto store = std::make_shared<MemoryHostLangStore>(QStringLiteral("en"));
     std::vector<state::Override> ov{
+        hostCliLanguageProvider.overrideWithValue(language),
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),
         hostStatusPollIntervalProvider.overrideWithValue(poll),

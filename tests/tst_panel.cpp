@@ -338,9 +338,12 @@ private slots:
         m_tmp = std::make_unique<QTemporaryDir>();
         m_dir = m_tmp->path();
         setFlag(m_dir, "installed", true);
-        auto cli = std::make_shared<NoStartCli>(std::make_shared<SystemHostCli>(panelTool(m_dir)));
-        AppFixture f(panelTool(m_dir), "en", 1h, state::RetryPolicy::none(),
-                     {hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; })});
+        const QString tool = panelTool(m_dir);
+        AppFixture f(tool, "en", 1h, state::RetryPolicy::none(),
+                     {hostCliProvider.overrideWith([tool](state::Ref ref) -> std::shared_ptr<HostCli> {
+                         return std::make_shared<NoStartCli>(std::make_shared<SystemHostCli>(
+                             tool, &untrustedToolReason, ElevationLauncher(), std::nullopt, ref.read(hostCliLanguageProvider)));
+                     })});
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         QTRY_VERIFY(f.find("host-start")->width() > 0);
         QTest::mouseClick(f.find("host-start"), Qt::LeftButton);

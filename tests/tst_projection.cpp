@@ -656,7 +656,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::none, 3000);
         QVERIFY(page->banner()->isHidden());
         QCOMPARE(page->qrSquare()->geometry(), qrBefore);
-        page->_close();
+        page->closeButton()->click();
     }
 
     void bannerSaysWhenTheAddressIsNoLongerListed()
@@ -689,7 +689,7 @@ private slots:
                                   QStringLiteral("The exam server is not responding. Exam machines cannot open this address now."), 3000);
         f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
         QTRY_COMPARE(page->bannerText(), QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này."));
-        page->_close();
+        page->closeButton()->click();
     }
 
     // ---- opening and closing ----------------------------------------------------------------
@@ -748,7 +748,7 @@ private slots:
         auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080")}, &done);
         QVERIFY(topProjection(f));
         QTest::qWait(20);
-        topProjection(f)->_close();
+        topProjection(f)->closeButton()->click();
         QTRY_VERIFY(done);
     }
 
@@ -766,7 +766,7 @@ private slots:
             auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080")}, &done);
             QTRY_COMPARE(wm.requests, QList<bool>{true});
             QVERIFY(topProjection(f)); // shown all the same
-            topProjection(f)->_close();
+            topProjection(f)->closeButton()->click();
             QTRY_VERIFY(done);
         }
         {
@@ -778,7 +778,7 @@ private slots:
             QString error;
             auto task = projectAndKeepError(f.app, {QStringLiteral("http://127.0.0.1:8080")}, &error);
             QTRY_VERIFY(topProjection(f));
-            topProjection(f)->_close();
+            topProjection(f)->closeButton()->click();
             QTRY_COMPARE(error, QStringLiteral("WM_FAILED"));
         }
     }
@@ -818,7 +818,7 @@ private slots:
             QTest::qWait(50);
             QVERIFY(!done);
             QCOMPARE(topProjection(f), page);
-            page->_close();
+            page->closeButton()->click();
             QTRY_VERIFY(done);
         }
     }
@@ -876,7 +876,7 @@ private slots:
         awaitVoid(_setFullScreen(app->container()->read(hostWindowManagerProvider), true));
         QTest::qWait(50);
         QVERIFY(w.isFullScreen());
-        page->_close();
+        page->closeButton()->click();
         QTRY_VERIFY(done);
         QVERIFY(!w.isFullScreen());
         QTRY_COMPARE(w.centralWidget()->size(), QSize(760, 820));
@@ -889,13 +889,13 @@ private slots:
         const QStringList urls{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
         auto first = showProjection(f.app, urls);
         topProjection(f)->select(1);
-        topProjection(f)->_close();
+        topProjection(f)->closeButton()->click();
         QTRY_VERIFY(!topProjection(f));
         auto second = showProjection(f.app, urls);
         QTRY_VERIFY(topProjection(f));
         QCOMPARE(topProjection(f)->selectedIndex(), 0);
         QCOMPARE(topProjection(f)->qrCode()->data(), urls[0]);
-        topProjection(f)->_close();
+        topProjection(f)->closeButton()->click();
     }
 };
 

@@ -145,9 +145,10 @@ struct StatusFixture {
 std::unique_ptr<state::ProviderContainer> containerFor(const QString &tool, HostReachabilitySettings settings,
                                                        std::chrono::milliseconds poll = 1h)
 {
-    auto cli = std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher());
     std::vector<state::Override> ov{
-        hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
+        hostCliProvider.overrideWith([tool](state::Ref ref) -> std::shared_ptr<HostCli> {
+            return std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher(), std::nullopt, ref.read(hostCliLanguageProvider));
+        }),
         hostLangStoreProvider.overrideWith([](state::Ref) -> std::shared_ptr<HostLangStore> {
             return std::make_shared<MemoryLangStore>();
         }),
@@ -576,8 +577,9 @@ private slots:
             err += QStringLiteral("line %1\n").arg(i);
         const QString tool = writeTool(dir.path(), ToolSpec(QStringLiteral("{\"installed\":true}"), 3, 0.2, err));
         auto history = std::make_shared<HostRunHistory>();
-        RecordingHostCli cli(std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher()), history);
-        setHostCliLanguage(QStringLiteral("vi"));
+        RecordingHostCli cli(std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher(), std::nullopt,
+                                                             std::make_shared<HostCliLanguage>(QStringLiteral("vi"))),
+                             history);
         const auto r = await(cli.run({"doctor", "--json"}));
         QCOMPARE(r->exitCode, 3);
         await(cli.runElevated({"start"}));

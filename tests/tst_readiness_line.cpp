@@ -320,11 +320,13 @@ private slots:
                                   R"({"checks": [{"level": "warn", "title": "Sleep is on", "fix": "pmset sleep 0"}]})");
         // Every run recorded, as the product's own tool is.
         auto history = std::make_shared<HostRunHistory>();
-        auto inner = std::make_shared<SystemHostCli>(path, trustAll, standinLauncher());
-        auto recording = std::make_shared<RecordingHostCli>(inner, history);
         std::vector<state::Override> more = quickProbe();
         more.push_back(hostRunHistoryProvider.overrideWithValue(history));
-        more.push_back(hostCliProvider.overrideWith([recording](state::Ref) -> std::shared_ptr<HostCli> { return recording; }));
+        more.push_back(hostCliProvider.overrideWith([path, history](state::Ref ref) -> std::shared_ptr<HostCli> {
+            auto inner = std::make_shared<SystemHostCli>(path, trustAll, standinLauncher(), std::nullopt,
+                                                         ref.read(hostCliLanguageProvider));
+            return std::make_shared<RecordingHostCli>(inner, history);
+        }));
         AppFixture f(path, lang, 1h, state::RetryPolicy::none(), std::move(more));
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         auto *readiness = f.panel()->readinessLine();

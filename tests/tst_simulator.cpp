@@ -135,10 +135,12 @@ QString cmdlineOf(qint64 pid)
 class TestSimulator : public QObject {
     Q_OBJECT
     QTemporaryDir m_home;
+    // The language every bridge of this suite passes; a test sets it when its output is checked.
+    std::shared_ptr<HostCliLanguage> m_language = std::make_shared<HostCliLanguage>();
 
     std::unique_ptr<SystemHostCli> cli()
     {
-        return std::make_unique<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher());
+        return std::make_unique<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher(), std::nullopt, m_language);
     }
     void scenario(const QByteArray &json)
     {
@@ -162,7 +164,7 @@ private slots:
     {
         scenario(R"({"running": false, "rootExists": false})");
         auto c = cli();
-        setHostCliLanguage(QStringLiteral("en"));
+        m_language->set(QStringLiteral("en"));
         auto st = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
         QVERIFY(st.installed && !st.running && st.rootExists == std::optional<bool>(false));
         QCOMPARE(await(c->run({"start"}))->exitCode, 77);
@@ -177,7 +179,7 @@ private slots:
         scenario(R"({"running": true, "update": {"latest": "2.1.0", "available": true}})");
         auto c = cli();
         for (const char *lang : {"en", "vi"}) {
-            setHostCliLanguage(QString::fromLatin1(lang));
+            m_language->set(QString::fromLatin1(lang));
             const auto checks = parseHostChecks(await(c->run({"doctor", "--json"}))->stdoutText);
             QVERIFY(checks.size() >= 3);
             const auto info = HostUpdateInfo::fromJson(decodeJsonObject(await(c->run({"update", "--check", "--json"}))->stdoutText));
@@ -200,7 +202,7 @@ private slots:
     {
         scenario(R"({"running": true, "update": {"latest": "2.1.0", "available": true, "stepMs": 150, "returns": "finished"}})");
         auto c = cli();
-        setHostCliLanguage(QStringLiteral("en"));
+        m_language->set(QStringLiteral("en"));
         const auto st = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
         QStringList seen;
         QTimer poll;
@@ -287,7 +289,7 @@ private slots:
         up["stepMs"] = stepMs;
         scenario(QJsonDocument(QJsonObject{{"running", true}, {"update", up}}).toJson());
         auto c = cli();
-        setHostCliLanguage(lang);
+        m_language->set(lang);
         const auto st = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
         QCOMPARE(*st.version, QStringLiteral("2.0.3"));
         const QString file = posixDirname(st.logDir) + "/update-status.json";
@@ -378,7 +380,7 @@ private slots:
         QFETCH(bool, available);
         QFETCH(QVariant, error);
         scenario(json);
-        setHostCliLanguage(lang);
+        m_language->set(lang);
         const auto r = await(cli()->run({"update", "--check", "--json"}));
         QCOMPARE(r->exitCode, 0);
         if (fault == QLatin1String("format")) {
@@ -403,7 +405,7 @@ private slots:
     {
         scenario(R"({"running": true, "exitCode": {"update": 1}, "update": {"latest": "2.1.0", "available": true}})");
         auto c = cli();
-        setHostCliLanguage(QStringLiteral("en"));
+        m_language->set(QStringLiteral("en"));
         QVERIFY(HostUpdateInfo::fromJson(decodeJsonObject(await(c->run({"update", "--check", "--json"}))->stdoutText)).available);
         const auto failed = await(c->runElevated({"update"}));
         QCOMPARE(failed->exitCode, 1);
@@ -429,7 +431,7 @@ private slots:
                                                                QStringLiteral("http://192.0.2.7:%1").arg(port)}}})
                      .toJson());
         auto c = cli();
-        setHostCliLanguage(QStringLiteral("en"));
+        m_language->set(QStringLiteral("en"));
         const auto status = [&] {
             return HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
         };

@@ -290,7 +290,9 @@ private slots:
                                          recordLine(dir.path()) + "d=" + sh(dir.path()) + "\n"
                                              "[ \"$TESTVALE_SIM_ADMIN\" = 1 ] || exit 77\n"
                                              "printf '%s' '{\"state\": \"done\"}' > \"$d/update-status.json\"\n");
-        auto cli = std::make_shared<CountingCli>(std::make_shared<SystemHostCli>(tool, &trustAll, standinLauncher()));
+        const auto language = std::make_shared<HostCliLanguage>();
+        auto cli = std::make_shared<CountingCli>(
+            std::make_shared<SystemHostCli>(tool, &trustAll, standinLauncher(), std::nullopt, language));
         UpdateRunSettings settings;
         settings.logDir = dir.filePath("logs");
         settings.notBefore = QDateTime::currentDateTimeUtc().addSecs(-2);
@@ -298,7 +300,7 @@ private slots:
         QCOMPARE(*await(runUpdateToEnd(cli, std::make_shared<HostL10nEn>(), settings)), std::optional<QString>());
         const auto calls = recordedCalls(dir.path());
         QCOMPARE(calls.size(), 2);
-        QCOMPARE(calls[0], (QStringList{"--lang", hostCliLanguage(), "update"}));
+        QCOMPARE(calls[0], (QStringList{"--lang", language->code(), "update"}));
         QCOMPARE(calls[1], calls[0]);
         QCOMPARE(cli->reads, 1);
 
@@ -364,8 +366,10 @@ private slots:
         QFETCH(HostUpdateInfo, info);
         QTemporaryDir dir;
         const QString tool = writeScript(dir.path(), "tool", recordLine(dir.path()) + QStringLiteral("printf '%s' %1\nexit 3\n").arg(sh(answer)));
-        auto cli = std::make_shared<SystemHostCli>(tool);
-        state::ProviderContainer c({hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
+        state::ProviderContainer c({hostCliProvider.overrideWith([tool](state::Ref ref) -> std::shared_ptr<HostCli> {
+                                        return std::make_shared<SystemHostCli>(tool, &untrustedToolReason, ElevationLauncher(),
+                                                                               std::nullopt, ref.read(hostCliLanguageProvider));
+                                    }),
                                     hostLangStoreProvider.overrideWith([](state::Ref) -> std::shared_ptr<HostLangStore> {
                                         return std::make_shared<MemoryHostLangStore>(QStringLiteral("en"));
                                     })},
@@ -392,8 +396,11 @@ private slots:
     void checkRenewsItselfEvenWithoutTheTool()
     {
         QTemporaryDir dir;
-        auto cli = std::make_shared<SystemHostCli>(dir.filePath("missing"));
-        state::ProviderContainer c({hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
+        const QString missing = dir.filePath("missing");
+        state::ProviderContainer c({hostCliProvider.overrideWith([missing](state::Ref ref) -> std::shared_ptr<HostCli> {
+                                        return std::make_shared<SystemHostCli>(missing, &untrustedToolReason, ElevationLauncher(),
+                                                                               std::nullopt, ref.read(hostCliLanguageProvider));
+                                    }),
                                     hostUpdateRenewalProvider.overrideWithValue(30ms)},
                                    state::RetryPolicy::none());
         int values = 0;
@@ -413,8 +420,10 @@ private slots:
     {
         QTemporaryDir dir;
         const QString tool = writeScript(dir.path(), "tool", "sleep 0.3\nprintf '{\"latest\": \"2.1\", \"available\": true}'\n");
-        auto cli = std::make_shared<SystemHostCli>(tool);
-        state::ProviderContainer c({hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; })},
+        state::ProviderContainer c({hostCliProvider.overrideWith([tool](state::Ref ref) -> std::shared_ptr<HostCli> {
+                                        return std::make_shared<SystemHostCli>(tool, &untrustedToolReason, ElevationLauncher(),
+                                                                               std::nullopt, ref.read(hostCliLanguageProvider));
+                                    })},
                                    state::RetryPolicy::none());
         QObject owner;
         c.listen(hostUpdateProvider, &owner, [](const auto &) {});

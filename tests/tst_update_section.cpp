@@ -97,11 +97,14 @@ class TestUpdateSection : public QObject {
         writeFile(m_dir + "/check.json", check);
         m_relaunches.clear();
         const QString tool = updateTool(m_dir);
-        auto cli = std::make_shared<SystemHostCli>(tool, &trustAll, standinLauncher(),
-                                                   SystemHostCli::Relaunch{QStringLiteral("/bin/true"), {}, [this](int code) { m_relaunches << code; }});
         auto f = std::make_unique<AppFixture>(
             tool, lang, 1h, state::RetryPolicy::none(),
-            std::vector<state::Override>{hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
+            std::vector<state::Override>{hostCliProvider.overrideWith([this, tool](state::Ref ref) -> std::shared_ptr<HostCli> {
+                                             return std::make_shared<SystemHostCli>(
+                                                 tool, &trustAll, standinLauncher(),
+                                                 SystemHostCli::Relaunch{QStringLiteral("/bin/true"), {}, [this](int code) { m_relaunches << code; }},
+                                                 ref.read(hostCliLanguageProvider));
+                                         }),
                                          hostUpdateProgressEveryProvider.overrideWithValue(40ms),
                                          hostUpdateEndWaitEveryProvider.overrideWithValue(2ms)});
         if (!QTest::qWaitFor([&] { return f->find("host-update-section") != nullptr; }, 5000))

@@ -18,6 +18,8 @@
 namespace testsupport {
 
 struct AppFixture {
+    // Shared by the fixture's tool bridge and the container's language controller.
+    std::shared_ptr<testvale::HostCliLanguage> language = std::make_shared<testvale::HostCliLanguage>();
     std::shared_ptr<testvale::SystemHostCli> cli;
     std::shared_ptr<testvale::MemoryHostLangStore> store = std::make_shared<testvale::MemoryHostLangStore>(QStringLiteral("en"));
     std::unique_ptr<QWidget> window;
@@ -28,12 +30,13 @@ struct AppFixture {
                         std::chrono::milliseconds poll = std::chrono::hours(1),
                         state::RetryPolicy retry = state::RetryPolicy::none(), std::vector<state::Override> more = {})
     {
-        cli = std::make_shared<testvale::SystemHostCli>(toolPath, trustAll, standinLauncher());
+        cli = std::make_shared<testvale::SystemHostCli>(toolPath, trustAll, standinLauncher(), std::nullopt, language);
         store->stored = lang;
         auto c = cli;
         auto s = store;
         std::vector<state::Override> given = std::move(more);
         more.clear();
+        more.push_back(testvale::hostCliLanguageProvider.overrideWithValue(language));
         more.push_back(testvale::hostCliProvider.overrideWith([c](state::Ref) -> std::shared_ptr<testvale::HostCli> { return c; }));
         more.push_back(testvale::hostLangStoreProvider.overrideWith([s](state::Ref) -> std::shared_ptr<testvale::HostLangStore> { return s; }));
         more.push_back(testvale::hostStatusPollIntervalProvider.overrideWithValue(poll));

@@ -38,11 +38,6 @@ ProcessStartException::ProcessStartException(const QString &message)
 }
 
 namespace {
-QString &languageSlot()
-{
-    static QString code = QStringLiteral("vi");
-    return code;
-}
 
 // Ends a run's whole process group (the run is its leader) and the run itself, should it have
 // left the group. A group outlives its leader while members are left, and its number is not
@@ -76,16 +71,6 @@ private:
     QList<std::pair<QPointer<QProcess>, qint64>> m_runs;
 };
 } // namespace
-
-QString hostCliLanguage()
-{
-    return languageSlot();
-}
-
-void setHostCliLanguage(const QString &code)
-{
-    languageSlot() = code;
-}
 
 QString findCliPath()
 {
@@ -398,11 +383,13 @@ SystemHostCli::Relaunch SystemHostCli::defaultRelaunch()
 #endif
 }
 
-SystemHostCli::SystemHostCli(QString path, TrustCheck trust, ElevationLauncher launcher, std::optional<Relaunch> relaunch)
+SystemHostCli::SystemHostCli(QString path, TrustCheck trust, ElevationLauncher launcher, std::optional<Relaunch> relaunch,
+                             std::shared_ptr<const HostCliLanguage> language)
     : m_path(std::move(path))
     , m_trust(std::move(trust))
     , m_launcher(std::move(launcher))
     , m_relaunch(relaunch ? std::move(*relaunch) : defaultRelaunch())
+    , m_language(language ? std::move(language) : std::make_shared<HostCliLanguage>())
     , m_group(new RunGroup)
 {
 }
@@ -422,7 +409,7 @@ bool SystemHostCli::available() const
 
 QStringList SystemHostCli::fullArguments(const QStringList &args) const
 {
-    QStringList full{QStringLiteral("--lang"), hostCliLanguage()};
+    QStringList full{QStringLiteral("--lang"), m_language->code()};
     full << args;
     return full;
 }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -78,9 +79,21 @@ public:
     virtual void relaunchApp() = 0;
 };
 
-// The language code passed after "--lang"; written only by the language controller.
-TESTVALE_CORE_EXPORT QString hostCliLanguage();
-TESTVALE_CORE_EXPORT void setHostCliLanguage(const QString &code);
+// The language code passed after "--lang", shared by the tool bridge and the language
+// controller, which alone writes it. Each run reads it as it starts, so a change reaches only
+// the runs after it.
+class HostCliLanguage {
+public:
+    explicit HostCliLanguage(QString code = QStringLiteral("vi"))
+        : m_code(std::move(code))
+    {
+    }
+    const QString &code() const { return m_code; }
+    void set(const QString &code) { m_code = code; }
+
+private:
+    QString m_code;
+};
 
 TESTVALE_CORE_EXPORT QString findCliPath();
 // The absolute path of the administrator prompt launcher ("/usr/bin/osascript" on macOS,
@@ -164,7 +177,8 @@ TESTVALE_CORE_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringL
                                              QPointer<QObject> group);
 // A run that changes something: no deadline, left to finish when `group` goes.
 TESTVALE_CORE_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, QPointer<QObject> group);
-// How many runs have started and not yet come back.
+// How many runs have started and not yet come back. Kept for the whole process because runs
+// outlive their bridge; read-only, for tests that wait until every run is over.
 TESTVALE_CORE_EXPORT int runsUnderWay();
 // Told +1 when a run starts and -1 when it has come back; the entry point ties it to the
 // engine, which keeps the process until every run has come back.
@@ -180,7 +194,8 @@ public:
     };
 
     explicit SystemHostCli(QString path = findCliPath(), TrustCheck trust = &untrustedToolReason,
-                           ElevationLauncher launcher = ElevationLauncher(), std::optional<Relaunch> relaunch = std::nullopt);
+                           ElevationLauncher launcher = ElevationLauncher(), std::optional<Relaunch> relaunch = std::nullopt,
+                           std::shared_ptr<const HostCliLanguage> language = std::make_shared<HostCliLanguage>());
     ~SystemHostCli() override;
 
     const QString &path() const { return m_path; }
@@ -205,6 +220,7 @@ private:
     TrustCheck m_trust;
     ElevationLauncher m_launcher;
     Relaunch m_relaunch;
+    std::shared_ptr<const HostCliLanguage> m_language;
     RunLimits m_limits;
     QObject *m_group;
 };

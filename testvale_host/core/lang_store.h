@@ -6,6 +6,8 @@
 
 #include <optional>
 
+class TestHostLanguage;
+
 namespace testvale {
 
 // Where the chosen language is kept between runs.
@@ -20,8 +22,11 @@ class TESTVALE_CORE_EXPORT FileHostLangStore final : public HostLangStore {
 public:
     std::optional<QString> load() override;
     void save(const QString &code) override;
+
+private:
     // ".orvan-testvale-lang" in HOME, else USERPROFILE; nothing when neither is set.
     static std::optional<QString> _file();
+    friend class ::TestHostLanguage; // checks where the file is looked for
 };
 
 // Kept in memory only, for runs that must leave the language file alone (tests, pictures).

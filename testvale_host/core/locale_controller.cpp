@@ -26,14 +26,14 @@ QLocale HostLocaleController::build()
         const QLocale platform = ref().read(hostPlatformLocaleProvider);
         code = canonicalLanguageCode(platform) == QLatin1String("en") ? QStringLiteral("en") : QStringLiteral("vi");
     }
-    setHostCliLanguage(code);
+    ref().read(hostCliLanguageProvider)->set(code);
     return hostLocaleFor(code);
 }
 
 void HostLocaleController::set(const QString &code)
 {
     ref().read(hostLangStoreProvider)->save(code);
-    setHostCliLanguage(code);
+    ref().read(hostCliLanguageProvider)->set(code);
     setState(hostLocaleFor(code));
     ref().invalidate(hostDoctorProvider);
     ref().invalidate(hostUpdateProvider);

@@ -5,10 +5,15 @@
 
 namespace testvale {
 
+const state::Provider<std::shared_ptr<HostCliLanguage>> hostCliLanguageProvider(
+    "hostCliLanguageProvider", [](state::Ref) { return std::make_shared<HostCliLanguage>(); });
+
 const state::Provider<std::shared_ptr<HostCli>> hostCliProvider(
     "hostCliProvider", [](state::Ref ref) -> std::shared_ptr<HostCli> {
+        auto system = std::make_shared<SystemHostCli>(findCliPath(), &untrustedToolReason, ElevationLauncher(), std::nullopt,
+                                                      ref.read(hostCliLanguageProvider));
         // Every run of the tool goes into this session's history, for the diagnostic report.
-        return std::make_shared<RecordingHostCli>(std::make_shared<SystemHostCli>(), ref.read(hostRunHistoryProvider));
+        return std::make_shared<RecordingHostCli>(std::move(system), ref.read(hostRunHistoryProvider));
     });
 
 const state::Provider<std::shared_ptr<HostLangStore>> hostLangStoreProvider(

@@ -19,6 +19,8 @@
 
 namespace testvale {
 
+// The code the tool's runs pass after "--lang"; the language controller writes it.
+TESTVALE_CORE_EXPORT extern const state::Provider<std::shared_ptr<HostCliLanguage>> hostCliLanguageProvider;
 TESTVALE_CORE_EXPORT extern const state::Provider<std::shared_ptr<HostCli>> hostCliProvider;
 TESTVALE_CORE_EXPORT extern const state::Provider<std::shared_ptr<HostLangStore>> hostLangStoreProvider;
 // The platform's preferred locale, a seam for tests.

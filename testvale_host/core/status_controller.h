@@ -9,6 +9,9 @@
 #include <optional>
 #include <state/provider_container.h>
 
+class TestPanel;
+class TestUpdateSection;
+
 namespace testvale {
 
 // The exam server's status, read at the first build and every poll period after it, and
@@ -19,15 +22,19 @@ public:
     // Nothing on success, else the controlFailed message of the current catalogue.
     QCoro::Task<std::optional<QString>> control(QString action);
 
-    QCoro::Task<HostStatus> _read();
-    QCoro::Task<void> _refreshQuietly();
-
     // While this many status runs are still under way, a poll tick starts none.
     static constexpr int maxStatusRunsInFlight = 3;
     int statusRunsInFlight() const { return m_inFlight; }
 
 private:
+    QCoro::Task<HostStatus> _read();
+    QCoro::Task<void> _refreshQuietly();
     void tick();
+
+    // They bring in a status between polls, as a poll tick would.
+    friend class ::TestPanel;
+    friend class ::TestUpdateSection;
+
     int m_inFlight = 0;
 };
 

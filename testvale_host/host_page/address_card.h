@@ -60,10 +60,10 @@ public:
     SelectableText *text() const { return m_text; }
     QToolButton *copyButton() const { return m_copy; }
 
+private:
     // Puts the row's address on the clipboard, then says so if the row is still shown.
     QCoro::Task<void> _copy();
 
-private:
     QString m_address;
     SelectableText *m_text;
     QToolButton *m_copy;
@@ -92,10 +92,10 @@ public:
     // The exam server as this machine opens it.
     static QString localUrl(qint64 port);
 
+private:
     // Shows all addresses full screen until the projection is closed.
     QCoro::Task<void> _project();
 
-private:
     void setComposition(bool hasAddresses);
 
     orvan::ui::OrvanCard *m_card;

@@ -36,18 +36,18 @@ public:
 
     bool busy() const { return m_busy; }
 
-    // Runs one server action: busy at once, the tool through the status controller, then a
-    // danger toast for a failure and a fresh machine check.
-    QCoro::Task<void> _control(QString action);
-    // Asks before stopping; stops only on an explicit yes.
-    QCoro::Task<void> _confirmStop();
-
 protected:
     // Tab and Backtab go in reading order (cards and rows are made at different times, so
     // the order of their making is not the order they stand in).
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Runs one server action: busy at once, the tool through the status controller, then a
+    // danger toast for a failure and a fresh machine check.
+    QCoro::Task<void> _control(QString action);
+    // Asks before stopping; stops only on an explicit yes.
+    QCoro::Task<void> _confirmStop();
+
     void rebuild();
 
     template<class Card>

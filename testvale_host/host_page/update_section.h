@@ -36,11 +36,10 @@ public:
     std::optional<QString> installedVersion() const { return m_installedVersion; }
     bool polling() const { return m_pollTimer && m_pollTimer->isActive(); }
 
+private:
     // Asks first; runs the update only on an explicit yes.
     QCoro::Task<void> _confirmAndUpdate(HostUpdateInfo info);
     QCoro::Task<void> _update(HostUpdateInfo info);
-
-private:
     void render();
     void scheduleAskOnce(const HostUpdateInfo &result);
     void _askOnce(HostUpdateInfo result);

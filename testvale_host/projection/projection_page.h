@@ -100,9 +100,6 @@ public:
     QWidget *banner() const;
     QString bannerText() const;
 
-    // Pops the top-most route of the navigator (once, however often it is asked).
-    void _close();
-
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *) override;
@@ -110,6 +107,9 @@ protected:
     void showEvent(QShowEvent *) override;
 
 private:
+    // Pops the top-most route of the navigator (once, however often it is asked).
+    void _close();
+
     void render();
     void relayout();
     void applyL10n(const HostL10n &l10n);

@@ -350,9 +350,11 @@ bool render(const Scene &scene, const QString &outDir)
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::WriteOwner);
     }
-    auto cli = std::make_shared<SystemHostCli>(tool);
+    auto language = std::make_shared<HostCliLanguage>();
+    auto cli = std::make_shared<SystemHostCli>(tool, &untrustedToolReason, ElevationLauncher(), std::nullopt, language);
     auto store = std::make_shared<MemoryHostLangStore>(scene.lang);
     std::vector<state::Override> ov{
+        hostCliLanguageProvider.overrideWithValue(language),
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),
         hostStatusPollIntervalProvider.overrideWithValue(std::chrono::hours(1)),
