@@ -641,8 +641,10 @@ private slots:
     void historyIsBounded()
     {
         HostRunHistory h;
+        CliResult longStderr;
+        longStderr.stderrText = QString(5000, 'e');
         for (int i = 0; i < 60; ++i)
-            h.end(h.begin({QStringLiteral("status"), QString::number(i)}, false), CliResult{0, {}, QString(5000, 'e'), {}});
+            h.end(h.begin({QStringLiteral("status"), QString::number(i)}, false), longStderr);
         QCOMPARE(h.records().size(), HostRunHistory::kept);
         QCOMPARE(h.records().first().args.value(1), QStringLiteral("10"));
         QCOMPARE(h.records(20).size(), 20);

@@ -369,7 +369,8 @@ private slots:
         writeFile(m_dir + "/update.sh",
                   "[ \"$TESTVALE_SIM_ADMIN\" = 1 ] || exit 77\n"
                   "printf '{\"state\": \"done\"}' > \"$d/update-status.json\"\n");
-        const int checksBefore = [&] { QTest::qWaitFor([&] { return calls("check") > 0; }); return calls("check"); }();
+        QVERIFY(QTest::qWaitFor([&] { return calls("check") > 0; }));
+        const int checksBefore = calls("check");
         const int statusBefore = calls("status");
         answerOffer("host-update-now");
         auto *s = section(*f);

@@ -295,7 +295,7 @@ QList<Scene> scenes()
         return QString(withUrls({localServerUrl(answers)}))
             .replace(QStringLiteral("68719476736"), QString::number(disk));
     };
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("vi")}) {
+    for (const QString &lang : {QStringLiteral("en"), QStringLiteral("vi")}) {
         const QString suffix = lang == QLatin1String("vi") ? QStringLiteral("-vi") : QString();
         list << Scene{QStringLiteral("readiness-ready") + suffix, statusTool(served(true)), lang, readinessSettled}
              << Scene{QStringLiteral("readiness-ready-expanded") + suffix, statusTool(served(true)), lang, readinessSettled, expand}
