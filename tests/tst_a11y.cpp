@@ -1,6 +1,8 @@
 // The panel as a screen reader and the keyboard meet it: the accessible tree of every state in
 // both languages, the order Tab takes, every action by Space and Return, focus that stays put
 // while an action runs, outcomes announced once and an unchanged poll that says nothing.
+#include <support/accessibility_events.h>
+
 #include <support/app_fixture.h>
 
 #include <testvale_host/host_page/machine_check_row.h>
@@ -30,20 +32,6 @@ using namespace testsupport;
 
 namespace {
 
-struct Event {
-    QAccessible::Event type;
-    QPointer<QObject> object;
-    QString name;
-};
-QList<Event> g_events;
-
-void record(QAccessibleEvent *e)
-{
-    QString name;
-    if (QAccessibleInterface *i = e->accessibleInterface())
-        name = i->text(QAccessible::Name);
-    g_events.append({e->type(), e->object(), name});
-}
 
 // What assistive technology was told through the kit's announcers, in order.
 QStringList announced()

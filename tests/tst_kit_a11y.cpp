@@ -1,5 +1,7 @@
 // The kit's components on the accessibility tree and with the keyboard alone: roles, states,
 // names and actions, the focus ring (keyboard only), Return, announcements, dialogs, toasts.
+#include <support/accessibility_events.h>
+
 #include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/chip.h>
@@ -24,23 +26,10 @@
 #include <QToolButton>
 
 using namespace orvan::ui;
+using namespace testsupport;
 
 namespace {
 
-struct Event {
-    QAccessible::Event type;
-    QPointer<QObject> object;
-    QString name;
-};
-QList<Event> g_events;
-
-void record(QAccessibleEvent *e)
-{
-    QString name;
-    if (QAccessibleInterface *i = e->accessibleInterface())
-        name = i->text(QAccessible::Name);
-    g_events.append({e->type(), e->object(), name});
-}
 
 int count(QAccessible::Event type, const QObject *object)
 {
