@@ -68,6 +68,16 @@ protected:
 };
 
 // The whole application root in a 760 x 820 window, shown, with its first status on screen.
+} // namespace
+
+// Brings in a status between polls, as a poll tick does.
+struct BenchPoll {
+    template<class Controller>
+    static QCoro::Task<void> refresh(Controller *c) { return c->_refreshQuietly(); }
+};
+
+namespace {
+
 struct Running {
     std::unique_ptr<QWidget> window;
     TestvaleHostApp *app = nullptr;
@@ -105,7 +115,7 @@ struct Running {
     }
     void poll() const
     {
-        auto task = app->container()->notifier(hostStatusProvider)->_refreshQuietly();
+        auto task = BenchPoll::refresh(app->container()->notifier(hostStatusProvider));
         QCoro::waitFor(task);
         QCoreApplication::processEvents();
     }

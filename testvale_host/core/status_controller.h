@@ -11,6 +11,7 @@
 
 class TestPanel;
 class TestUpdateSection;
+struct BenchPoll;
 
 namespace testvale {
 
@@ -34,6 +35,7 @@ private:
     // They bring in a status between polls, as a poll tick would.
     friend class ::TestPanel;
     friend class ::TestUpdateSection;
+    friend struct ::BenchPoll; // the benchmark of an unchanged poll
 
     int m_inFlight = 0;
 };
