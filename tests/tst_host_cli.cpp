@@ -457,14 +457,8 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(bytes);
         };
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
-        else if (kind == "devzero")
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
-        else if (kind == "gigabyte")
-            QVERIFY(QFile(file).open(QIODevice::WriteOnly) && QFile::resize(file, 1LL << 30));
-        else if (kind == "folder")
-            QVERIFY(QDir().mkdir(file));
+        if (kind == "fifo" || kind == "devzero" || kind == "gigabyte" || kind == "folder")
+            QVERIFY(makeUnreadableEntry(file, kind));
         else if (kind == "over")
             put(file, padded(64 * 1024 + 1));
         else if (kind == "cap")

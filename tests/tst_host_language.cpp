@@ -277,14 +277,8 @@ private slots:
         HomeEnv env(home.path(), std::nullopt);
         const QString file = home.filePath(".orvan-testvale-lang");
         const auto padded = [](qint64 size) { return QByteArray("en") + QByteArray(size - 2, ' '); };
-        if (kind == "fifo")
-            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
-        else if (kind == "devzero")
-            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
-        else if (kind == "gigabyte")
-            QVERIFY(QFile(file).open(QIODevice::WriteOnly) && QFile::resize(file, 1LL << 30));
-        else if (kind == "folder")
-            QVERIFY(QDir().mkdir(file));
+        if (kind == "fifo" || kind == "devzero" || kind == "gigabyte" || kind == "folder")
+            QVERIFY(makeUnreadableEntry(file, kind));
         else if (kind == "over")
             writeFile(file, padded(4097));
         else if (kind == "cap")

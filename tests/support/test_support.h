@@ -21,7 +21,25 @@
 
 #include <optional>
 
+#include <sys/stat.h>
+
 namespace testsupport {
+
+// Puts one of the things an outside program may leave at a file's path, none of which a bounded
+// read may block on or load: a FIFO, a link to /dev/zero, a sparse gigabyte, a folder.
+// False when `kind` is none of these or the thing could not be made.
+inline bool makeUnreadableEntry(const QString &file, const QString &kind)
+{
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(QFile::encodeName(file).constData(), 0600) == 0;
+    if (kind == QLatin1String("devzero"))
+        return QFile::link(QStringLiteral("/dev/zero"), file);
+    if (kind == QLatin1String("gigabyte"))
+        return QFile(file).open(QIODevice::WriteOnly) && QFile::resize(file, 1LL << 30);
+    if (kind == QLatin1String("folder"))
+        return QDir().mkdir(file);
+    return false;
+}
 
 // Only this machine: "localhost" or a numeric loopback address (no name is looked up).
 inline bool isLoopbackTarget(const QUrl &url)
