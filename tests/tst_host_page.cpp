@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <support/app_fixture.h>
 #include <support/text_checks.h>
 
@@ -85,7 +86,13 @@ private slots:
     {
         QTemporaryDir dir;
         AppFixture f(writeTool(dir.path(), {QString(), 1, 0.3}));
+        // The machine check starts beside the first read: only the status reads count here.
+        const auto statusReads = [&] {
+            const QList<QStringList> calls = recordedCalls(dir.path());
+            return std::count_if(calls.cbegin(), calls.cend(), [](const QStringList &c) { return c.contains(QStringLiteral("status")); });
+        };
         QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::failure, 3000);
+        QCOMPARE(statusReads(), 1);
         QWidget *card = f.page()->content();
         bool progressSeen = false;
         QTimer sampler;
@@ -97,7 +104,7 @@ private slots:
         QVERIFY(retry && retry->isEnabled());
         QCOMPARE(retry->text(), QStringLiteral("Try again"));
         QTest::mouseClick(retry, Qt::LeftButton);
-        QTRY_COMPARE(recordedCalls(dir.path()).size(), 2); // read again at once
+        QTRY_COMPARE(statusReads(), 2); // read again at once
         QTest::qWait(450); // the slow read ends, still failing
         QVERIFY(!progressSeen);
         QCOMPARE(f.page()->content(), card);
@@ -272,8 +279,8 @@ private slots:
             if (after.contains(t))
                 stale << t;
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join(" | ")));
-        const QStringList cut = cutTexts(f.window.get());
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QStringList cut; // once the posted layout requests have run
+        QTRY_VERIFY2((cut = cutTexts(f.window.get())).isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void hugeToolAnswersAreCapped()

@@ -186,8 +186,8 @@ private slots:
         QTRY_COMPARE(f.find("host-status-card")->width() <= width, true);
         QTest::qWait(200); // the machine check and the update check answer, layouts settle
         QVERIFY(f.find<orvan::ui::OrvanText>("host-status-detail")->isVisible());
-        const QStringList cut = cutTexts(f.window.get());
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QStringList cut; // once the posted layout requests have run
+        QTRY_VERIFY2((cut = cutTexts(f.window.get())).isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
     }
 
     void moreActionsMenuHasTheStopEntryThenTheReport()
