@@ -126,11 +126,7 @@ private slots:
         QTemporaryDir dir;
         const QString out = dir.filePath("out");
         QFile(out).open(QIODevice::WriteOnly);
-        const auto put = [&](const QByteArray &bytes) {
-            QFile f(out);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes);
-        };
+        const auto put = [&](const QByteArray &bytes) { writeWhole(out, bytes); };
         put("{\"installed\": true, \"urls\": [\"http://127.0.0.1:8080\"]}");
         auto c = containerFor(writeScript(dir.path(), "tool", recordLine(dir.path()) + QStringLiteral("cat %1\n").arg(sh(out))),
                               40ms);

@@ -68,13 +68,6 @@ void setFlag(const QString &dir, const QString &name, bool on)
         QFile::remove(dir + "/" + name);
 }
 
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
-
 QStringList actionsRun(const QString &dir)
 {
     QStringList out;
@@ -225,8 +218,8 @@ private slots:
         m_dir = m_tmp->path();
         for (const QString &fl : flags)
             setFlag(m_dir, fl, true);
-        writeText(m_dir + "/delay-" + action, "0.3");
-        writeText(m_dir + "/code-" + action, "77"); // through the password prompt
+        writeWhole(m_dir + "/delay-" + action, "0.3");
+        writeWhole(m_dir + "/code-" + action, "77"); // through the password prompt
         AppFixture f(panelTool(m_dir));
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         auto *sw = f.find<orvan::ui::OrvanSwitch>("host-autostart-switch");
@@ -292,8 +285,8 @@ private slots:
     void failedActionShowsOneDangerToast()
     {
         auto f = start({"installed"});
-        writeText(m_dir + "/code-enable", "3");
-        writeText(m_dir + "/code-start", "3");
+        writeWhole(m_dir + "/code-enable", "3");
+        writeWhole(m_dir + "/code-start", "3");
         auto *sw = f->find<orvan::ui::OrvanSwitch>("host-autostart-switch");
         QTest::mouseClick(sw, Qt::LeftButton);
         QTRY_VERIFY(!f->panel()->busy());
@@ -357,8 +350,8 @@ private slots:
     void actionEndingAfterThePanelWentShowsNothing()
     {
         auto f = start({"installed"});
-        writeText(m_dir + "/delay-start", "0.6");
-        writeText(m_dir + "/code-start", "3");
+        writeWhole(m_dir + "/delay-start", "0.6");
+        writeWhole(m_dir + "/code-start", "3");
         QTest::mouseClick(f->find("host-start"), Qt::LeftButton);
         setFlag(m_dir, "status-fails", true);
         f->container()->invalidate(hostStatusProvider); // the page turns to its failure card
@@ -439,7 +432,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString out = dir.filePath("out");
-        writeText(out, "{\"checks\": [{\"title\": 5}]}");
+        writeWhole(out, "{\"checks\": [{\"title\": 5}]}");
         const QString tool = writeScript(dir.path(), "tool",
                                          recordLine(dir.path())
                                              + QStringLiteral("case \"$3\" in\nstatus) printf '{\"installed\": true}' ;;\n"
@@ -457,7 +450,7 @@ private slots:
         };
         QTest::qWait(100);
         QCOMPARE(doctorRuns(), 1);
-        writeText(out, "garbage");
+        writeWhole(out, "garbage");
         f.container()->invalidate(hostDoctorProvider);
         QCOMPARE(row->summary().text, QStringLiteral("Checking\u2026"));
         QTRY_VERIFY(doctorRuns() >= 3); // retried while "Checking…" shows
@@ -467,7 +460,7 @@ private slots:
     void expandedRowKeepsItsLinesAcrossUpdatesAndReruns()
     {
         auto f = start({"installed"});
-        writeText(m_dir + "/doctor.json",
+        writeWhole(m_dir + "/doctor.json",
                   "{\"checks\": [{\"level\": \"ok\", \"title\": \"Disk\", \"detail\": \"64 GB free\"},"
                   " {\"level\": \"warn\", \"title\": \"Sleep\", \"fix\": \"sudo pmset -a sleep 0\"},"
                   " {\"level\": \"fail\", \"title\": \"Firewall\"}, {\"level\": \"info\"}]}");
@@ -546,7 +539,7 @@ private slots:
         auto *language = f->find<QPushButton>("host-language");
         QCOMPARE(language->text(), QStringLiteral("Tiếng Việt"));
         QTRY_COMPARE(f->find<MachineCheckRow>("host-machine-check")->summary().text, QStringLiteral("Ready"));
-        writeText(m_dir + "/delay-unused", "0");
+        writeWhole(m_dir + "/delay-unused", "0");
         QTest::mouseClick(language, Qt::LeftButton);
         QCOMPARE(language->text(), QStringLiteral("English"));
         QCOMPARE(f->find<QPushButton>("host-user-guide")->text(), QStringLiteral("Hướng dẫn sử dụng"));

@@ -133,13 +133,7 @@ struct StatusFixture {
     {
         tool = writeScript(dir.path(), "tool", QStringLiteral("cat %1\n").arg(sh(dir.filePath("status.json"))));
     }
-    void set(const QByteArray &json)
-    {
-        QFile f(dir.filePath("status.json"));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write the status");
-        f.write(json);
-    }
+    void set(const QByteArray &json) { writeWhole(dir.filePath("status.json"), json); }
 };
 
 std::unique_ptr<state::ProviderContainer> containerFor(const QString &tool, HostReachabilitySettings settings,

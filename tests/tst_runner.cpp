@@ -291,6 +291,7 @@ private slots:
     void applicationIdentityForTheDesktop()
     {
         applyAppIdentity();
+        applyAppIcon();
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("vn.orvan.testvale"));
         QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Orvan Testvale"));
         QVERIFY(!QApplication::windowIcon().isNull());

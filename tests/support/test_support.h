@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,15 @@ inline testvale::ElevationLauncher pkexecStandin()
 inline std::optional<QString> trustAll(const QString &)
 {
     return std::nullopt;
+}
+
+// Puts `bytes` at `path` by renaming a finished file into place: a tool that reads the file
+// while a test changes it sees the old text or the new one, never a half-written one.
+inline void writeWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+        qFatal("cannot write %s", qPrintable(path));
 }
 
 // Writes an executable /bin/sh script at dir/name and gives its path.
