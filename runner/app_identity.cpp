@@ -11,7 +11,10 @@ void applyAppIdentity()
     QApplication::setApplicationVersion(QStringLiteral(ORVAN_APP_VERSION));
     // Wayland's app id and the match with the installed .desktop file.
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVAN_APP_ID));
-    // The installed theme icon when there is one, else the logo carried by the runner.
+}
+
+void applyAppIcon()
+{
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(ORVAN_APP_ID),
                                                  QIcon(QStringLiteral(":/runner/testvale.png"))));
 }

@@ -5,6 +5,7 @@
 #include <runner/single_instance.h>
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,5 +33,7 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, shown, [shown] { bringToFront(shown); });
     window->awakeFromNib();
     window->show();
+    // Looked up while the first status read runs: the window is on screen without it.
+    QTimer::singleShot(0, shown, [] { applyAppIcon(); });
     return runUntilClosed(app, std::move(window));
 }

@@ -1,5 +1,6 @@
 #include <testvale_host/main.h>
 
+#include <testvale_host/core/providers.h>
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/l10n/builtin_vi.h>
 #include <testvale_host/navigator.h>
@@ -94,6 +95,14 @@ QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plug
                        std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager)
 {
     keepProcessWhileRunsAreUnderWay();
+    // The status read and the machine check go first (the language settled before them, for
+    // the tool's --lang); the fonts, the window manager and the views are made while the tool
+    // answers. The holder keeps both runs until the page watches them.
+    auto container = std::make_unique<state::ProviderContainer>(std::move(plugins));
+    container->read(hostLocaleProvider);
+    auto early = std::make_unique<QObject>();
+    container->listen(hostStatusProvider, early.get(), [](const auto &) {});
+    container->listen(hostDoctorProvider, early.get(), [](const auto &) {});
     orvan::ui::OrvanTheme::loadFonts();
     try {
         co_await requireWindowManager(windowManager).ensureInitialized();
@@ -102,7 +111,8 @@ QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plug
     }
     if (!view)
         co_return;
-    auto *root = new TestvaleHostApp(std::make_unique<state::ProviderContainer>(std::move(plugins)), view);
+    auto *root = new TestvaleHostApp(std::move(container), view);
+    early.reset();
     auto *layout = view->layout() ? view->layout() : new QVBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root);
