@@ -96,6 +96,15 @@ void OrvanIcon::paintEvent(QPaintEvent *)
 
 QIcon materialIcon(const QString &name, QColor color, int size)
 {
+    // The same glyph, colour and size is drawn once and shared: address rows, menus and chips
+    // ask for the same few icons again and again. The names and colours come from the code and
+    // the theme, so the set stays small.
+    // Never freed: its pixmaps would otherwise go after the application object.
+    static auto *drawn = new QHash<QString, QIcon>;
+    const QString key = QStringLiteral("%1/%2/%3").arg(name).arg(color.rgba(), 0, 16).arg(size);
+    if (const auto it = drawn->constFind(key); it != drawn->cend())
+        return *it;
+    OrvanTheme::loadFonts(); // what is kept is drawn in the icon font, never a stand-in
     QIcon icon;
     for (qreal dpr : {1.0, 2.0}) {
         QPixmap pm(QSize(size, size) * dpr);
@@ -113,6 +122,7 @@ QIcon materialIcon(const QString &name, QColor color, int size)
         d.end();
         icon.addPixmap(disabled, QIcon::Disabled);
     }
+    drawn->insert(key, icon);
     return icon;
 }
 
