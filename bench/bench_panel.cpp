@@ -20,12 +20,14 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
+#include <optional>
 #include <cstring>
 
 // Under callgrind (--instr-atstart=no) only the polls are counted.
@@ -263,12 +265,22 @@ int pollsOnly(int count)
         std::fprintf(stderr, "bench-panel: the panel did not appear\n");
         return 1;
     }
-    PaintCounter c;
-    CALLGRIND_START_INSTRUMENTATION;
-    for (int i = 0; i < count; ++i)
-        r.poll();
-    CALLGRIND_STOP_INSTRUMENTATION;
-    std::printf("polls %d frames %ld paints %ld\n", count, c.frames, c.paints);
+    std::optional<PaintCounter> c;
+    // In the application's own event loop, one after the other, as poll ticks run (and as the
+    // bare window polls): no nested loop of the benchmark's own is counted.
+    auto *controller = r.app->container()->notifier(hostStatusProvider);
+    const auto polls = [controller, count, &c]() -> QCoro::Task<void> {
+        c.emplace(); // once the loop runs: entering it is no poll's frame
+        CALLGRIND_START_INSTRUMENTATION;
+        for (int i = 0; i < count; ++i)
+            co_await BenchPoll::refresh(controller);
+        CALLGRIND_STOP_INSTRUMENTATION;
+        QCoreApplication::processEvents(); // what the last poll left to paint, if anything
+        QCoreApplication::quit();
+    };
+    QTimer::singleShot(0, qApp, [&polls] { polls(); });
+    QCoreApplication::exec();
+    std::printf("polls %d frames %ld paints %ld\n", count, c->frames, c->paints);
     return 0;
 }
 

@@ -137,6 +137,11 @@ private slots:
         const int first = woken;
         QTRY_VERIFY(recordedCalls(dir.path()).size() >= 5);
         QCOMPARE(woken, first);
+        // Other bytes, the same status: keys in another order, other spacing.
+        put("{ \"urls\": [ \"http://127.0.0.1:8080\" ],\n  \"installed\": true }");
+        const qsizetype callsThen = recordedCalls(dir.path()).size();
+        QTRY_VERIFY(recordedCalls(dir.path()).size() >= callsThen + 3);
+        QCOMPARE(woken, first);
         put("{\"installed\": true, \"urls\": [\"http://127.0.0.2:8080\"]}");
         QTRY_COMPARE(c->read(hostStatusProvider).value().urls, QStringList{"http://127.0.0.2:8080"});
         QCOMPARE(woken, first + 1);

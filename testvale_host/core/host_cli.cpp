@@ -6,7 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTimer>
+#include <QBasicTimer>
+#include <QTimerEvent>
 
 #include <state/signal_wait.h>
 
@@ -272,6 +273,32 @@ struct Stream {
 struct DeleteLater {
     void operator()(QObject *o) const { o->deleteLater(); }
 };
+
+// What a run's frame listens with: its connections end with the frame, and its timer is the
+// run's deadline (a basic timer: no timer object to make and destroy on every poll).
+template<class OnDeadline>
+class RunWatch final : public QObject {
+public:
+    explicit RunWatch(const OnDeadline &onDeadline)
+        : m_onDeadline(onDeadline)
+    {
+    }
+    void startDeadline(std::chrono::milliseconds after) { m_deadline.start(int(after.count()), this); }
+    void stopDeadline() { m_deadline.stop(); }
+
+protected:
+    void timerEvent(QTimerEvent *e) override
+    {
+        if (e->timerId() != m_deadline.timerId())
+            return QObject::timerEvent(e);
+        m_deadline.stop();
+        m_onDeadline();
+    }
+
+private:
+    const OnDeadline &m_onDeadline; // lives in the same frame, declared before the watch
+    QBasicTimer m_deadline;
+};
 } // namespace
 
 int runsUnderWay()
@@ -309,7 +336,6 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
     Stream err;
     bool stopped = false;
     qint64 pid = 0;
-    QObject connections; // every connection below ends with this frame
     const auto stop = [&] {
         if (stopped)
             return;
@@ -317,6 +343,7 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
         endProcessGroup(pid);
         proc->kill();
     };
+    RunWatch<decltype(stop)> connections(stop); // every connection below ends with this frame
     QObject::connect(proc.get(), &QProcess::readyReadStandardOutput, &connections, [&] {
         if (!out.take(proc->readAllStandardOutput(), options.outputCap))
             stop();
@@ -325,9 +352,6 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
         if (!err.take(proc->readAllStandardError(), options.outputCap))
             stop();
     });
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, &connections, stop);
 
     QProcess *const p = proc.get();
     state::SignalWait ended(p, &QProcess::stateChanged, [p] { return p->state() == QProcess::NotRunning; });
@@ -337,9 +361,9 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
     if (options.readOnly && owner && pid > 0)
         owner->add(p, pid);
     if (options.deadline && proc->state() != QProcess::NotRunning)
-        deadline.start(*options.deadline);
+        connections.startDeadline(*options.deadline);
     co_await ended;
-    deadline.stop();
+    connections.stopDeadline();
     if (owner)
         owner->remove(p);
 
@@ -348,7 +372,8 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
         throw ProcessStartException(message);
     }
     // What is left in the pipes, then nothing of a read-only run outlives its answer.
-    out.take(proc->readAllStandardOutput(), options.outputCap);
+    if (proc->bytesAvailable() > 0) // the standard output, the read channel
+        out.take(proc->readAllStandardOutput(), options.outputCap);
     err.take(proc->readAllStandardError(), options.outputCap);
     if (options.readOnly)
         endProcessGroup(pid);

@@ -4,11 +4,6 @@ namespace testvale {
 
 namespace {
 
-qint64 msSince(const QDateTime &start)
-{
-    return qMax<qint64>(0, start.msecsTo(QDateTime::currentDateTimeUtc()));
-}
-
 // Awaits a run already started and records how it ends. It holds the history, never the
 // tool object, so the run's lifetime stays what the tool object made it.
 QCoro::Task<CliResult> recorded(QCoro::Task<CliResult> pending, std::shared_ptr<HostRunHistory> history, quint64 id)
@@ -25,7 +20,7 @@ QCoro::Task<CliResult> recorded(QCoro::Task<CliResult> pending, std::shared_ptr<
 
 bool isStatusRun(const QStringList &args)
 {
-    return args == QStringList{QStringLiteral("status"), QStringLiteral("--json")};
+    return args.size() == 2 && args[0] == QLatin1String("status") && args[1] == QLatin1String("--json");
 }
 
 } // namespace
@@ -37,6 +32,7 @@ quint64 HostRunHistory::begin(const QStringList &args, bool elevated)
     r.args = args;
     r.elevated = elevated;
     r.startedAt = QDateTime::currentDateTimeUtc();
+    r.clock.start();
     m_records.push_back(std::move(r));
     while (m_records.size() > static_cast<size_t>(kept))
         m_records.pop_front();
@@ -54,7 +50,7 @@ HostRunRecord *HostRunHistory::find(quint64 id)
 
 void HostRunHistory::finish(HostRunRecord &r)
 {
-    r.durationMs = msSince(r.startedAt);
+    r.durationMs = r.clock.elapsed();
 }
 
 void HostRunHistory::end(quint64 id, const CliResult &result)
@@ -98,6 +94,8 @@ QList<HostRunRecord> HostRunHistory::records(int last) const
 
 QString HostRunHistory::tail(const QString &text, int lines, int chars)
 {
+    if (text.isEmpty()) // what most runs print on stderr
+        return {};
     QStringList all = text.split(QLatin1Char('\n'));
     while (!all.isEmpty() && all.last().trimmed().isEmpty())
         all.removeLast();

@@ -7,6 +7,7 @@
 #include <testvale_host/core/host_cli.h>
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,6 +25,7 @@ struct TESTVALE_CORE_EXPORT HostRunRecord {
     bool elevated = false;
     QDateTime startedAt; // UTC
     std::optional<qint64> durationMs; // nothing while the run is under way
+    QElapsedTimer clock; // the duration from a monotonic clock: a clock change does not bend it
     std::optional<qint64> exitCode;   // nothing while under way or when nothing ran
     bool startFailed = false;         // the tool could not be started at all
     bool refusedByTrustCheck = false; // the elevated run was refused before anything started

@@ -9,7 +9,7 @@
 
 namespace testvale {
 
-QCoro::Task<HostStatus> HostStatusController::_read()
+QCoro::Task<QByteArray> HostStatusController::_answer()
 {
     auto cli = ref().read(hostCliProvider);
     if (!cli->available())
@@ -31,27 +31,49 @@ QCoro::Task<HostStatus> HostStatusController::_read()
         --m_inFlight;
     if (r.exitCode != 0)
         throw CliFailedException();
-    co_return HostStatus::fromJson(decodeJsonObject(r.stdoutBytes));
+    co_return std::move(r.stdoutBytes);
+}
+
+QCoro::Task<HostStatus> HostStatusController::_read()
+{
+    QPointer<HostStatusController> self(this);
+    QByteArray answer = co_await _answer();
+    HostStatus s = HostStatus::fromJson(decodeJsonObject(answer));
+    if (self)
+        m_shownAnswer = std::move(answer);
+    co_return s;
 }
 
 QCoro::Task<void> HostStatusController::_refreshQuietly()
 {
     QPointer<HostStatusController> self(this);
     const state::Ref ref = this->ref();
+    QByteArray answer;
     std::optional<HostStatus> value;
     std::exception_ptr error;
     try {
-        HostStatus s = co_await _read();
-        value.emplace(std::move(s));
+        answer = co_await _answer();
     } catch (...) {
         error = std::current_exception();
     }
     if (!self || !ref.exists())
         co_return;
+    const auto &now = state();
+    const bool shownAsIs = !now.isLoading() && !now.hasError() && now.hasValue();
+    // The same answer again changes nothing: it is neither parsed nor are the watchers woken.
+    if (!error && shownAsIs && answer == m_shownAnswer)
+        co_return;
+    if (!error) {
+        try {
+            value.emplace(HostStatus::fromJson(decodeJsonObject(answer)));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
     if (value) {
-        // The same status again changes nothing: the watchers are not woken for it.
-        const auto &now = state();
-        if (!now.isLoading() && !now.hasError() && now.hasValue() && now.value() == *value)
+        m_shownAnswer = std::move(answer);
+        // The same status in other bytes (keys in another order) changes nothing either.
+        if (shownAsIs && now.value() == *value)
             co_return;
         setState(state().withValue(std::move(*value)));
     }

@@ -3,6 +3,7 @@
 #include <testvale_host/core/export.h>
 #include <testvale_host/core/host_status.h>
 
+#include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QString>
 
@@ -28,6 +29,8 @@ public:
     int statusRunsInFlight() const { return m_inFlight; }
 
 private:
+    // The tool's answer, as bytes; throws when the tool is missing or fails.
+    QCoro::Task<QByteArray> _answer();
     QCoro::Task<HostStatus> _read();
     QCoro::Task<void> _refreshQuietly();
     void tick();
@@ -38,6 +41,8 @@ private:
     friend struct ::BenchPoll; // the benchmark of an unchanged poll
 
     int m_inFlight = 0;
+    // The answer the shown status was read from: the same bytes again are the same status.
+    QByteArray m_shownAnswer;
 };
 
 } // namespace testvale
