@@ -176,6 +176,8 @@ class TestA11y : public QObject {
         if (!QTest::qWaitFor([&] { return f->page()->shown() == want; }, 5000))
             qFatal("the page did not settle");
         // The machine check and the update check answer.
+        if (!QTest::qWaitFor([] { return testvale::runsUnderWay() == 0; }, 10000))
+            qFatal("the first runs did not end");
         QTest::qWait(150);
         return f;
     }

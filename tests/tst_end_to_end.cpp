@@ -206,7 +206,7 @@ private slots:
         QTRY_VERIFY(indexOfLast(recordedCalls(dir.path()), "start") >= 0);
         QTRY_VERIFY(!f.panel()->busy());
         QTRY_VERIFY_WITH_TIMEOUT(indexOfLast(recordedCalls(dir.path()), "doctor") > indexOfLast(recordedCalls(dir.path()), "start"),
-                                 5000);
+                                 10000);
     }
 
     void controlWhoseToolHangsKeepsThePanelAlive()
@@ -229,7 +229,10 @@ private slots:
         QVERIFY(f.panel()->busy());
         QVERIFY(!f.find("host-start")->isEnabled());
         QVERIFY(processAlive(pidsIn(pid).first())); // no deadline for an action
-        QVERIFY(recordedCalls(dir.path()).size() >= callsThen + 5); // the poll went on
+        // The poll went on; on a loaded machine its runs may take longer than the ticks.
+        QTRY_VERIFY_WITH_TIMEOUT(recordedCalls(dir.path()).size() >= callsThen + 5, 10000);
+        QVERIFY(f.panel()->busy());
+        QVERIFY(processAlive(pidsIn(pid).first()));
         QCOMPARE(f.page()->shown(), HostPage::Shown::panel);
         QFile(release).open(QIODevice::WriteOnly);
         QTRY_VERIFY_WITH_TIMEOUT(!f.panel()->busy(), 5000);

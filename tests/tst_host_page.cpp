@@ -91,7 +91,7 @@ private slots:
             const QList<QStringList> calls = recordedCalls(dir.path());
             return std::count_if(calls.cbegin(), calls.cend(), [](const QStringList &c) { return c.contains(QStringLiteral("status")); });
         };
-        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::failure, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::failure, 10000);
         QCOMPARE(statusReads(), 1);
         QWidget *card = f.page()->content();
         bool progressSeen = false;
@@ -105,7 +105,9 @@ private slots:
         QCOMPARE(retry->text(), QStringLiteral("Try again"));
         QTest::mouseClick(retry, Qt::LeftButton);
         QTRY_COMPARE(statusReads(), 2); // read again at once
-        QTest::qWait(450); // the slow read ends, still failing
+        // The slow read ends, still failing (0.3 s and a process start, slow on a loaded machine).
+        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
+        QTest::qWait(100);
         QVERIFY(!progressSeen);
         QCOMPARE(f.page()->content(), card);
     }

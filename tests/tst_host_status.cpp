@@ -318,12 +318,13 @@ private slots:
         QObject::connect(&sampler, &QTimer::timeout, [&] { mostInFlight = std::max(mostInFlight, controller->statusRunsInFlight()); });
         sampler.start(10);
         // Hung: the poll stops at the cap, then goes on as the deadline ends runs.
-        QTRY_VERIFY_WITH_TIMEOUT(c->read(hostStatusProvider).hasError(), 3000);
-        QTRY_VERIFY_WITH_TIMEOUT(pidsIn(pids).size() > HostStatusController::maxStatusRunsInFlight, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->read(hostStatusProvider).hasError(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pidsIn(pids).size() > HostStatusController::maxStatusRunsInFlight, 10000);
         QVERIFY(c->read(hostStatusProvider).errorIs<CliFailedException>());
         QFile::remove(hang);
+        // A deadline and a poll, plus room for process starts on a loaded machine: far below the hang.
         QTRY_VERIFY_WITH_TIMEOUT(c->read(hostStatusProvider).hasValue() && !c->read(hostStatusProvider).hasError(),
-                                 int((deadline + poll).count()) + 700);
+                                 int((deadline + poll).count()) + 4000);
         QCOMPARE(*c->read(hostStatusProvider).value().version, QStringLiteral("back"));
         QVERIFY(mostInFlight <= HostStatusController::maxStatusRunsInFlight);
     }

@@ -177,7 +177,9 @@ private slots:
         f.window->resize(width, 820);
         f.app->setGeometry(0, 0, width, 820);
         QTRY_COMPARE(f.find("host-status-card")->width() <= width, true);
-        QTest::qWait(200); // the machine check and the update check answer, layouts settle
+        // The machine check and the update check answer, layouts settle.
+        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
+        QTest::qWait(200);
         QVERIFY(f.find<orvan::ui::OrvanText>("host-status-detail")->isVisible());
         QStringList cut; // once the posted layout requests have run
         QTRY_VERIFY2((cut = cutTexts(f.window.get())).isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
@@ -356,7 +358,9 @@ private slots:
         setFlag(m_dir, "status-fails", true);
         f->container()->invalidate(hostStatusProvider); // the page turns to its failure card
         QTRY_COMPARE(f->page()->shown(), HostPage::Shown::failure);
-        QTest::qWait(900);
+        // The action ends (its 0.6 s and a process start, slow on a loaded machine); its end shows nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
+        QTest::qWait(200);
         QVERIFY(toasts(*f).isEmpty());
     }
 
@@ -481,8 +485,7 @@ private slots:
         QVERIFY(fix->textInteractionFlags() & Qt::TextSelectableByMouse);
         QCOMPARE(fix->textFormat(), Qt::PlainText);
         // A status update and a re-run keep it open, with the old lines while it runs.
-        f->container()->notifier(hostStatusProvider)->_refreshQuietly();
-        QTest::qWait(100);
+        awaitVoid(f->container()->notifier(hostStatusProvider)->_refreshQuietly());
         f->container()->invalidate(hostDoctorProvider);
         QCOMPARE(row->summary().text, QStringLiteral("Checking\u2026"));
         QVERIFY(row->expanded());

@@ -264,7 +264,7 @@ private slots:
         LocalServer hangs(false);
         QTemporaryDir dir;
         HostReachabilitySettings s;
-        s.timeout = 3s;
+        s.timeout = 30s; // far beyond the first runs, however slow the machine
         AppFixture f(tool(dir.path(), status({hangs.url()})), "en", 1h, state::RetryPolicy::none(),
                      {hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(s))});
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);

@@ -41,12 +41,10 @@ QString updateTool(const QString &dir)
                                             .arg(sh(dir)));
 }
 
+// The tool may read any of its files while a test changes one: each is renamed into place whole.
 void writeFile(const QString &path, const QByteArray &bytes)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(bytes);
+    writeWhole(path, bytes);
 }
 
 QByteArray readFile(const QString &path)
@@ -293,8 +291,9 @@ private slots:
         answerOffer("host-update-later");
         // Later holds across status refreshes and renewals of the check.
         for (int i = 0; i < 3; ++i) {
-            f->container()->notifier(hostStatusProvider)->_refreshQuietly();
+            QCoro::Task<void> refresh = f->container()->notifier(hostStatusProvider)->_refreshQuietly();
             f->container()->invalidate(hostUpdateProvider);
+            awaitVoid(std::move(refresh));
             QTRY_VERIFY(!f->container()->read(hostUpdateProvider).isLoading());
             QTest::qWait(60);
             QVERIFY(!openDialog());
@@ -468,6 +467,7 @@ private slots:
         QTRY_COMPARE(calls("check"), 2); // renewed
         QTRY_VERIFY(!f->container()->read(hostUpdateProvider).isLoading());
         QCOMPARE(int(s->block()), int(UpdateSection::Block::available)); // back, and not offered again
+        QTRY_COMPARE(testvale::runsUnderWay(), 0); // the renewed check has answered
         QTest::qWait(60);
         QVERIFY(!openDialog());
     }
@@ -484,7 +484,9 @@ private slots:
         f->container()->invalidate(hostStatusProvider);
         QTRY_VERIFY(s.isNull());
         const int statusCalls = calls("status");
-        QTest::qWait(1200);
+        // The run ends (its 0.6 s and a process start, slow on a loaded machine); then nothing follows it.
+        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
+        QTest::qWait(200);
         QCOMPARE(readFile(m_dir + "/updates"), QByteArray("admin=0\n")); // the run went on to its end
         QVERIFY(toasts(*f).isEmpty());
         QCOMPARE(calls("check"), 1);

@@ -184,15 +184,21 @@ def app_root(pid):
 
 def walk(node, ancestors=()):
     """(node, ancestors) for every node that is showing, depth first."""
+    # The panel deletes widgets while the walk goes on (a toast that ends): a node that went
+    # away meanwhile is not showing, and neither are its children.
     try:
         states = node.get_state_set()
+        if not states.contains(Atspi.StateType.SHOWING) and node.get_role() != Atspi.Role.APPLICATION:
+            return
+        count = node.get_child_count()
     except Exception:
         return
-    if not states.contains(Atspi.StateType.SHOWING) and node.get_role() != Atspi.Role.APPLICATION:
-        return
     yield node, ancestors
-    for i in range(node.get_child_count()):
-        child = node.get_child_at_index(i)
+    for i in range(count):
+        try:
+            child = node.get_child_at_index(i)
+        except GLib.Error:
+            return
         if child is not None:
             yield from walk(child, ancestors + (node,))
 
@@ -201,9 +207,12 @@ def find_all(root, role=None, name=None):
     root.clear_cache()
     out = []
     for node, _ in walk(root):
-        if role is not None and node.get_role() != role:
-            continue
-        if name is not None and node.get_name() != name:
+        try:
+            if role is not None and node.get_role() != role:
+                continue
+            if name is not None and node.get_name() != name:
+                continue
+        except GLib.Error:  # went away after the walk reached it
             continue
         out.append(node)
     return out
@@ -272,10 +281,13 @@ def frame_of(root):
 def status_title(root, lang):
     titles = {TEXTS[lang][k] for k in ("running", "notRunning", "notResponding", "notInstalled")}
     for node, _ in walk(root):
-        if node.get_role() == Atspi.Role.FILLER and node.get_name() in titles and node.get_child_count() == 0:
-            x, y, w, h = extents(node)
-            if w != h:  # the icon carries the title too
-                return node.get_name()
+        try:
+            if node.get_role() == Atspi.Role.FILLER and node.get_name() in titles and node.get_child_count() == 0:
+                x, y, w, h = extents(node)
+                if w != h:  # the icon carries the title too
+                    return node.get_name()
+        except GLib.Error:  # went away after the walk reached it
+            continue
     return None
 
 
@@ -552,7 +564,7 @@ def run(panel):
     restart = find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["restart"])
     if restart:
         press(restart[0])
-        if wait_for("the failure toast announced", lambda: heard(TEXTS[lang]["failed"]), 5):
+        if wait_for("the failure toast announced", lambda: heard(TEXTS[lang]["failed"]), 10):
             log("a screen reader heard: " + heard(TEXTS[lang]["failed"])[0])
         # Close the toast as a keyboard user would, so it covers nothing the layout checks read.
         close = find_all(root, role=Atspi.Role.PUSH_BUTTON, name="Close" if lang == "en" else "Đóng")

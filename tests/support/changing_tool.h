@@ -26,27 +26,18 @@ struct ChangingTool {
     explicit ChangingTool(const QString &json)
     {
         set(json);
+        // The exit code and the answer share one file, read through one descriptor: a poll
+        // sees one whole pair, never the code of one answer with the text of another.
         path = writeScript(dir.path(), QStringLiteral("tool"),
-                           QStringLiteral("d=%1\ncase \"$3\" in\nstatus) cat \"$d/status.json\"; exit $(cat \"$d/code\") ;;\n"
+                           QStringLiteral("d=%1\ncase \"$3\" in\n"
+                                          "status) exec 3< \"$d/answer\"; read code <&3; cat <&3; exit \"$code\" ;;\n"
                                           "doctor) printf '{\"checks\": []}' ;;\nupdate) printf '{\"available\": false}' ;;\nesac\n")
                                .arg(sh(dir.path())));
     }
+    // Renamed into place whole: a poll never finds the file missing or half written.
     void set(const QString &json, int code = 0)
     {
-        write(QStringLiteral("status.json.tmp"), json.toUtf8());
-        write(QStringLiteral("code.tmp"), QByteArray::number(code));
-        // Whole files only: a poll never reads half an answer.
-        QFile::remove(dir.filePath(QStringLiteral("status.json")));
-        QFile::rename(dir.filePath(QStringLiteral("status.json.tmp")), dir.filePath(QStringLiteral("status.json")));
-        QFile::remove(dir.filePath(QStringLiteral("code")));
-        QFile::rename(dir.filePath(QStringLiteral("code.tmp")), dir.filePath(QStringLiteral("code")));
-    }
-    void write(const QString &name, const QByteArray &bytes)
-    {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            qFatal("cannot write %s", qPrintable(name));
-        f.write(bytes);
+        writeWhole(dir.filePath(QStringLiteral("answer")), QByteArray::number(code) + '\n' + json.toUtf8());
     }
 };
 
