@@ -72,11 +72,17 @@ export DISPLAY=":$(head -n1 "$work/display")"
 dbus-run-session -- bash -c '
     openbox >"$SMOKE_OUT/openbox.log" 2>&1 &
     wm=$!
-    # The window manager is up once it has claimed the screen.
-    for _ in $(seq 100); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    # The window manager is up once it has claimed the screen (slow on a loaded machine;
+    # without it nothing below means what it should).
+    up=0
+    for _ in $(seq 400); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { up=1; break; }
         sleep 0.05
     done
+    if [ "$up" != 1 ]; then
+        echo "e2e_smoke: the window manager did not claim the screen within 20 s (see $SMOKE_OUT/openbox.log)" >&2
+        exit 1
+    fi
     "$1" "$2/smoke.py"
     rc=$?
     kill "$wm" 2>/dev/null

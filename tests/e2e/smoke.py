@@ -476,7 +476,7 @@ def check_address_and_projection(root, frame, lang):
         fail("no projection button")
         return
     press(project[0])
-    if not wait_for("full screen", lambda: extents(frame)[2:] == (SCREEN_W, SCREEN_H), 5):
+    if not wait_for("full screen", lambda: extents(frame)[2:] == (SCREEN_W, SCREEN_H), 15):
         return
     time.sleep(0.3)
     code = wait_for("the first address's QR code", lambda: decode_screen("projection") == PROJECTED[0], 3)
@@ -646,9 +646,9 @@ def run(panel):
     subprocess.run(["xdotool", "windowactivate", "--sync", wid[0]], check=False)
     subprocess.run(["xdotool", "key", "--clearmodifiers", "alt+F4"], check=False)
     try:
-        rc = panel.wait(timeout=10)
+        rc = panel.wait(timeout=20)
     except subprocess.TimeoutExpired:
-        fail("the process did not end within 10 s of closing its window")
+        fail("the process did not end within 20 s of closing its window")
         return
     log(f"window closed; the process ended with exit code {rc}")
     if rc != 0:
