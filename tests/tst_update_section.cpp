@@ -400,7 +400,7 @@ private slots:
         auto f = launch(available210, "vi");
         writeFile(m_dir + "/update.sh",
                   "for s in downloading stopping installing verifying done; do\n"
-                  "  printf '{\"state\": \"%s\"}' \"$s\" > \"$d/update-status.json\"; sleep 0.3\n"
+                  "  printf '{\"state\": \"%s\"}' \"$s\" > \"$d/update-status.json\"; sleep 0.8\n"
                   "done\n");
         answerOffer("host-update-now");
         auto *s = section(*f);
@@ -410,7 +410,8 @@ private slots:
         QVERIFY(f->find("host-update-spinner")->isVisibleTo(f->window.get()));
         QElapsedTimer clock;
         clock.start();
-        while (s->updating() && clock.elapsed() < 10000) {
+        // Each state stays long enough to be seen on a loaded machine: no line may be skipped.
+        while (s->updating() && clock.elapsed() < 30000) {
             QTest::qWait(10);
             const QString now = text(*f, "host-update-progress-text");
             if (s->updating() && now != seen.last())
