@@ -829,12 +829,18 @@ private slots:
         AppFixture f(statusTool(dir.path(), runningStatus));
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        // Keyboard focus goes back where it was when the page opened.
+        QWidget *copy = nullptr;
+        QTRY_VERIFY((copy = f.find("host-address-copy")) != nullptr);
+        copy->setFocus();
+        QTRY_VERIFY(copy->hasFocus());
         auto task = showProjection(f.app, {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")});
         ProjectionPage *page = topProjection(f);
         page->chips()[1]->setFocus();
         QTRY_VERIFY(page->chips()[1]->hasFocus());
         QTest::keyClick(page->chips()[1], Qt::Key_Escape);
         QTRY_COMPARE(f.app->navigator()->routeCount(), 1);
+        QTRY_VERIFY(copy->hasFocus());
     }
 
     void repeatedCloseNeverPopsAnotherRoute()

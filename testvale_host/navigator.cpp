@@ -37,6 +37,7 @@ void HostNavigator::setHome(QWidget *home)
 
 void HostNavigator::push(QWidget *page)
 {
+    m_focusBefore.insert(page, window()->focusWidget());
     page->setParent(this);
     page->setGeometry(rect());
     page->show();
@@ -53,8 +54,9 @@ void HostNavigator::addRoute(QWidget *route)
 {
     prune();
     m_routes << route;
-    connect(route, &QObject::destroyed, this, [this] {
+    connect(route, &QObject::destroyed, this, [this, route] {
         prune();
+        returnFocus(route);
         emit routesChanged();
     });
     emit routesChanged();
@@ -70,7 +72,15 @@ void HostNavigator::remove(QWidget *route)
         route->hide();
         route->deleteLater();
     }
+    returnFocus(route);
     emit routesChanged();
+}
+
+void HostNavigator::returnFocus(const QWidget *route)
+{
+    const QPointer<QWidget> before = m_focusBefore.take(route);
+    if (before && before->isVisible() && before->isEnabled())
+        before->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *HostNavigator::topRoute() const

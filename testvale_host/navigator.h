@@ -4,6 +4,7 @@
 
 #include <orvan_ui/components/feedback.h>
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +46,9 @@ private:
     void prune();
     void addRoute(QWidget *route);
     QList<QPointer<QWidget>> m_routes;
+    // Where keyboard focus was when each page came on top: it goes back there when the page goes.
+    QHash<const QWidget *, QPointer<QWidget>> m_focusBefore;
+    void returnFocus(const QWidget *route);
 };
 
 } // namespace testvale
