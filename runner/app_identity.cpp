@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <QImage>
 #include <QPixmap>
 
 void applyAppIdentity()
@@ -18,17 +17,15 @@ void applyAppIdentity()
 void applyAppIcon()
 {
     // Only the sizes task bars, docks and window switchers show: every size the icon has is
-    // kept and handed to the window system, and the 512 px one alone is 1 MiB.
+    // kept and handed to the window system, and a 512 px one alone is 1 MiB.
     static constexpr int sizes[] = {16, 24, 32, 48, 64, 128};
     const QIcon themed = QIcon::fromTheme(QStringLiteral(ORVAN_APP_ID));
     QIcon icon;
-    if (!themed.isNull()) {
-        for (int s : sizes)
+    for (int s : sizes) {
+        if (!themed.isNull())
             icon.addPixmap(themed.pixmap(QSize(s, s)));
-    } else {
-        const QImage logo(QStringLiteral(":/runner/testvale.png"));
-        for (int s : sizes)
-            icon.addPixmap(QPixmap::fromImage(logo.scaled(s, s, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        else // scaled from the logo at build time
+            icon.addFile(QStringLiteral(":/runner/icon-%1.png").arg(s), QSize(s, s));
     }
     QApplication::setWindowIcon(icon);
 }
