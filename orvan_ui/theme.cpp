@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
 #include <utility>
 
 // The kit is a static library: its resources are registered by hand.
@@ -188,29 +189,42 @@ void OrvanTheme::attach(QWidget *root, std::shared_ptr<const OrvanTheme> theme)
     QMetaObject::invokeMethod(root, [old = std::move(old)] {}, Qt::QueuedConnection);
 }
 
-void OrvanTheme::loadFonts()
+int OrvanTheme::loadFonts()
 {
-    static bool loaded = false;
-    if (loaded)
-        return;
-    loaded = true;
+    static int registered = -1;
+    if (registered >= 0)
+        return registered;
+    registered = 0;
     initFontResources();
-    // The four weights the text styles use, and the icons. A file the system has is mapped
-    // and shared; the embedded copy (read into the process's own memory) only stands in.
-    static constexpr const char *interFiles[] = {"Inter-Regular.otf", "Inter-Medium.otf", "Inter-SemiBold.otf",
-                                                 "Inter-Bold.otf"};
-    struct Face { QString installed; QString embedded; };
+    // The four weights the text styles use, and the icons. A face the system's font list has
+    // already (the same family, upright, at that weight) is used from there: registering its
+    // file again would parse it in full at every start. Otherwise a file the system has is
+    // mapped and shared; the embedded copy (read into the process's own memory) only stands in.
+    struct Face { QString family; int weight; QString installed; QString embedded; };
+    static constexpr struct { const char *file; int weight; } inter[] = {
+        {"Inter-Regular.otf", 400}, {"Inter-Medium.otf", 500}, {"Inter-SemiBold.otf", 600}, {"Inter-Bold.otf", 700}};
     QList<Face> faces;
-    for (const char *name : interFiles)
-        faces.append({QStringLiteral(ORVAN_INTER_DIR "/") + QLatin1String(name),
-                      QStringLiteral(":/orvan_ui/fonts/") + QLatin1String(name)});
-    faces.append({QStringLiteral(ORVAN_ICON_FONT), QStringLiteral(":/orvan_ui/fonts/MaterialIcons-Regular.ttf")});
+    for (const auto &face : inter)
+        faces.append({fontFamily(), face.weight, QStringLiteral(ORVAN_INTER_DIR "/") + QLatin1String(face.file),
+                      QStringLiteral(":/orvan_ui/fonts/") + QLatin1String(face.file)});
+    faces.append({iconFontFamily(), 400, QStringLiteral(ORVAN_ICON_FONT),
+                  QStringLiteral(":/orvan_ui/fonts/MaterialIcons-Regular.ttf")});
+    const auto systemHas = [](const QString &family, int weight) {
+        const QStringList styles = QFontDatabase::styles(family);
+        return std::any_of(styles.cbegin(), styles.cend(), [&](const QString &style) {
+            return !QFontDatabase::italic(family, style) && QFontDatabase::weight(family, style) == weight;
+        });
+    };
     for (const Face &face : faces) {
+        if (systemHas(face.family, face.weight))
+            continue;
+        ++registered;
         if (QFileInfo(face.installed).isFile() && QFontDatabase::addApplicationFont(face.installed) >= 0)
             continue;
         if (QFontDatabase::addApplicationFont(face.embedded) < 0)
             qWarning("orvan_ui: could not load font %s", qPrintable(face.embedded));
     }
+    return registered;
 }
 
 void OrvanTheme::applyTo(QApplication *app) const

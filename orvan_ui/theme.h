@@ -97,8 +97,9 @@ struct ORVAN_UI_EXPORT OrvanTheme {
     static const OrvanTheme &of(const QWidget *view);
     static void attach(QWidget *root, std::shared_ptr<const OrvanTheme> theme);
 
-    // Registers the Inter faces and the icon font with Qt (once).
-    static void loadFonts();
+    // Makes the Inter faces and the icon font available to Qt (once); gives how many faces it
+    // had to register because the system's font list lacks them.
+    static int loadFonts();
     // Applies the theme to the application: palette, default font, style sheet.
     void applyTo(QApplication *app) const;
     QString styleSheet() const;

@@ -184,6 +184,20 @@ private slots:
             QCOMPARE(styles[i].color, TextRole(i) == TextRole::bodySmall ? QColor::fromRgba(0xFF64748B) : QColor(Qt::red));
     }
 
+    void facesTheSystemHasAreNotRegisteredAgain()
+    {
+        // The build installs Inter and the icon font system-wide (scripts/install-deps).
+        QCOMPARE(OrvanTheme::loadFonts(), 0);
+        for (int weight : {400, 500, 600, 700}) {
+            QFont f(QStringLiteral("Inter"));
+            f.setWeight(QFont::Weight(weight));
+            const QFontInfo info(f);
+            QCOMPARE(info.family(), QStringLiteral("Inter"));
+            QCOMPARE(int(info.weight()), weight);
+        }
+        QCOMPARE(QFontInfo(QFont(iconFontFamily())).family(), iconFontFamily());
+    }
+
     void interFacesAreEmbedded()
     {
         // The machine may have Inter installed too: look again in a child that sees no
@@ -211,7 +225,7 @@ private slots:
         }
         // No system Inter here: without the kit's faces the family resolves to something else.
         QVERIFY(QFontInfo(QFont(QStringLiteral("Inter"))).family() != QStringLiteral("Inter"));
-        OrvanTheme::loadFonts();
+        QCOMPARE(OrvanTheme::loadFonts(), 5);
         for (int weight : {400, 500, 600, 700}) {
             QFont f(QStringLiteral("Inter"));
             f.setWeight(QFont::Weight(weight));
