@@ -3,9 +3,13 @@
 #include <orvan_ui/theme.h>
 #include <orvan_ui/components/accessibility.h>
 
+#include <QApplication>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace orvan::ui {
 
@@ -94,35 +98,97 @@ void OrvanIcon::paintEvent(QPaintEvent *)
     drawGlyph(p, rect(), materialCodepoint(m_name), isEnabled() ? m_color : withAlpha(m_color, 0.38), m_size);
 }
 
+namespace {
+
+// One glyph as an icon, drawn only at the sizes and in the modes something paints: a panel
+// start would otherwise draw every icon four times (two scales, enabled and disabled), most
+// of them never shown. What it gives is what a pixmap icon holding those four would give:
+// the glyph drawn at 1x or 2x, the smaller of the two that covers the request, scaled down
+// smoothly when the request is smaller still.
+class GlyphIconEngine final : public QIconEngine {
+public:
+    GlyphIconEngine(char32_t code, QColor color, int size)
+        : m_code(code)
+        , m_color(color)
+        , m_size(size)
+    {
+    }
+
+    QIconEngine *clone() const override { return new GlyphIconEngine(*this); }
+    QString key() const override { return QStringLiteral("orvan-glyph"); }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        painter->drawPixmap(rect, pixmap(rect.size() * dpr, mode, state));
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const int drawn = m_size * (covering(size) == 1 ? 1 : 2);
+        QSize actual(drawn, drawn);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(m_size, m_size), QSize(m_size, m_size) * 2};
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        const bool disabled = mode == QIcon::Disabled;
+        const int scale = covering(size);
+        QPixmap &pm = m_drawn[(scale - 1) * 2 + (disabled ? 1 : 0)];
+        if (pm.isNull()) {
+            pm = QPixmap(QSize(m_size, m_size) * scale);
+            pm.setDevicePixelRatio(scale);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            drawGlyph(p, QRectF(0, 0, m_size, m_size), m_code, disabled ? withAlpha(colors::ink(), 0.38) : m_color,
+                      m_size);
+        }
+        QPixmap out = pm;
+        const QSize actual = actualSize(size, mode, QIcon::Off);
+        if (out.size() != actual)
+            out = out.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (mode == QIcon::Active || mode == QIcon::Selected) {
+            // As Qt derives these modes from the normal pixmap (Active stays as it is).
+            QStyleOption opt(0);
+            opt.palette = QGuiApplication::palette();
+            if (QStyle *style = QApplication::style())
+                out = style->generatedIconPixmap(mode, out, &opt);
+        }
+        return out;
+    }
+
+private:
+    // 1 when the 1x drawing covers the request, else 2.
+    int covering(const QSize &size) const { return size.width() * size.height() <= m_size * m_size ? 1 : 2; }
+
+    char32_t m_code;
+    QColor m_color;
+    int m_size;
+    QPixmap m_drawn[4]; // 1x, 1x disabled, 2x, 2x disabled
+};
+
+} // namespace
+
 QIcon materialIcon(const QString &name, QColor color, int size)
 {
-    // The same glyph, colour and size is drawn once and shared: address rows, menus and chips
-    // ask for the same few icons again and again. The names and colours come from the code and
+    // The same glyph, colour and size is one icon, shared: address rows, menus and chips ask
+    // for the same few icons again and again. The names and colours come from the code and
     // the theme, so the set stays small.
     // Never freed: its pixmaps would otherwise go after the application object.
-    static auto *drawn = new QHash<QString, QIcon>;
+    static auto *made = new QHash<QString, QIcon>;
     const QString key = QStringLiteral("%1/%2/%3").arg(name).arg(color.rgba(), 0, 16).arg(size);
-    if (const auto it = drawn->constFind(key); it != drawn->cend())
+    if (const auto it = made->constFind(key); it != made->cend())
         return *it;
-    OrvanTheme::loadFonts(); // what is kept is drawn in the icon font, never a stand-in
-    QIcon icon;
-    for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pm(QSize(size, size) * dpr);
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        drawGlyph(p, QRectF(0, 0, size, size), materialCodepoint(name), color, size);
-        p.end();
-        icon.addPixmap(pm, QIcon::Normal);
-        QPixmap disabled(pm.size());
-        disabled.setDevicePixelRatio(dpr);
-        disabled.fill(Qt::transparent);
-        QPainter d(&disabled);
-        drawGlyph(d, QRectF(0, 0, size, size), materialCodepoint(name), withAlpha(colors::ink(), 0.38), size);
-        d.end();
-        icon.addPixmap(disabled, QIcon::Disabled);
-    }
-    drawn->insert(key, icon);
+    OrvanTheme::loadFonts(); // what is shown is drawn in the icon font, never a stand-in
+    const QIcon icon(new GlyphIconEngine(materialCodepoint(name), color, size));
+    made->insert(key, icon);
     return icon;
 }
 
