@@ -198,6 +198,43 @@ private slots:
         QCOMPARE(QFontInfo(QFont(iconFontFamily())).family(), iconFontFamily());
     }
 
+    void glyphIconsAtEveryScaleAndMode()
+    {
+        const QColor red(200, 0, 0);
+        const QIcon icon = materialIcon(QStringLiteral("check_circle"), red, 18);
+        // The ink of a pixmap: its most opaque pixel.
+        const auto ink = [](const QPixmap &pm) {
+            const QImage img = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+            QColor best(0, 0, 0, 0);
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    if (qAlpha(img.pixel(x, y)) > best.alpha())
+                        best = QColor::fromRgba(img.pixel(x, y));
+            return best;
+        };
+        const QPixmap normal = icon.pixmap(QSize(18, 18), 1.0);
+        QCOMPARE(normal.size(), QSize(18, 18));
+        QCOMPARE(ink(normal).rgb(), red.rgb());
+        QCOMPARE(ink(normal).alpha(), 255);
+        const QPixmap sharp = icon.pixmap(QSize(18, 18), 2.0);
+        QCOMPARE(sharp.size(), QSize(36, 36));
+        QCOMPARE(sharp.devicePixelRatio(), 2.0);
+        QCOMPARE(ink(sharp).rgb(), red.rgb());
+        const QColor faint = ink(icon.pixmap(QSize(18, 18), 1.0, QIcon::Disabled));
+        // The ink at 38 %, give or take the rounding of a premultiplied pixel.
+        const QColor want = colors::ink();
+        QVERIFY2(qAbs(faint.red() - want.red()) <= 2 && qAbs(faint.green() - want.green()) <= 2
+                     && qAbs(faint.blue() - want.blue()) <= 2 && qAbs(faint.alpha() - 97) <= 2,
+                 qPrintable(faint.name(QColor::HexArgb)));
+        QCOMPARE(ink(icon.pixmap(QSize(18, 18), 1.0, QIcon::Active)).rgb(), red.rgb());
+        // Smaller requests are scaled down; larger ones get the 2x drawing, not more.
+        QCOMPARE(icon.pixmap(QSize(12, 12), 1.0).size(), QSize(12, 12));
+        QCOMPARE(icon.actualSize(QSize(100, 100)), QSize(36, 36));
+        QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(18, 18), QSize(36, 36)}));
+        // The same glyph, colour and size is one icon.
+        QCOMPARE(materialIcon(QStringLiteral("check_circle"), red, 18).cacheKey(), icon.cacheKey());
+    }
+
     void interFacesAreEmbedded()
     {
         // The machine may have Inter installed too: look again in a child that sees no
