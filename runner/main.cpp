@@ -7,7 +7,12 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+
+namespace {
+constexpr std::chrono::milliseconds iconDelay{300};
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,7 +38,8 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, shown, [shown] { bringToFront(shown); });
     window->awakeFromNib();
     window->show();
-    // Looked up while the first status read runs: the window is on screen without it.
-    QTimer::singleShot(0, shown, [] { applyAppIcon(); });
+    // Set once the start is over: decoding its images is not worth delaying the first status
+    // for, and a window without its icon for a moment goes unseen.
+    QTimer::singleShot(iconDelay, shown, [] { applyAppIcon(); });
     return runUntilClosed(app, std::move(window));
 }
