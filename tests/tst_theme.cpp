@@ -22,6 +22,18 @@ Q_DECLARE_METATYPE(OrvanTone)
 Q_DECLARE_METATYPE(TextRole)
 
 namespace {
+// Every weight the text styles use resolves to an Inter face of its own, not a synthesised one.
+void checkInterWeights()
+{
+    for (int weight : {400, 500, 600, 700}) {
+        QFont f(QStringLiteral("Inter"));
+        f.setWeight(QFont::Weight(weight));
+        const QFontInfo info(f);
+        QCOMPARE(info.family(), QStringLiteral("Inter"));
+        QCOMPARE(int(info.weight()), weight);
+    }
+}
+
 // A window with the kit theme and a message area, as the application root makes it.
 struct Window {
     QWidget root;
@@ -188,13 +200,9 @@ private slots:
     {
         // The build installs Inter and the icon font system-wide (scripts/install-deps).
         QCOMPARE(OrvanTheme::loadFonts(), 0);
-        for (int weight : {400, 500, 600, 700}) {
-            QFont f(QStringLiteral("Inter"));
-            f.setWeight(QFont::Weight(weight));
-            const QFontInfo info(f);
-            QCOMPARE(info.family(), QStringLiteral("Inter"));
-            QCOMPARE(int(info.weight()), weight);
-        }
+        checkInterWeights();
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(QFontInfo(QFont(iconFontFamily())).family(), iconFontFamily());
     }
 
@@ -263,13 +271,9 @@ private slots:
         // No system Inter here: without the kit's faces the family resolves to something else.
         QVERIFY(QFontInfo(QFont(QStringLiteral("Inter"))).family() != QStringLiteral("Inter"));
         QCOMPARE(OrvanTheme::loadFonts(), 5);
-        for (int weight : {400, 500, 600, 700}) {
-            QFont f(QStringLiteral("Inter"));
-            f.setWeight(QFont::Weight(weight));
-            const QFontInfo info(f);
-            QCOMPARE(info.family(), QStringLiteral("Inter"));
-            QCOMPARE(int(info.weight()), weight); // a face of its own, not a synthesised one
-        }
+        checkInterWeights();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(QFontDatabase::families().contains(iconFontFamily()));
         QVERIFY(materialCodepoint(QStringLiteral("check_circle")) == 0xe86c);
         QVERIFY(materialCodepoint(QStringLiteral("warning_amber_rounded")) == 0xf083); // style suffix falls back
