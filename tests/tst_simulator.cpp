@@ -200,7 +200,8 @@ private slots:
 
     void updateMovesThroughItsStates()
     {
-        scenario(R"({"running": true, "update": {"latest": "2.1.0", "available": true, "stepMs": 150, "returns": "finished"}})");
+        // Steps long enough for a loaded machine's polls to see each one.
+        scenario(R"({"running": true, "update": {"latest": "2.1.0", "available": true, "stepMs": 300, "returns": "finished"}})");
         auto c = cli();
         m_language->set(QStringLiteral("en"));
         const auto st = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
@@ -216,9 +217,8 @@ private slots:
         });
         poll.start(20);
         QCOMPARE(await(c->runElevated({"update"}))->exitCode, 0);
-        QTest::qWait(60);
+        QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last() == QStringLiteral("done"), 5000);
         QCOMPARE(seen.first(), QStringLiteral("downloading"));
-        QCOMPARE(seen.last(), QStringLiteral("done"));
         const auto after = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
         QCOMPARE(*after.version, QStringLiteral("2.1.0"));
     }
