@@ -56,7 +56,8 @@ mkdir -p "$HOME" "$TESTVALE_SIM_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 # The X server picks a free display itself and reports it once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+# -noreset: a client that comes and goes (the probes below) must not make it start over.
+Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do
@@ -68,15 +69,24 @@ if [ ! -s "$work/display" ]; then
     exit 1
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
+# Reported is not always reachable yet on a loaded machine: wait until a client gets in.
+for _ in $(seq 200); do
+    xprop -root >/dev/null 2>&1 && break
+    sleep 0.05
+done
 
 dbus-run-session -- bash -c '
     openbox >"$SMOKE_OUT/openbox.log" 2>&1 &
     wm=$!
     # The window manager is up once it has claimed the screen (slow on a loaded machine;
-    # without it nothing below means what it should).
+    # without it nothing below means what it should). One that ended at once starts again.
     up=0
     for _ in $(seq 400); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && { up=1; break; }
+        if ! kill -0 "$wm" 2>/dev/null; then
+            openbox >>"$SMOKE_OUT/openbox.log" 2>&1 &
+            wm=$!
+        fi
         sleep 0.05
     done
     if [ "$up" != 1 ]; then
