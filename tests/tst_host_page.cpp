@@ -165,17 +165,9 @@ private slots:
             }
         } watch;
         QTemporaryDir dir;
-        // The status comes once the window is on screen (before it, nothing is painted).
-        const QString go = dir.filePath("go");
-        AppFixture f(writeScript(dir.path(), "tool",
-                                 QStringLiteral("case \"$3\" in\nstatus) while [ ! -e %1 ]; do sleep 0.02; done\n"
-                                                "printf '{\"installed\": true, \"running\": true, \"responding\": true}' ;;\n"
-                                                "doctor) printf '{\"checks\": []}' ;;\nesac\n")
-                                     .arg(sh(go))));
+        AppFixture f(statusTool(dir.path(), R"({"installed": true, "running": true, "responding": true})"));
         watch.f = &f;
-        QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
         qApp->installEventFilter(&watch);
-        QFile(go).open(QIODevice::WriteOnly);
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         qApp->removeEventFilter(&watch);
         QVERIFY(watch.cardsThen);

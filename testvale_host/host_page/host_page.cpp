@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace testvale {
 
@@ -237,8 +236,7 @@ void HostPage::render()
         announceOutcome(-1, failed->spoken(), Politeness::assertive);
     } else if (want == Shown::panel) {
         auto *panel = static_cast<Panel *>(m_content.data());
-        const QWindow *shownIn = window()->windowHandle();
-        if (made && shownIn && shownIn->isExposed()) {
+        if (made && isVisible()) {
             // What the person at the machine looks for first is painted first: the status
             // card goes on screen before the cards below it are made.
             panel->applyStatusCard(status.value(), *l10n);
