@@ -147,35 +147,6 @@ private slots:
         QCOMPARE(names, children);
     }
 
-    void statusCardIsOnScreenBeforeTheRestIsMade()
-    {
-        // The first paint of the status card comes while it is still the panel's only card;
-        // the rest follows in the same turn.
-        struct FirstPaint final : QObject {
-            AppFixture *f = nullptr;
-            std::optional<QStringList> cardsThen;
-            bool eventFilter(QObject *o, QEvent *e) override
-            {
-                if (e->type() == QEvent::Paint && !cardsThen && o->objectName() == QLatin1String("host-status-card")) {
-                    cardsThen = QStringList();
-                    for (QWidget *w : f->panel()->cards())
-                        cardsThen->append(w->objectName());
-                }
-                return false;
-            }
-        } watch;
-        QTemporaryDir dir;
-        AppFixture f(statusTool(dir.path(), R"({"installed": true, "running": true, "responding": true})"));
-        watch.f = &f;
-        qApp->installEventFilter(&watch);
-        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
-        qApp->removeEventFilter(&watch);
-        QVERIFY(watch.cardsThen);
-        QCOMPARE(*watch.cardsThen, QStringList{QStringLiteral("host-status-card")});
-        QCOMPARE(f.panel()->cards().size(), 5); // status, readiness, address, settings, footer
-        QCOMPARE(f.panel()->statusCard()->state(), StatusCard::State::running);
-    }
-
     void panelSurvivesRefreshesAndIsNewAfterAFailure()
     {
         QTemporaryDir dir;

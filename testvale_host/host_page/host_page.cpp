@@ -208,9 +208,7 @@ void HostPage::render()
     const Shown want = status.hasError() ? Shown::failure : status.hasValue() ? Shown::panel : Shown::loading;
     auto *layout = static_cast<CenteredColumnLayout *>(m_column->layout());
     bool focusFollows = false;
-    bool made = false;
     if (!m_content || want != m_shown) {
-        made = true;
         // Focus inside what goes (Try again, a card's button) moves to what comes, not nowhere.
         focusFollows = m_content && m_content->isAncestorOf(window()->focusWidget());
         if (m_content) {
@@ -236,13 +234,6 @@ void HostPage::render()
         announceOutcome(-1, failed->spoken(), Politeness::assertive);
     } else if (want == Shown::panel) {
         auto *panel = static_cast<Panel *>(m_content.data());
-        if (made && isVisible()) {
-            // What the person at the machine looks for first is painted first: the status
-            // card goes on screen before the cards below it are made.
-            panel->applyStatusCard(status.value(), *l10n);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            window()->repaint();
-        }
         panel->apply(status.value(), *l10n);
         StatusCard *card = panel->statusCard();
         first = card->firstControl();
