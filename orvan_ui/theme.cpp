@@ -210,6 +210,9 @@ int OrvanTheme::loadFonts()
     faces.append({iconFontFamily(), 400, QStringLiteral(ORVAN_ICON_FONT),
                   QStringLiteral(":/orvan_ui/fonts/MaterialIcons-Regular.ttf")});
     const auto systemHas = [](const QString &family, int weight) {
+        // A family of that name without Vietnamese (another build of it) does not stand in.
+        if (family == fontFamily() && !QFontDatabase::writingSystems(family).contains(QFontDatabase::Vietnamese))
+            return false;
         const QStringList styles = QFontDatabase::styles(family);
         return std::any_of(styles.cbegin(), styles.cend(), [&](const QString &style) {
             return !QFontDatabase::italic(family, style) && QFontDatabase::weight(family, style) == weight;

@@ -239,6 +239,7 @@ private slots:
         QCOMPARE(icon.pixmap(QSize(12, 12), 1.0).size(), QSize(12, 12));
         QCOMPARE(icon.actualSize(QSize(100, 100)), QSize(36, 36));
         QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(18, 18), QSize(36, 36)}));
+        QVERIFY(icon.availableSizes(QIcon::Active).isEmpty()); // derived when asked, not held
         // The same glyph, colour and size is one icon.
         QCOMPARE(materialIcon(QStringLiteral("check_circle"), red, 18).cacheKey(), icon.cacheKey());
     }

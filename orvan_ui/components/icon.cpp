@@ -132,8 +132,11 @@ public:
         return actual;
     }
 
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
     {
+        // The modes and the state it draws itself; the others are derived when asked.
+        if ((mode != QIcon::Normal && mode != QIcon::Disabled) || state != QIcon::Off)
+            return {};
         return {QSize(m_size, m_size), QSize(m_size, m_size) * 2};
     }
 

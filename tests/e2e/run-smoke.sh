@@ -70,10 +70,15 @@ if [ ! -s "$work/display" ]; then
 fi
 export DISPLAY=":$(head -n1 "$work/display")"
 # Reported is not always reachable yet on a loaded machine: wait until a client gets in.
+reachable=0
 for _ in $(seq 200); do
-    xprop -root >/dev/null 2>&1 && break
+    xprop -root >/dev/null 2>&1 && { reachable=1; break; }
     sleep 0.05
 done
+if [ "$reachable" != 1 ]; then
+    echo "e2e_smoke: Xvfb reported $DISPLAY but no client could connect within 10 s (see $out/xvfb.log)" >&2
+    exit 1
+fi
 
 dbus-run-session -- bash -c '
     openbox >"$SMOKE_OUT/openbox.log" 2>&1 &
