@@ -18,7 +18,7 @@ void applyAppIcon()
 {
     // Only the sizes task bars, docks and window switchers show: every size the icon has is
     // kept and handed to the window system, and a 512 px one alone is 1 MiB.
-    static constexpr int sizes[] = {16, 24, 32, 48, 64, 128};
+    static constexpr int sizes[] = {ORVAN_WINDOW_ICON_SIZES}; // the resources' sizes, from the build
     const QIcon themed = QIcon::fromTheme(QStringLiteral(ORVAN_APP_ID));
     QIcon icon;
     for (int s : sizes) {
