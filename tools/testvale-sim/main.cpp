@@ -320,14 +320,18 @@ void writeUpdateState(const Sim &sim, const QString &state)
     writeJsonFile(updateStatusFile(sim), QJsonObject{{QStringLiteral("state"), state}});
 }
 
-// A "done" left by an earlier update: last written an hour before this run.
+// A "done" left by an earlier update: last written an hour before this run. It is dated
+// before it takes its place, so that no reader ever sees it as this run's "done".
 void leaveStaleDone(const Sim &sim)
 {
-    writeUpdateState(sim, QStringLiteral("done"));
-    const QByteArray file = QFile::encodeName(updateStatusFile(sim));
+    const QString target = updateStatusFile(sim);
+    const QString staged = target + QStringLiteral(".stale");
+    QFile::remove(staged);
+    writeJsonFile(staged, QJsonObject{{QStringLiteral("state"), QStringLiteral("done")}});
     const std::time_t past = std::time(nullptr) - 3600;
     struct timeval times[2] = {{past, 0}, {past, 0}};
-    ::utimes(file.constData(), times);
+    ::utimes(QFile::encodeName(staged).constData(), times);
+    ::rename(QFile::encodeName(staged).constData(), QFile::encodeName(target).constData());
 }
 
 const QStringList &updateSteps()
