@@ -279,6 +279,12 @@ private slots:
         QVERIFY(materialCodepoint(QStringLiteral("check_circle")) == 0xe86c);
         QVERIFY(materialCodepoint(QStringLiteral("warning_amber_rounded")) == 0xf083); // style suffix falls back
         QVERIFY(materialCodepoint(QStringLiteral("admin_panel_settings_outlined")) == 0xef3d);
+        // The ends of the sorted table, a name between two others, and names it lacks.
+        QVERIFY(materialCodepoint(QStringLiteral("10k")) == 0xe951);
+        QVERIFY(materialCodepoint(QStringLiteral("zoom_out_map")) == 0xe56b);
+        QVERIFY(materialCodepoint(QStringLiteral("zoom_out")) == 0xe900);
+        for (const char *missing : {"", "0", "zzz", "zoom_out_map_", "check_circl", "Check_circle", "check_circle_sharp_x"})
+            QVERIFY2(materialCodepoint(QLatin1String(missing)) == 0, missing);
     }
 
     void oneLetterButtonsStay64By40_data()

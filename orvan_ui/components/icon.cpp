@@ -4,31 +4,37 @@
 #include <orvan_ui/components/accessibility.h>
 
 #include <QApplication>
-#include <QHash>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOption>
 
+#include <algorithm>
+#include <string_view>
+
 namespace orvan::ui {
 
 namespace {
-const QHash<QString, char32_t> &codepoints()
-{
-    static const QHash<QString, char32_t> table = [] {
-        QHash<QString, char32_t> t;
-        static const struct {
-            const char *name;
-            char32_t code;
-        } entries[] = {
+struct Codepoint {
+    std::string_view name;
+    char32_t code;
+};
+// Sorted by name at build time: looked up without building a table at run time.
+constexpr Codepoint kCodepoints[] = {
 #include "material_icon_codepoints.inc"
-        };
-        for (const auto &e : entries)
-            t.insert(QString::fromLatin1(e.name), e.code);
-        return t;
-    }();
-    return table;
+};
+static_assert(std::ranges::is_sorted(kCodepoints, {}, &Codepoint::name));
+
+char32_t lookUp(QStringView name)
+{
+    const auto *end = std::end(kCodepoints);
+    const auto *it = std::lower_bound(std::begin(kCodepoints), end, name, [](const Codepoint &e, QStringView n) {
+        return n.compare(QLatin1String(e.name.data(), qsizetype(e.name.size()))) > 0;
+    });
+    if (it != end && name.compare(QLatin1String(it->name.data(), qsizetype(it->name.size()))) == 0)
+        return it->code;
+    return 0;
 }
 
 void drawGlyph(QPainter &p, const QRectF &rect, char32_t code, QColor color, int size)
@@ -45,16 +51,15 @@ void drawGlyph(QPainter &p, const QRectF &rect, char32_t code, QColor color, int
 
 char32_t materialCodepoint(const QString &name)
 {
-    const auto &t = codepoints();
-    if (auto it = t.find(name); it != t.end())
-        return it.value();
+    if (const char32_t code = lookUp(name))
+        return code;
     for (const char *suffix : {"_outlined", "_rounded", "_sharp"}) {
         if (name.endsWith(QLatin1String(suffix))) {
-            const QString base = name.chopped(int(qstrlen(suffix)));
-            if (auto it = t.find(base); it != t.end())
-                return it.value();
-            if (auto it = t.find(base + QStringLiteral("_outline")); it != t.end())
-                return it.value();
+            const QStringView base = QStringView(name).chopped(qsizetype(qstrlen(suffix)));
+            if (const char32_t code = lookUp(base))
+                return code;
+            if (const char32_t code = lookUp(base.toString() + QStringLiteral("_outline")))
+                return code;
         }
     }
     return 0;
