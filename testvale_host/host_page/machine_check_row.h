@@ -1,5 +1,6 @@
 #pragma once
 
+#include <testvale_host/app_export.h>
 #include <testvale_host/core/check_summary.h>
 #include <testvale_host/core/providers.h>
 
@@ -26,7 +27,7 @@ struct CheckSummary {
 };
 
 // "Check this machine": the summary at its end, and the checks below it while expanded.
-class MachineCheckRow final : public QWidget {
+class APP_EXPORT MachineCheckRow final : public QWidget {
     Q_OBJECT
 public:
     explicit MachineCheckRow(QWidget *parent);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <testvale_host/app_export.h>
 #include <testvale_host/core/providers.h>
 
 #include <QWidget>
@@ -20,7 +21,7 @@ namespace testvale {
 
 // The server's state at the top of the panel: icon, title and detail, and the actions the
 // state allows (Start; or Restart and the "More actions" menu with its stop entry).
-class StatusCard final : public QWidget {
+class APP_EXPORT StatusCard final : public QWidget {
     Q_OBJECT
 public:
     enum class State { notInstalled, running, notResponding, notRunning };
