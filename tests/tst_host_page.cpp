@@ -147,6 +147,47 @@ private slots:
         QCOMPARE(names, children);
     }
 
+    void statusCardIsOnScreenBeforeTheRestIsMade()
+    {
+        // The first paint of the status card comes while it is still the panel's only card;
+        // the rest follows in the same turn.
+        struct FirstPaint final : QObject {
+            AppFixture *f = nullptr;
+            std::optional<QStringList> cardsThen;
+            QRect placeThen;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() == QEvent::Paint && !cardsThen && o->objectName() == QLatin1String("host-status-card")) {
+                    auto *card = static_cast<QWidget *>(o);
+                    placeThen = QRect(card->mapTo(card->window(), QPoint(0, 0)), card->size());
+                    cardsThen = QStringList();
+                    for (QWidget *w : f->panel()->cards())
+                        cardsThen->append(w->objectName());
+                }
+                return false;
+            }
+        } watch;
+        QTemporaryDir dir;
+        // Enough addresses for the cards to need the scroll bar.
+        AppFixture f(statusTool(dir.path(), "{\"installed\": true, \"running\": true, \"responding\": true, "
+                                             "\"urls\": [\"http://a:8080\", \"http://b:8080\", \"http://c:8080\", \"http://d:8080\"]}"));
+        watch.f = &f;
+        qApp->installEventFilter(&watch);
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        qApp->removeEventFilter(&watch);
+        QVERIFY(watch.cardsThen);
+        QCOMPARE(*watch.cardsThen, QStringList{QStringLiteral("host-status-card")});
+        QCOMPARE(f.panel()->cards().size(), 5); // status, readiness, address, settings, footer
+        QCOMPARE(f.panel()->statusCard()->state(), StatusCard::State::running);
+        // Painted where it stays once the cards below have brought the scroll bar.
+        auto *scroll = f.page()->findChild<QScrollArea *>(QStringLiteral("host-scroll"));
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *card = f.panel()->statusCard();
+        QCOMPARE(QRect(card->mapTo(card->window(), QPoint(0, 0)), card->size()), watch.placeThen);
+    }
+
     void panelSurvivesRefreshesAndIsNewAfterAFailure()
     {
         QTemporaryDir dir;
@@ -392,10 +433,19 @@ private slots:
         AppFixture f(statusTool(dir.path(), json));
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         QTRY_COMPARE(f.panel()->width(), 640);
-        QCOMPARE(f.panel()->mapTo(f.find("host-column"), QPoint(0, 0)).x(), (f.find("host-column")->width() - 640) / 2);
+        // Centred on the window's width, and in the same place with or without a scroll bar.
+        auto *scroll = f.find<QScrollArea>("host-scroll");
+        const int x = (scroll->width() - 640) / 2;
+        QCOMPARE(f.panel()->mapTo(scroll, QPoint(0, 0)).x(), x);
+        for (const auto policy : {Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAsNeeded}) {
+            scroll->setVerticalScrollBarPolicy(policy);
+            const bool bar = policy == Qt::ScrollBarAlwaysOn
+                             || (policy == Qt::ScrollBarAsNeeded && scroll->verticalScrollBar()->maximum() > 0);
+            QTRY_COMPARE(scroll->viewport()->width() < scroll->width(), bar);
+            QTRY_COMPARE(f.panel()->mapTo(scroll, QPoint(0, 0)).x(), x);
+        }
         f.window->resize(500, 400);
         f.app->setGeometry(0, 0, 500, 400);
-        auto *scroll = f.find<QScrollArea>("host-scroll");
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0); // taller than the window: it scrolls
         QTRY_COMPARE(f.panel()->width(), scroll->viewport()->width() - 48); // narrower: the width left
         QCOMPARE(f.find("host-brand-bar")->mapTo(f.window.get(), QPoint(0, 0)).y(), 0); // the bar stays put

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace testvale {
 
 CenteredColumnLayout::CenteredColumnLayout(int maxWidth, QWidget *parent)
@@ -70,7 +72,12 @@ void CenteredColumnLayout::setGeometry(const QRect &rect)
     const QMargins m = contentsMargins();
     // The item's own maximum may be narrower than the column: its height follows what it gets.
     const int w = std::min(innerWidth(rect.width()), m_item->maximumSize().width());
-    const int x = rect.left() + m.left() + (rect.width() - m.left() - m.right() - w) / 2;
+    int x = rect.left() + m.left() + (rect.width() - m.left() - m.right() - w) / 2;
+    if (m_centreOn) {
+        const int lowest = rect.left() + m.left();
+        const int highest = std::max(lowest, rect.right() + 1 - m.right() - w);
+        x = std::clamp(rect.left() + m.left() + (m_centreOn->width() - m.left() - m.right() - w) / 2, lowest, highest);
+    }
     int h = m_item->hasHeightForWidth() ? m_item->heightForWidth(w) : m_item->sizeHint().height();
     if (m_fillHeight)
         h = std::max(h, rect.height() - m.top() - m.bottom());

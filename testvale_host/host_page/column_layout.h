@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLayout>
+#include <QPointer>
+#include <QWidget>
 
 namespace testvale {
 
@@ -22,12 +24,17 @@ public:
     void setGeometry(const QRect &rect) override;
     // Fill the height it is given (for content that centres itself vertically).
     void setFillHeight(bool fill) { m_fillHeight = fill; }
+    // Centre on `outer`'s width, which starts where this layout's widget starts (a scroll
+    // area around it), as far as the room allows: the column then stays in its place when a
+    // scroll bar comes or goes.
+    void setCentreOn(QWidget *outer) { m_centreOn = outer; }
 
 private:
     int innerWidth(int width) const;
     QLayoutItem *m_item = nullptr;
     int m_maxWidth;
     bool m_fillHeight = false;
+    QPointer<QWidget> m_centreOn;
 };
 
 } // namespace testvale

@@ -174,6 +174,7 @@ HostPage::HostPage(QWidget *parent)
     m_column->setObjectName(QStringLiteral("host-column"));
     auto *columnLayout = new CenteredColumnLayout(640, m_column);
     columnLayout->setContentsMargins(24, 24, 24, 24);
+    columnLayout->setCentreOn(m_scroll);
     m_scroll->setWidget(m_column);
     layout->addWidget(m_scroll, 1);
 
@@ -208,7 +209,9 @@ void HostPage::render()
     const Shown want = status.hasError() ? Shown::failure : status.hasValue() ? Shown::panel : Shown::loading;
     auto *layout = static_cast<CenteredColumnLayout *>(m_column->layout());
     bool focusFollows = false;
+    bool made = false;
     if (!m_content || want != m_shown) {
+        made = true;
         // Focus inside what goes (Try again, a card's button) moves to what comes, not nowhere.
         focusFollows = m_content && m_content->isAncestorOf(window()->focusWidget());
         if (m_content) {
@@ -234,6 +237,13 @@ void HostPage::render()
         announceOutcome(-1, failed->spoken(), Politeness::assertive);
     } else if (want == Shown::panel) {
         auto *panel = static_cast<Panel *>(m_content.data());
+        if (made && isVisible()) {
+            // What the person at the machine looks for first is painted first: the status
+            // card goes on screen before the cards below it are made.
+            panel->applyStatusCard(status.value(), *l10n);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            window()->repaint();
+        }
         panel->apply(status.value(), *l10n);
         StatusCard *card = panel->statusCard();
         first = card->firstControl();

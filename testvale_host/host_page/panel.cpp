@@ -47,6 +47,22 @@ void Panel::place(QPointer<Card> &slot, bool wanted, int index)
     }
 }
 
+void Panel::placeStatusCard()
+{
+    if (m_status)
+        return;
+    place(m_status, true, 0);
+    QPointer<Panel> self(this);
+    m_status->setRunners([self](const QString &a) { if (self) self->_control(a); },
+                         [self] { if (self) self->_confirmStop(); });
+}
+
+void Panel::applyStatusCard(const HostStatus &status, const HostL10n &l10n)
+{
+    placeStatusCard();
+    m_status->apply(status, l10n, m_busy);
+}
+
 void Panel::rebuild()
 {
     if (m_last && m_l10n)
@@ -126,14 +142,8 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
     const bool live = status.live();
     // Children are made or removed only when the composition changes; otherwise updated.
     int index = 0;
-    const bool madeStatus = !m_status;
-    place(m_status, true, index);
+    placeStatusCard();
     index += 1;
-    if (madeStatus) {
-        QPointer<Panel> self(this);
-        m_status->setRunners([self](const QString &a) { if (self) self->_control(a); },
-                             [self] { if (self) self->_confirmStop(); });
-    }
     place(m_readiness, status.installed, index);
     index += m_readiness ? 1 : 0;
     place(m_setupRoot, live && status.rootExists == std::optional<bool>(false), index);

@@ -24,6 +24,9 @@ class APP_EXPORT Panel final : public QWidget {
 public:
     explicit Panel(QWidget *parent);
     void apply(const HostStatus &status, const HostL10n &l10n);
+    // Makes and fills the status card alone, so that it can be painted before the rest of a
+    // new panel is made; apply() then makes the rest.
+    void applyStatusCard(const HostStatus &status, const HostL10n &l10n);
 
     // The cards and the footer in their order.
     QList<QWidget *> cards() const;
@@ -49,6 +52,7 @@ private:
     QCoro::Task<void> _confirmStop();
 
     void rebuild();
+    void placeStatusCard();
 
     template<class Card>
     void place(QPointer<Card> &slot, bool wanted, int index);
