@@ -200,15 +200,18 @@ int OrvanTheme::loadFonts()
     // already (the same family, upright, at that weight) is used from there: registering its
     // file again would parse it in full at every start. Otherwise a file the system has is
     // mapped and shared; the embedded copy (read into the process's own memory) only stands in.
-    struct Face { QString family; int weight; QString installed; QString embedded; };
+    struct Face { QString family; int weight; QString installed; QString embedded; bool evenIfListed = false; };
     static constexpr struct { const char *file; int weight; } inter[] = {
         {"Inter-Regular.otf", 400}, {"Inter-Medium.otf", 500}, {"Inter-SemiBold.otf", 600}, {"Inter-Bold.otf", 700}};
     QList<Face> faces;
     for (const auto &face : inter)
         faces.append({fontFamily(), face.weight, QStringLiteral(ORVAN_INTER_DIR "/") + QLatin1String(face.file),
                       QStringLiteral(":/orvan_ui/fonts/") + QLatin1String(face.file)});
+    // The icons from their TrueType file even when the system lists them: the list may hold
+    // the WOFF2 copy of the same font too, which is unpacked (slowly, into the process's own
+    // memory) at the first icon drawn.
     faces.append({iconFontFamily(), 400, QStringLiteral(ORVAN_ICON_FONT),
-                  QStringLiteral(":/orvan_ui/fonts/MaterialIcons-Regular.ttf")});
+                  QStringLiteral(":/orvan_ui/fonts/MaterialIcons-Regular.ttf"), true});
     const auto systemHas = [](const QString &family, int weight) {
         // A family of that name without Vietnamese (another build of it) does not stand in.
         if (family == fontFamily() && !QFontDatabase::writingSystems(family).contains(QFontDatabase::Vietnamese))
@@ -219,7 +222,7 @@ int OrvanTheme::loadFonts()
         });
     };
     for (const Face &face : faces) {
-        if (systemHas(face.family, face.weight))
+        if (systemHas(face.family, face.weight) && !(face.evenIfListed && QFileInfo(face.installed).isFile()))
             continue;
         ++registered;
         if (QFileInfo(face.installed).isFile() && QFontDatabase::addApplicationFont(face.installed) >= 0)

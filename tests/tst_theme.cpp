@@ -8,7 +8,10 @@
 #include <orvan_ui/theme.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QFontDatabase>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -198,12 +201,23 @@ private slots:
 
     void facesTheSystemHasAreNotRegisteredAgain()
     {
-        // The build installs Inter and the icon font system-wide (scripts/install-deps).
-        QCOMPARE(OrvanTheme::loadFonts(), 0);
+        // The build installs Inter and the icon font system-wide (scripts/install-deps). Only
+        // the icons are registered again, from their TrueType file: the system's list also
+        // holds the WOFF2 copy, which would be unpacked at the first icon drawn.
+        QCOMPARE(OrvanTheme::loadFonts(), 1);
         checkInterWeights();
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(QFontInfo(QFont(iconFontFamily())).family(), iconFontFamily());
+        QImage canvas(24, 24, QImage::Format_ARGB32_Premultiplied);
+        canvas.fill(Qt::transparent);
+        QPainter p(&canvas);
+        materialIcon(QStringLiteral("check_circle"), Qt::black, 24).paint(&p, canvas.rect());
+        p.end();
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY2(mapped.contains(QFile::encodeName(QStringLiteral(ORVAN_ICON_FONT))), "the icons are drawn from the TrueType file");
     }
 
     void glyphIconsAtEveryScaleAndMode()
