@@ -13,6 +13,9 @@
 #include <orvan_ui/components/text.h>
 
 #include <QPainter>
+
+#include <functional>
+#include <optional>
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
@@ -147,19 +150,47 @@ private slots:
         QCOMPARE(names, children);
     }
 
+    void statusCardIsOnScreenBeforeTheRestIsMade_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("760, the start size") << 760;
+        QTest::newRow("690, less than the column and the bar") << 690;
+        QTest::newRow("500") << 500;
+        QTest::newRow("420, the narrowest window") << 420;
+    }
     void statusCardIsOnScreenBeforeTheRestIsMade()
     {
+        QFETCH(int, width);
+        // What the card shows: its texts, and those too tall for the room they have.
+        const auto texts = [](const QWidget *card) {
+            QStringList out;
+            for (const orvan::ui::OrvanText *t : card->findChildren<orvan::ui::OrvanText *>())
+                out << t->text();
+            return out;
+        };
+        const auto cut = [](const QWidget *card) {
+            QStringList out;
+            for (const QWidget *w : card->findChildren<QWidget *>()) {
+                if (w->isVisible() && w->hasHeightForWidth() && w->heightForWidth(w->width()) > w->height())
+                    out << QStringLiteral("%1 %2 < %3").arg(QString::fromLatin1(w->metaObject()->className())).arg(w->height()).arg(w->heightForWidth(w->width()));
+            }
+            return out;
+        };
         // The first paint of the status card comes while it is still the panel's only card;
         // the rest follows in the same turn.
         struct FirstPaint final : QObject {
             AppFixture *f = nullptr;
+            std::function<QStringList(const QWidget *)> texts, cut;
             std::optional<QStringList> cardsThen;
             QRect placeThen;
+            QStringList textsThen, cutThen;
             bool eventFilter(QObject *o, QEvent *e) override
             {
                 if (e->type() == QEvent::Paint && !cardsThen && o->objectName() == QLatin1String("host-status-card")) {
                     auto *card = static_cast<QWidget *>(o);
                     placeThen = QRect(card->mapTo(card->window(), QPoint(0, 0)), card->size());
+                    textsThen = texts(card);
+                    cutThen = cut(card);
                     cardsThen = QStringList();
                     for (QWidget *w : f->panel()->cards())
                         cardsThen->append(w->objectName());
@@ -167,10 +198,15 @@ private slots:
                 return false;
             }
         } watch;
+        watch.texts = texts;
+        watch.cut = cut;
         QTemporaryDir dir;
         // Enough addresses for the cards to need the scroll bar.
         AppFixture f(statusTool(dir.path(), "{\"installed\": true, \"running\": true, \"responding\": true, "
                                              "\"urls\": [\"http://a:8080\", \"http://b:8080\", \"http://c:8080\", \"http://d:8080\"]}"));
+        // The status comes on the event loop, after this.
+        f.window->resize(width, 820);
+        f.app->setGeometry(0, 0, width, 820);
         watch.f = &f;
         qApp->installEventFilter(&watch);
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
@@ -179,13 +215,16 @@ private slots:
         QCOMPARE(*watch.cardsThen, QStringList{QStringLiteral("host-status-card")});
         QCOMPARE(f.panel()->cards().size(), 5); // status, readiness, address, settings, footer
         QCOMPARE(f.panel()->statusCard()->state(), StatusCard::State::running);
-        // Painted where it stays once the cards below have brought the scroll bar.
+        // Painted whole, with its texts, where it stays once the cards below have brought the
+        // scroll bar.
         auto *scroll = f.page()->findChild<QScrollArea *>(QStringLiteral("host-scroll"));
         QVERIFY(scroll);
         QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QWidget *card = f.panel()->statusCard();
-        QCOMPARE(QRect(card->mapTo(card->window(), QPoint(0, 0)), card->size()), watch.placeThen);
+        QCOMPARE(watch.cutThen, QStringList());
+        QVERIFY(!texts(card).join(QString()).isEmpty());
+        QCOMPARE(watch.textsThen, texts(card));
+        QTRY_COMPARE(QRect(card->mapTo(card->window(), QPoint(0, 0)), card->size()), watch.placeThen);
     }
 
     void panelSurvivesRefreshesAndIsNewAfterAFailure()
@@ -425,29 +464,47 @@ private slots:
         QVERIFY(!capChecks({HostCheck()}).shown[0].detail.has_value());
     }
 
+    void contentIsCentredAtMost640WideAndScrolls_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("760, the start size") << 760;
+        QTest::newRow("700, less than the column, its margins and the bar") << 700;
+        QTest::newRow("500") << 500;
+        QTest::newRow("420, the narrowest window") << 420;
+    }
     void contentIsCentredAtMost640WideAndScrolls()
     {
+        QFETCH(int, width);
         QTemporaryDir dir;
         const QString json = QStringLiteral("{\"installed\": true, \"running\": true, \"responding\": true, \"rootExists\": false, "
                                             "\"urls\": [\"http://a:8080\", \"http://b:8080\", \"http://c:8080\", \"http://d:8080\"]}");
         AppFixture f(statusTool(dir.path(), json));
+        f.window->resize(width, 820);
+        f.app->setGeometry(0, 0, width, 820);
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
-        QTRY_COMPARE(f.panel()->width(), 640);
-        // Centred on the window's width, and in the same place with or without a scroll bar.
         auto *scroll = f.find<QScrollArea>("host-scroll");
-        const int x = (scroll->width() - 640) / 2;
-        QCOMPARE(f.panel()->mapTo(scroll, QPoint(0, 0)).x(), x);
+        const int bar = scroll->verticalScrollBar()->sizeHint().width();
+        const int room = std::min(640, width - bar - 48); // beside the bar, inside the margins
+        QTRY_COMPARE(f.panel()->width(), room);
+        const auto place = [&] { return QRect(f.panel()->mapTo(scroll, QPoint(0, 0)), f.panel()->size()); };
+        const QRect at = place();
+        if (width == 760)
+            QCOMPARE(at.x(), (760 - 640) / 2); // on the window's middle
+        if (room < 640)
+            QCOMPARE(at.x(), 24);
+        // In the same place and as wide with or without the scroll bar, clear of it.
         for (const auto policy : {Qt::ScrollBarAlwaysOff, Qt::ScrollBarAlwaysOn, Qt::ScrollBarAsNeeded}) {
             scroll->setVerticalScrollBarPolicy(policy);
-            const bool bar = policy == Qt::ScrollBarAlwaysOn
-                             || (policy == Qt::ScrollBarAsNeeded && scroll->verticalScrollBar()->maximum() > 0);
-            QTRY_COMPARE(scroll->viewport()->width() < scroll->width(), bar);
-            QTRY_COMPARE(f.panel()->mapTo(scroll, QPoint(0, 0)).x(), x);
+            const bool shown = policy == Qt::ScrollBarAlwaysOn
+                               || (policy == Qt::ScrollBarAsNeeded && scroll->verticalScrollBar()->maximum() > 0);
+            QTRY_COMPARE(scroll->viewport()->width() < scroll->width(), shown);
+            QTRY_COMPARE(place(), at);
+            QVERIFY(at.x() >= 24 && at.right() < scroll->viewport()->width() - 24);
         }
-        f.window->resize(500, 400);
-        f.app->setGeometry(0, 0, 500, 400);
+        f.window->resize(width, 400);
+        f.app->setGeometry(0, 0, width, 400);
         QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0); // taller than the window: it scrolls
-        QTRY_COMPARE(f.panel()->width(), scroll->viewport()->width() - 48); // narrower: the width left
+        QTRY_COMPARE(place(), at);
         QCOMPARE(f.find("host-brand-bar")->mapTo(f.window.get(), QPoint(0, 0)).y(), 0); // the bar stays put
     }
 };

@@ -1,5 +1,6 @@
 #include <testvale_host/host_page/column_layout.h>
 
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -32,10 +33,35 @@ QLayoutItem *CenteredColumnLayout::takeAt(int index)
     return i;
 }
 
+namespace {
+// How wide the area's vertical scroll bar is when it shows.
+int barWidth(const QAbstractScrollArea *area)
+{
+    return area->verticalScrollBar()->sizeHint().width();
+}
+} // namespace
+
 int CenteredColumnLayout::innerWidth(int width) const
 {
     const QMargins m = contentsMargins();
+    if (m_area)
+        width = std::min(width, m_area->width() - barWidth(m_area));
     return std::max(0, std::min(m_maxWidth, width - m.left() - m.right()));
+}
+
+int CenteredColumnLayout::columnLeft(const QRect &rect, int w) const
+{
+    const QMargins m = contentsMargins();
+    if (!m_area)
+        return rect.left() + m.left() + (rect.width() - m.left() - m.right() - w) / 2;
+    const int whole = m_area->width();
+    const int beside = whole - barWidth(m_area);
+    int x = (whole - w) / 2;
+    if (x + w > beside - m.right())
+        x = (beside - w) / 2;
+    const int lowest = m.left();
+    const int highest = std::max(lowest, rect.width() - m.right() - w);
+    return rect.left() + std::clamp(x, lowest, highest);
 }
 
 QSize CenteredColumnLayout::sizeHint() const
@@ -72,12 +98,7 @@ void CenteredColumnLayout::setGeometry(const QRect &rect)
     const QMargins m = contentsMargins();
     // The item's own maximum may be narrower than the column: its height follows what it gets.
     const int w = std::min(innerWidth(rect.width()), m_item->maximumSize().width());
-    int x = rect.left() + m.left() + (rect.width() - m.left() - m.right() - w) / 2;
-    if (m_centreOn) {
-        const int lowest = rect.left() + m.left();
-        const int highest = std::max(lowest, rect.right() + 1 - m.right() - w);
-        x = std::clamp(rect.left() + m.left() + (m_centreOn->width() - m.left() - m.right() - w) / 2, lowest, highest);
-    }
+    const int x = columnLeft(rect, w);
     int h = m_item->hasHeightForWidth() ? m_item->heightForWidth(w) : m_item->sizeHint().height();
     if (m_fillHeight)
         h = std::max(h, rect.height() - m.top() - m.bottom());

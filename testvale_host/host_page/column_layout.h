@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QAbstractScrollArea>
 #include <QLayout>
 #include <QPointer>
-#include <QWidget>
 
 namespace testvale {
 
@@ -24,17 +24,20 @@ public:
     void setGeometry(const QRect &rect) override;
     // Fill the height it is given (for content that centres itself vertically).
     void setFillHeight(bool fill) { m_fillHeight = fill; }
-    // Centre on `outer`'s width, which starts where this layout's widget starts (a scroll
-    // area around it), as far as the room allows: the column then stays in its place when a
-    // scroll bar comes or goes.
-    void setCentreOn(QWidget *outer) { m_centreOn = outer; }
+    // The layout's widget is `area`'s content: the column is laid out as the area's width
+    // allows whether or not its vertical scroll bar shows, so it keeps its width and place
+    // when the bar comes or goes. Centred on the area's whole width where that leaves the
+    // bar's room free, else on the room beside the bar.
+    void setScrollArea(QAbstractScrollArea *area) { m_area = area; }
 
 private:
+    // The room for the column within `width`, and where it starts.
     int innerWidth(int width) const;
+    int columnLeft(const QRect &rect, int w) const;
     QLayoutItem *m_item = nullptr;
     int m_maxWidth;
     bool m_fillHeight = false;
-    QPointer<QWidget> m_centreOn;
+    QPointer<QAbstractScrollArea> m_area;
 };
 
 } // namespace testvale

@@ -174,7 +174,7 @@ HostPage::HostPage(QWidget *parent)
     m_column->setObjectName(QStringLiteral("host-column"));
     auto *columnLayout = new CenteredColumnLayout(640, m_column);
     columnLayout->setContentsMargins(24, 24, 24, 24);
-    columnLayout->setCentreOn(m_scroll);
+    columnLayout->setScrollArea(m_scroll);
     m_scroll->setWidget(m_column);
     layout->addWidget(m_scroll, 1);
 
@@ -241,7 +241,9 @@ void HostPage::render()
             // What the person at the machine looks for first is painted first: the status
             // card goes on screen before the cards below it are made.
             panel->applyStatusCard(status.value(), *l10n);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            // Its size reaches up from the card to the window, one layout after the other.
+            for (QWidget *w = panel->statusCard(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+                QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
             window()->repaint();
         }
         panel->apply(status.value(), *l10n);

@@ -33,10 +33,12 @@ Panel::Panel(QWidget *parent)
 }
 
 template<class Card>
-void Panel::place(QPointer<Card> &slot, bool wanted, int index)
+void Panel::place(QPointer<Card> &slot, bool wanted, int index, const std::function<void(Card &)> &fill)
 {
     if (wanted && !slot) {
         slot = new Card(this);
+        if (fill)
+            fill(*slot);
         m_column->insertWidget(index, slot);
         slot->show(); // in the same frame, not on a later turn of the loop
     } else if (!wanted && slot) {
@@ -47,20 +49,25 @@ void Panel::place(QPointer<Card> &slot, bool wanted, int index)
     }
 }
 
-void Panel::placeStatusCard()
+void Panel::placeStatusCard(const std::function<void(StatusCard &)> &fill)
 {
     if (m_status)
         return;
-    place(m_status, true, 0);
-    QPointer<Panel> self(this);
-    m_status->setRunners([self](const QString &a) { if (self) self->_control(a); },
-                         [self] { if (self) self->_confirmStop(); });
+    place<StatusCard>(m_status, true, 0, [this, &fill](StatusCard &card) {
+        QPointer<Panel> self(this);
+        card.setRunners([self](const QString &a) { if (self) self->_control(a); },
+                        [self] { if (self) self->_confirmStop(); });
+        if (fill)
+            fill(card);
+    });
 }
 
 void Panel::applyStatusCard(const HostStatus &status, const HostL10n &l10n)
 {
-    placeStatusCard();
-    m_status->apply(status, l10n, m_busy);
+    if (m_status)
+        m_status->apply(status, l10n, m_busy);
+    else
+        placeStatusCard([&](StatusCard &card) { card.apply(status, l10n, m_busy); });
 }
 
 void Panel::rebuild()

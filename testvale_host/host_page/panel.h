@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 class QVBoxLayout;
 
 namespace testvale {
@@ -52,10 +54,12 @@ private:
     QCoro::Task<void> _confirmStop();
 
     void rebuild();
-    void placeStatusCard();
+    void placeStatusCard(const std::function<void(StatusCard &)> &fill = {});
 
     template<class Card>
-    void place(QPointer<Card> &slot, bool wanted, int index);
+    // Makes the card when wanted and not there, removes it when there and not wanted. `fill`
+    // gets a new card before it is shown, so that its first layout is already its real one.
+    void place(QPointer<Card> &slot, bool wanted, int index, const std::function<void(Card &)> &fill = {});
 
     QVBoxLayout *m_column;
     QPointer<StatusCard> m_status;
