@@ -3,12 +3,18 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
+#include <QScopeGuard>
+#include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <functional>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -46,10 +52,90 @@ long peerUid(qintptr fd)
     return -1;
 }
 
-bool isOwnPeer(const QLocalSocket &socket)
+bool isOwnPeer(int fd)
 {
-    return peerUid(socket.socketDescriptor()) == long(::getuid());
+    return peerUid(fd) == long(::getuid());
 }
+
+bool addressOf(const QString &path, sockaddr_un &addr)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (name.size() >= qsizetype(sizeof addr.sun_path))
+        return false;
+    addr = {};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+    return true;
+}
+
+// Waits for `events` on `fd` until the deadline; false when it passed first.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int ms = int(std::clamp<qint64>(deadline.remainingTime(), 0, 60000));
+        const int n = ::poll(&p, 1, ms);
+        if (n > 0)
+            return true;
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+// One later start talking to the running panel: a line asked, a line answered, then closed.
+class Visitor final : public QObject {
+public:
+    Visitor(int fd, std::function<void()> activate, QObject *parent)
+        : QObject(parent)
+        , m_fd(fd)
+        , m_activate(std::move(activate))
+        , m_notifier(new QSocketNotifier(fd, QSocketNotifier::Read, this))
+    {
+        QObject::connect(m_notifier, &QSocketNotifier::activated, this, [this] { readable(); });
+        QTimer::singleShot(5000, this, [this] { end(); }); // one that says nothing does not stay
+    }
+    ~Visitor() override { ::close(m_fd); }
+
+private:
+    void readable()
+    {
+        char buf[128];
+        for (;;) {
+            const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                m_line.append(buf, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            end(); // closed, or an error
+            return;
+        }
+        if (!m_line.contains('\n')) {
+            if (m_line.size() > 64)
+                end();
+            return;
+        }
+        if (m_line.left(m_line.indexOf('\n') + 1) == requestLine) {
+            m_activate();
+            // The answer is a few bytes into an empty socket: it goes at once or not at all.
+            [[maybe_unused]] const ssize_t sent = ::send(m_fd, answerLine, sizeof answerLine - 1, MSG_NOSIGNAL);
+        }
+        end();
+    }
+    void end()
+    {
+        m_notifier->setEnabled(false);
+        deleteLater();
+    }
+
+    int m_fd;
+    std::function<void()> m_activate;
+    QSocketNotifier *m_notifier;
+    QByteArray m_line;
+};
 
 } // namespace
 
@@ -78,7 +164,11 @@ SingleInstance::SingleInstance(QString socketPath, Timing timing, QObject *paren
 
 SingleInstance::~SingleInstance()
 {
-    delete m_server; // removes the socket file
+    if (m_listenFd >= 0) {
+        delete m_listening;
+        ::close(m_listenFd);
+        ::unlink(QFile::encodeName(m_path).constData());
+    }
     if (m_lockFd >= 0)
         ::close(m_lockFd); // releases the lock; the file stays, so no one locks a stale name
 }
@@ -133,25 +223,45 @@ SingleInstance::Outcome SingleInstance::claim()
 
 SingleInstance::Ask SingleInstance::askRunningPanel()
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_path);
-    if (!socket.waitForConnected(int(m_timing.answer.count()))) {
-        const auto error = socket.error();
-        return error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError
-            ? Ask::NoListener
-            : Ask::NoAnswer;
+    sockaddr_un addr{};
+    if (!addressOf(m_path, addr))
+        return Ask::NoListener;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return Ask::NoAnswer;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED)
+            return Ask::NoListener;
+        return Ask::NoAnswer; // its queue is full, or it is going away
     }
-    if (!isOwnPeer(socket))
+    if (!isOwnPeer(fd))
         return Ask::Foreign;
-    socket.write(requestLine);
     const QDeadlineTimer deadline(m_timing.answer);
+    QByteArray request(requestLine);
+    while (!request.isEmpty()) {
+        const ssize_t n = ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL);
+        if (n > 0) {
+            request.remove(0, n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline))
+                return Ask::NoAnswer;
+        } else {
+            return Ask::NoAnswer;
+        }
+    }
     QByteArray reply;
-    while (!reply.contains('\n') && !deadline.hasExpired()) {
-        if (socket.bytesToWrite() > 0)
-            socket.waitForBytesWritten(int(deadline.remainingTime()));
-        if (!socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
-            break; // no answer, or the panel went away while ending
-        reply += socket.readAll();
+    while (!reply.contains('\n') && reply.size() <= 64) {
+        if (!waitFor(fd, POLLIN, deadline))
+            break; // no answer in time
+        char buf[64];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0)
+            reply.append(buf, n);
+        else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            break; // the panel went away while ending
     }
     return reply == answerLine ? Ask::Answered : Ask::NoAnswer;
 }
@@ -169,38 +279,38 @@ bool SingleInstance::listen()
         }
         ::unlink(path.constData());
     }
-    m_server = new QLocalServer;
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(m_path)) {
-        qWarning("Orvan Testvale: cannot listen on %s: %s", path.constData(), qPrintable(m_server->errorString()));
-        delete m_server;
-        m_server = nullptr;
+    sockaddr_un addr{};
+    const int fd = addressOf(m_path, addr) ? ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0) : -1;
+    // Only this user may talk to it (the folder is this user's alone as well).
+    if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0
+        || ::chmod(path.constData(), 0600) != 0 || ::listen(fd, 16) != 0) {
+        qWarning("Orvan Testvale: cannot listen on %s: %s", path.constData(), std::strerror(errno));
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(path.constData());
+        }
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::answer);
+    m_listenFd = fd;
+    m_listening = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(m_listening, &QSocketNotifier::activated, this, &SingleInstance::answer);
     return true;
 }
 
 void SingleInstance::answer()
 {
-    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!isOwnPeer(*socket)) {
-            socket->abort();
+    for (;;) {
+        const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return; // none left (or out of descriptors: the next start tries again)
+        }
+        if (!isOwnPeer(fd)) {
+            ::close(fd);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > 64)
-                    socket->abort();
-                return;
-            }
-            if (socket->readLine() == requestLine) {
-                emit activationRequested();
-                socket->write(answerLine);
-            }
-            socket->disconnectFromServer(); // after the answer is written
-        });
+        new Visitor(fd, [this] { emit activationRequested(); }, this);
     }
 }
 

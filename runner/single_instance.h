@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 
+class QSocketNotifier;
 class QWidget;
 
 struct SingleInstanceTiming {
@@ -58,7 +58,8 @@ private:
 
     QString m_path;
     Timing m_timing;
-    QLocalServer *m_server = nullptr;
+    int m_listenFd = -1; // the local socket later starts talk to
+    QSocketNotifier *m_listening = nullptr;
     int m_lockFd = -1;
     bool m_lockUnusable = false;
 };

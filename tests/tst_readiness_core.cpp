@@ -1,6 +1,7 @@
 #include <support/test_support.h>
 
 #include <testvale_host/core/diagnostic_report.h>
+#include <testvale_host/core/http_probe.h>
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/core/readiness.h>
@@ -337,6 +338,109 @@ private slots:
         }
         if (reason == int(ProbeReason::timeout))
             QVERIFY(t.elapsed() >= 600);
+    }
+
+    // What the probe makes of an answer's first bytes, whole or in part.
+    void probeReadsAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<int>("outcome"); // -1: more bytes needed
+        QTest::addColumn<int>("httpStatus");
+        const int answers = int(ProbeOutcome::answers);
+        const int none = int(ProbeOutcome::noAnswer);
+        QTest::newRow("status line") << QByteArray("HTTP/1.1 204 No Content\r\n") << false << answers << 204;
+        QTest::newRow("HTTP/1.0, bare newline") << QByteArray("HTTP/1.0 503\n") << false << answers << 503;
+        QTest::newRow("status without reason") << QByteArray("HTTP/1.1 200\r\n") << false << answers << 200;
+        QTest::newRow("a part of a status line") << QByteArray("HTTP/1.1 2") << false << -1 << 0;
+        QTest::newRow("a part of HTTP/") << QByteArray("HTT") << false << -1 << 0;
+        QTest::newRow("another protocol") << QByteArray("SSH-2.0-OpenSSH") << false << none << 0;
+        QTest::newRow("a bad status") << QByteArray("HTTP/1.1 20 OK\r\n") << false << none << 0;
+        QTest::newRow("a header first") << QByteArray("Server: x\r\n") << false << none << 0;
+        QTest::newRow("a long line without end") << QByteArray("HTTP/1.1 ") + QByteArray(20000, 'x') << false << none << 0;
+        QTest::newRow("TLS handshake") << QByteArray("\x16\x03\x03\x00\x31", 5) << true << answers << 0;
+        QTest::newRow("TLS alert") << QByteArray("\x15\x03\x01\x00\x02", 5) << true << answers << 0;
+        QTest::newRow("a part of a TLS record") << QByteArray("\x16\x03", 2) << true << -1 << 0;
+        QTest::newRow("HTTP where TLS is asked") << QByteArray("HTTP/1.1 400 Bad Request\r\n") << true << none << 0;
+    }
+    void probeReadsAnswers()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, tls);
+        QFETCH(int, outcome);
+        QFETCH(int, httpStatus);
+        const auto r = HttpProbe::read(bytes, tls);
+        QCOMPARE(r.has_value(), outcome >= 0);
+        if (!r)
+            return;
+        QCOMPARE(int(r->outcome), outcome);
+        QCOMPARE(r->httpStatus.value_or(0), httpStatus);
+        QCOMPARE(r->reason, r->outcome == ProbeOutcome::answers ? ProbeReason::none : ProbeReason::notHttp);
+    }
+
+    // The request names the address's own path, query and host, and nothing of the user.
+    void probeRequests()
+    {
+        QCOMPARE(HttpProbe::request(*probeTarget(QStringLiteral("http://127.0.0.20:8080"))),
+                 QByteArray("GET / HTTP/1.1\r\nHost: 127.0.0.20:8080\r\nUser-Agent: OrvanTestvalePanel\r\nAccept: */*\r\n"
+                            "Connection: close\r\n\r\n"));
+        const QByteArray r = HttpProbe::request(*probeTarget(QStringLiteral("http://u:pw@[::1]/exam%20room?a=1&b=%C3%A9#top")));
+        QVERIFY2(r.startsWith("GET /exam%20room?a=1&b=%C3%A9 HTTP/1.1\r\nHost: [::1]\r\n"), r.constData());
+        QVERIFY(!r.contains("pw") && !r.contains("top"));
+        // An https address gets a TLS greeting, with the host's name only when it is a name.
+        const QByteArray hello = HttpProbe::tlsHello(*probeTarget(QStringLiteral("https://exam.example:8443/")));
+        QCOMPARE(hello.left(3), QByteArray("\x16\x03\x01", 3));
+        QCOMPARE(hello.size(), 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])));
+        QVERIFY(hello.contains("exam.example"));
+        QVERIFY(!HttpProbe::tlsHello(*probeTarget(QStringLiteral("https://127.0.0.1/"))).contains("127.0.0.1"));
+    }
+
+    // https: a TLS server's first record is an answer; plain HTTP there is not.
+    void probesTlsAddresses_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("an alert") << QByteArray("\x15\x03\x03\x00\x02\x02\x28", 7) << int(ProbeOutcome::answers);
+        QTest::newRow("plain HTTP") << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") << int(ProbeOutcome::noAnswer);
+    }
+    void probesTlsAddresses()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, outcome);
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        QByteArray greeting;
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+            QTcpSocket *s = server.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
+                greeting += s->readAll();
+                if (greeting.size() >= 5) {
+                    s->write(reply);
+                    s->disconnectFromHost();
+                }
+            });
+        });
+        std::optional<ProbeOutcome> got;
+        HttpProbe probe(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort())), 2000ms,
+                        [&](ProbeOutcome o, ProbeReason, std::optional<int>) { got = o; });
+        probe.start();
+        QVERIFY(!got); // never from inside start()
+        QTRY_VERIFY(got.has_value());
+        QCOMPARE(int(*got), outcome);
+        QVERIFY(greeting.startsWith("\x16\x03"));
+    }
+
+    // A name is looked up off the UI thread (localhost only: no lookup leaves this machine).
+    void probesNames()
+    {
+        TestServer server(TestServer::answer);
+        std::optional<std::pair<ProbeOutcome, int>> got;
+        HttpProbe probe(*probeTarget(QStringLiteral("http://localhost:%1/").arg(server.port())), 3000ms,
+                        [&](ProbeOutcome o, ProbeReason, std::optional<int> code) { got = {o, code.value_or(0)}; });
+        probe.start();
+        QVERIFY(!got);
+        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 5000);
+        QCOMPARE(*got, std::pair(ProbeOutcome::answers, 200));
     }
 
     // Addresses that are not http(s) addresses with a host are not contacted at all, and a

@@ -1,38 +1,11 @@
 #include <testvale_host/core/reachability.h>
 
+#include <testvale_host/core/http_probe.h>
 #include <testvale_host/core/providers.h>
-
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
 namespace testvale {
 
 namespace {
-
-// What is read of an answer at most; the probe stops at the headers anyway.
-constexpr qint64 kReadCap = 16 * 1024;
-
-ProbeReason reasonOf(QNetworkReply::NetworkError error)
-{
-    switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return ProbeReason::refused;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError:
-        return ProbeReason::timeout;
-    case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ProtocolFailure:
-    case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::UnknownServerError:
-    case QNetworkReply::SslHandshakeFailedError:
-        return ProbeReason::notHttp;
-    default:
-        return ProbeReason::unreachable;
-    }
-}
 
 QList<AddressProbe> entriesFor(const QStringList &urls, const QList<AddressProbe> &previous, int max)
 {
@@ -106,28 +79,15 @@ HostReachabilityController::HostReachabilityController()
 
 HostReachabilityController::~HostReachabilityController()
 {
-    // No reply may report into a controller that is going away.
-    const auto replies = m_replies;
-    m_replies.clear();
-    for (const QPointer<QNetworkReply> &r : replies) {
-        if (r) {
-            QObject::disconnect(r, nullptr, this, nullptr);
-            r->abort();
-        }
-    }
-    delete m_network;
+    // No probe may report into a controller that is going away.
+    const auto probes = std::exchange(m_probes, {});
+    for (const QPointer<HttpProbe> &p : probes)
+        delete p.data();
 }
 
 HostReachability HostReachabilityController::build()
 {
     m_settings = ref().read(hostReachabilitySettingsProvider);
-    if (!m_network) {
-        m_network = new QNetworkAccessManager(this);
-        // Straight to the address: a proxy would answer for it (and see where we go).
-        m_network->setProxy(QNetworkProxy::NoProxy);
-        m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        m_network->setStrictTransportSecurityEnabled(false);
-    }
     if (m_following) {
         // Invalidating the provider asks for a fresh look at every address.
         QTimer::singleShot(0, this, [this] { probeNow(); });
@@ -164,14 +124,10 @@ void HostReachabilityController::follow(const HostStatus &status)
     HostReachability next;
     next.addresses = entriesFor(status.urls, state().addresses, m_settings.maxAddresses);
     // Addresses the status no longer has are neither waited for nor probed.
-    for (auto it = m_replies.begin(); it != m_replies.end();) {
+    for (auto it = m_probes.begin(); it != m_probes.end();) {
         if (!next.of(it.key())) {
-            if (QPointer<QNetworkReply> r = it.value()) {
-                QObject::disconnect(r, nullptr, this, nullptr);
-                r->abort();
-                r->deleteLater();
-            }
-            it = m_replies.erase(it);
+            delete it.value().data(); // closes its connection; it reports nothing
+            it = m_probes.erase(it);
         } else {
             ++it;
         }
@@ -185,7 +141,7 @@ void HostReachabilityController::follow(const HostStatus &status)
 void HostReachabilityController::probeNow()
 {
     for (const AddressProbe &p : state().addresses) {
-        if (!m_replies.contains(p.url) && !m_queue.contains(p.url))
+        if (!m_probes.contains(p.url) && !m_queue.contains(p.url))
             m_queue << p.url;
     }
     m_renewal.start(m_settings.renewal);
@@ -194,7 +150,7 @@ void HostReachabilityController::probeNow()
 
 void HostReachabilityController::pump()
 {
-    while (m_replies.size() < qMax(1, m_settings.maxConcurrent) && !m_queue.isEmpty())
+    while (m_probes.size() < qMax(1, m_settings.maxConcurrent) && !m_queue.isEmpty())
         start(m_queue.takeFirst());
 }
 
@@ -220,65 +176,25 @@ void HostReachabilityController::start(const QString &url)
         finish(url, ProbeOutcome::noAnswer, ProbeReason::unreachable, std::nullopt);
         return;
     }
-    QNetworkRequest req(*target);
-    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    req.setMaximumRedirectsAllowed(0);
-    req.setTransferTimeout(0); // the probe's own deadline covers connect and headers together
-    req.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("OrvanTestvalePanel"));
-    // One request per connection: no idle connection stays open to the address afterwards.
-    req.setRawHeader("Connection", "close");
     if (m_settings.onRequest)
         m_settings.onRequest(*target);
-
-    QNetworkReply *reply = m_network->get(req);
-    reply->setReadBufferSize(kReadCap);
-    m_replies.insert(url, reply);
+    // Straight to the address: no proxy answers for it, no redirect is followed.
+    auto *probe = new HttpProbe(*target, m_settings.timeout,
+                                [this, url](ProbeOutcome outcome, ProbeReason reason, std::optional<int> httpStatus) {
+                                    if (QPointer<HttpProbe> p = m_probes.value(url))
+                                        p->deleteLater();
+                                    finish(url, outcome, reason, httpStatus);
+                                },
+                                this);
+    m_probes.insert(url, probe);
     update(url, [](AddressProbe &p) { p.running = true; });
-
-    auto *deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(deadline, &QTimer::timeout, this, [this, url, reply] {
-        if (m_replies.value(url) != reply)
-            return;
-        QObject::disconnect(reply, nullptr, this, nullptr);
-        reply->abort();
-        reply->deleteLater();
-        finish(url, ProbeOutcome::noAnswer, ProbeReason::timeout, std::nullopt);
-    });
-    deadline->start(m_settings.timeout);
-
-    // The headers are the answer; nothing of the body is wanted.
-    const auto settle = [this, url, reply] {
-        if (m_replies.value(url) != reply)
-            return;
-        const QVariant code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const bool answered = code.isValid() && code.toInt() > 0;
-        if (!answered && !reply->isFinished())
-            return;
-        QObject::disconnect(reply, nullptr, this, nullptr);
-        const QNetworkReply::NetworkError error = reply->error();
-        if (!reply->isFinished())
-            reply->abort();
-        reply->deleteLater();
-        if (answered)
-            finish(url, ProbeOutcome::answers, ProbeReason::none, code.toInt());
-        else
-            finish(url, ProbeOutcome::noAnswer, reasonOf(error), std::nullopt);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, this, settle);
-    QObject::connect(reply, &QNetworkReply::finished, this, settle);
+    probe->start();
 }
 
 void HostReachabilityController::finish(const QString &url, ProbeOutcome outcome, ProbeReason reason,
                                         std::optional<int> httpStatus)
 {
-    m_replies.remove(url);
+    m_probes.remove(url);
     update(url, [&](AddressProbe &p) {
         p.outcome = outcome;
         p.reason = reason;
@@ -287,14 +203,6 @@ void HostReachabilityController::finish(const QString &url, ProbeOutcome outcome
         p.running = false;
     });
     pump();
-    // A server that keeps the connection open after answering would keep it open for good:
-    // once no probe runs, the idle connections go (later, never from inside a reply's signal).
-    if (m_replies.isEmpty()) {
-        QTimer::singleShot(0, this, [this] {
-            if (m_replies.isEmpty() && m_network)
-                m_network->clearConnectionCache();
-        });
-    }
 }
 
 const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider(

@@ -22,10 +22,10 @@
 #include <optional>
 #include <state/provider_container.h>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace testvale {
+
+class HttpProbe;
 
 enum class ProbeOutcome {
     unknown,  // not probed yet (or the first probe still runs)
@@ -95,7 +95,7 @@ public:
     // Probes every address of the current status again (those not already being probed).
     void probeNow();
 
-    int probesInFlight() const { return static_cast<int>(m_replies.size()); }
+    int probesInFlight() const { return static_cast<int>(m_probes.size()); }
 
 private:
     void follow(const HostStatus &status);
@@ -105,12 +105,11 @@ private:
     void update(const QString &url, const std::function<void(AddressProbe &)> &change);
 
     HostReachabilitySettings m_settings;
-    QNetworkAccessManager *m_network = nullptr;
     QTimer m_renewal;
     bool m_following = false;
     std::optional<HostStatus> m_status;
     QStringList m_queue;
-    QHash<QString, QPointer<QNetworkReply>> m_replies;
+    QHash<QString, QPointer<HttpProbe>> m_probes;
 };
 
 TESTVALE_CORE_EXPORT extern const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider;
