@@ -100,7 +100,8 @@ private:
     void readable()
     {
         char buf[128];
-        for (;;) {
+        bool over = false; // closed (perhaps right after its line), or an error
+        while (m_line.size() <= 64) {
             const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
             if (n > 0) {
                 m_line.append(buf, n);
@@ -110,11 +111,11 @@ private:
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 break;
-            end(); // closed, or an error
-            return;
+            over = true;
+            break;
         }
         if (!m_line.contains('\n')) {
-            if (m_line.size() > 64)
+            if (over || m_line.size() > 64)
                 end();
             return;
         }
@@ -304,7 +305,16 @@ void SingleInstance::answer()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            return; // none left (or out of descriptors: the next start tries again)
+            if (errno == EMFILE || errno == ENFILE) {
+                // Out of descriptors: the waiting start would wake this at once, again and
+                // again. Listen again a little later.
+                m_listening->setEnabled(false);
+                QTimer::singleShot(200, this, [this] {
+                    if (m_listening)
+                        m_listening->setEnabled(true);
+                });
+            }
+            return; // none left
         }
         if (!isOwnPeer(fd)) {
             ::close(fd);

@@ -361,6 +361,12 @@ private slots:
         QTest::newRow("TLS handshake") << QByteArray("\x16\x03\x03\x00\x31", 5) << true << answers << 0;
         QTest::newRow("TLS alert") << QByteArray("\x15\x03\x01\x00\x02", 5) << true << answers << 0;
         QTest::newRow("a part of a TLS record") << QByteArray("\x16\x03", 2) << true << -1 << 0;
+        QTest::newRow("100 Continue, then the answer") << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 503 Busy\r\n") << false
+                                                        << answers << 503;
+        QTest::newRow("103 with headers, bare newlines") << QByteArray("HTTP/1.1 103 Early Hints\nLink: </a>\n\nHTTP/1.1 200 OK\n")
+                                                         << false << answers << 200;
+        QTest::newRow("an interim answer alone") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << false << -1 << 0;
+        QTest::newRow("101 is an answer") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n") << false << answers << 101;
         QTest::newRow("HTTP where TLS is asked") << QByteArray("HTTP/1.1 400 Bad Request\r\n") << true << none << 0;
     }
     void probeReadsAnswers()

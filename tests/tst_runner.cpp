@@ -11,6 +11,8 @@
 #include <engine/view_controller.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -20,7 +22,10 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace orvan::engine;
@@ -258,6 +263,63 @@ private slots:
         QCOMPARE(st.st_uid, uid_t(65534));
         QCoreApplication::processEvents();
         QCOMPARE(connections, 0);
+    }
+
+    // What a later start may send: a line and then the end of its stream at once, a flood,
+    // another line. Only "activate" brings the window, and each gets its answer or is cut off.
+    void runningPanelAnswersOnlyItsRequest_data()
+    {
+        QTest::addColumn<QByteArray>("sent");
+        QTest::addColumn<bool>("closeAfter");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("request") << QByteArray("activate\n") << false << QByteArray("ok\n");
+        QTest::newRow("request, then end of stream") << QByteArray("activate\n") << true << QByteArray("ok\n");
+        QTest::newRow("another line") << QByteArray("quit\n") << false << QByteArray();
+        QTest::newRow("a part, then end of stream") << QByteArray("activ") << true << QByteArray();
+        QTest::newRow("a flood without a line") << QByteArray(1 << 20, 'x') << false << QByteArray();
+    }
+    void runningPanelAnswersOnlyItsRequest()
+    {
+        QFETCH(QByteArray, sent);
+        QFETCH(bool, closeAfter);
+        QFETCH(QByteArray, answer);
+        QTemporaryDir dir;
+        SingleInstance panel(dir.filePath(QStringLiteral("p.sock")));
+        QCOMPARE(panel.claim(), SingleInstance::Outcome::First);
+        QSignalSpy activated(&panel, &SingleInstance::activationRequested);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(panel.socketPath());
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0);
+        qsizetype at = 0;
+        QByteArray got;
+        bool ended = false;
+        QDeadlineTimer deadline(5000);
+        while (!ended && !deadline.hasExpired()) {
+            if (at < sent.size()) {
+                const ssize_t n = ::send(fd, sent.constData() + at, size_t(sent.size() - at), MSG_NOSIGNAL);
+                if (n > 0)
+                    at += n;
+                else if (errno != EAGAIN)
+                    at = sent.size(); // cut off
+                if (at == sent.size() && closeAfter)
+                    ::shutdown(fd, SHUT_WR);
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            char buf[16];
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n > 0)
+                got.append(buf, n);
+            else if (n == 0 || errno != EAGAIN)
+                ended = true;
+        }
+        ::close(fd);
+        QVERIFY2(ended, "the panel closes every connection");
+        QCOMPARE(got, answer);
+        QCOMPARE(activated.size(), answer.isEmpty() ? 0 : 1);
     }
 
     void socketPlaceIsAPrivateFolderOfThisUser()

@@ -189,19 +189,38 @@ std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received, bo
             return Reading{ProbeOutcome::answers, ProbeReason::none, std::nullopt};
         return Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
     }
-    const qsizetype end = received.indexOf('\n');
-    if (end < 0) {
-        // Not HTTP as soon as the bytes cannot begin a status line, or there are too many.
-        const QByteArray start = received.left(5);
-        if (!QByteArray("HTTP/").startsWith(start) || received.size() >= kReadCap)
-            return Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
-        return std::nullopt;
-    }
     static const QRegularExpression statusLine(QStringLiteral("^HTTP/[0-9](\\.[0-9])? ([1-9][0-9][0-9])(\\s|$)"));
-    const auto m = statusLine.match(QString::fromLatin1(received.left(end)));
-    if (!m.hasMatch())
-        return Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
-    return Reading{ProbeOutcome::answers, ProbeReason::none, m.captured(2).toInt()};
+    const auto notHttp = Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
+    if (received.size() > kReadCap)
+        return notHttp;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = received.indexOf('\n', at);
+        if (end < 0) {
+            // Not HTTP as soon as the bytes cannot begin a status line.
+            const QByteArray start = received.mid(at, 5);
+            if (!QByteArray("HTTP/").startsWith(start) || received.size() >= kReadCap)
+                return notHttp;
+            return std::nullopt;
+        }
+        const auto m = statusLine.match(QString::fromLatin1(received.mid(at, end - at)));
+        if (!m.hasMatch())
+            return notHttp;
+        const int status = m.captured(2).toInt();
+        if (status >= 200 || status == 101)
+            return Reading{ProbeOutcome::answers, ProbeReason::none, status};
+        // An interim answer (100 Continue, 103 Early Hints): the final one follows its headers.
+        qsizetype blank = received.indexOf("\r\n\r\n", end - 1);
+        qsizetype skip = 4;
+        const qsizetype bare = received.indexOf("\n\n", end);
+        if (bare >= 0 && (blank < 0 || bare < blank)) {
+            blank = bare;
+            skip = 2;
+        }
+        if (blank < 0)
+            return received.size() >= kReadCap ? std::optional(notHttp) : std::nullopt;
+        at = blank + skip;
+    }
 }
 
 void HttpProbe::start()
@@ -247,6 +266,8 @@ void HttpProbe::start()
 
 void HttpProbe::resolved(std::vector<Address> addresses)
 {
+    if (!m_done)
+        return; // over already (its deadline passed while the name was looked up)
     m_addresses = std::move(addresses);
     m_next = 0;
     if (m_addresses.empty()) {
@@ -298,7 +319,10 @@ void HttpProbe::onWritable()
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
                 return; // the notifier calls again
-            finish(ProbeOutcome::noAnswer, ProbeReason::notHttp);
+            // The server may have answered and closed before it took the request.
+            onReadable();
+            if (m_done)
+                finish(ProbeOutcome::noAnswer, ProbeReason::notHttp);
             return;
         }
         m_outgoing.remove(0, n);
