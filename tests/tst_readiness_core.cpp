@@ -356,6 +356,12 @@ private slots:
         QTest::newRow("a part of HTTP/") << QByteArray("HTT") << false << -1 << 0;
         QTest::newRow("another protocol") << QByteArray("SSH-2.0-OpenSSH") << false << none << 0;
         QTest::newRow("a bad status") << QByteArray("HTTP/1.1 20 OK\r\n") << false << none << 0;
+        QTest::newRow("HTTP/2 without a minor version") << QByteArray("HTTP/2 404\r\n") << false << answers << 404;
+        QTest::newRow("a status with a leading zero") << QByteArray("HTTP/1.1 099 x\r\n") << false << none << 0;
+        QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000\r\n") << false << none << 0;
+        QTest::newRow("a tab after the code") << QByteArray("HTTP/1.1 200\tOK\n") << false << answers << 200;
+        QTest::newRow("two spaces before the code") << QByteArray("HTTP/1.1  200\r\n") << false << none << 0;
+        QTest::newRow("a version without digits") << QByteArray("HTTP/x.1 200\r\n") << false << none << 0;
         QTest::newRow("a header first") << QByteArray("Server: x\r\n") << false << none << 0;
         QTest::newRow("a long line without end") << QByteArray("HTTP/1.1 ") + QByteArray(20000, 'x') << false << none << 0;
         QTest::newRow("TLS handshake") << QByteArray("\x16\x03\x03\x00\x31", 5) << true << answers << 0;

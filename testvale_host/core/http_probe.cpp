@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThreadPool>
 
@@ -178,6 +177,29 @@ QByteArray HttpProbe::tlsHello(const QUrl &target)
     return record + handshake;
 }
 
+namespace {
+// The code of a status line "HTTP/d[.d] ddd" followed by its end or a space, or -1.
+// Read by hand: a regular expression engine costs far more memory than this line is worth.
+int statusOf(QByteArrayView line)
+{
+    const auto digit = [&](qsizetype i) { return i < line.size() && line[i] >= '0' && line[i] <= '9'; };
+    if (!line.startsWith("HTTP/") || !digit(5))
+        return -1;
+    qsizetype i = 6;
+    if (i + 1 < line.size() && line[i] == '.' && digit(i + 1))
+        i += 2;
+    if (i >= line.size() || line[i] != ' ' || !digit(i + 1) || line[i + 1] == '0' || !digit(i + 2) || !digit(i + 3))
+        return -1;
+    const qsizetype after = i + 4;
+    if (after < line.size()) {
+        const char c = line[after];
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\f' && c != '\v')
+            return -1;
+    }
+    return (line[i + 1] - '0') * 100 + (line[i + 2] - '0') * 10 + (line[i + 3] - '0');
+}
+} // namespace
+
 std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received, bool tls)
 {
     if (tls) {
@@ -189,7 +211,6 @@ std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received, bo
             return Reading{ProbeOutcome::answers, ProbeReason::none, std::nullopt};
         return Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
     }
-    static const QRegularExpression statusLine(QStringLiteral("^HTTP/[0-9](\\.[0-9])? ([1-9][0-9][0-9])(\\s|$)"));
     const auto notHttp = Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
     if (received.size() > kReadCap)
         return notHttp;
@@ -203,10 +224,9 @@ std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received, bo
                 return notHttp;
             return std::nullopt;
         }
-        const auto m = statusLine.match(QString::fromLatin1(received.mid(at, end - at)));
-        if (!m.hasMatch())
+        const int status = statusOf(QByteArrayView(received).sliced(at, end - at));
+        if (status < 0)
             return notHttp;
-        const int status = m.captured(2).toInt();
         if (status >= 200 || status == 101)
             return Reading{ProbeOutcome::answers, ProbeReason::none, status};
         // An interim answer (100 Continue, 103 Early Hints): the final one follows its headers.
