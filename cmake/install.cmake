@@ -3,6 +3,7 @@
 # Linux layout under the prefix (the runner finds App in "Frameworks" beside its own folder):
 #   lib/orvan-testvale/bin/Orvan_Testvale
 #   lib/orvan-testvale/Frameworks/libApp.so, libOrvanEngine.so, libstate.so
+#   lib/orvan-testvale/Resources/fonts (the cut typeface)
 #   bin/orvan-testvale-panel -> ../lib/orvan-testvale/bin/Orvan_Testvale
 #   share/applications, share/metainfo, share/icons/hicolor, share/polkit-1/actions
 # macOS: the application bundle at the prefix's top.
@@ -46,6 +47,7 @@ foreach(_target Orvan_Testvale App OrvanEngine state)
 endforeach()
 install(TARGETS Orvan_Testvale RUNTIME DESTINATION ${_pkg_bin})
 install(TARGETS App OrvanEngine state LIBRARY DESTINATION ${_pkg_frameworks})
+install(FILES ${ORVAN_FONT_FILES} DESTINATION ${ORVAN_INSTALL_PKGDIR}/Resources/fonts)
 
 # The command on PATH is a relative link, so the tree works under any prefix and DESTDIR;
 # the runner resolves its real folder through /proc/self/exe.

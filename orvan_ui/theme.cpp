@@ -4,6 +4,7 @@
 #include <orvan_ui/color/seed_scheme.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPalette>
@@ -105,7 +106,7 @@ const OrvanTheme &plainTheme()
 
 QString fontFamily()
 {
-    return QStringLiteral("Inter");
+    return QStringLiteral(ORVAN_FONT_FAMILY);
 }
 
 QString iconFontFamily()
@@ -191,46 +192,36 @@ void OrvanTheme::attach(QWidget *root, std::shared_ptr<const OrvanTheme> theme)
 
 int OrvanTheme::loadFonts()
 {
-    static int registered = -1;
-    if (registered >= 0)
-        return registered;
-    registered = 0;
+    return loadFontsFrom(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/fonts"));
+}
+
+int OrvanTheme::loadFontsFrom(const QString &folder)
+{
+    static int embedded = -1;
+    if (embedded >= 0)
+        return embedded;
+    embedded = 0;
     initFontResources();
-    // The four weights the text styles use, and the icons. A face the system's font list has
-    // already (the same family, upright, at that weight) is used from there: registering its
-    // file again would parse it in full at every start. Otherwise a file the system has is
-    // mapped and shared; the embedded copy (read into the process's own memory) only stands in.
-    struct Face { QString family; int weight; QString installed; QString embedded; bool evenIfListed = false; };
-    static constexpr struct { const char *file; int weight; } inter[] = {
-        {"Inter-Regular.otf", 400}, {"Inter-Medium.otf", 500}, {"Inter-SemiBold.otf", 600}, {"Inter-Bold.otf", 700}};
-    QList<Face> faces;
-    for (const auto &face : inter)
-        faces.append({fontFamily(), face.weight, QStringLiteral(ORVAN_INTER_DIR "/") + QLatin1String(face.file),
-                      QStringLiteral(":/orvan_ui/fonts/") + QLatin1String(face.file)});
-    // The icons from their TrueType file even when the system lists them: the list may hold
-    // the WOFF2 copy of the same font too, which is unpacked (slowly, into the process's own
-    // memory) at the first icon drawn.
-    faces.append({iconFontFamily(), 400, QStringLiteral(ORVAN_ICON_FONT),
-                  QStringLiteral(":/orvan_ui/fonts/MaterialIcons-Regular.ttf"), true});
-    const auto systemHas = [](const QString &family, int weight) {
-        // A family of that name without Vietnamese (another build of it) does not stand in.
-        if (family == fontFamily() && !QFontDatabase::writingSystems(family).contains(QFontDatabase::Vietnamese))
-            return false;
-        const QStringList styles = QFontDatabase::styles(family);
-        return std::any_of(styles.cbegin(), styles.cend(), [&](const QString &style) {
-            return !QFontDatabase::italic(family, style) && QFontDatabase::weight(family, style) == weight;
-        });
-    };
-    for (const Face &face : faces) {
-        if (systemHas(face.family, face.weight) && !(face.evenIfListed && QFileInfo(face.installed).isFile()))
+    // Both are the build's cut-down copies. A file is mapped and shared between panels; an
+    // embedded copy is read into the process's own memory, so it only stands in.
+    QStringList names;
+    const QString prefix = QString(fontFamily()).remove(QLatin1Char(' ')) + QLatin1Char('-');
+    for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
+        names << prefix + QLatin1String(weight) + QStringLiteral(".otf");
+    names << QStringLiteral("MaterialIcons-Regular.ttf");
+    // The system's list is read first: a face of the same name read after ours (the whole
+    // icon font, or its WOFF2 copy, which is unpacked into the process's own memory at the
+    // first icon drawn) would take its place.
+    QFontDatabase::hasFamily(iconFontFamily());
+    for (const QString &name : std::as_const(names)) {
+        const QString file = folder + QLatin1Char('/') + name;
+        if (QFileInfo(file).isFile() && QFontDatabase::addApplicationFont(file) >= 0)
             continue;
-        ++registered;
-        if (QFileInfo(face.installed).isFile() && QFontDatabase::addApplicationFont(face.installed) >= 0)
-            continue;
-        if (QFontDatabase::addApplicationFont(face.embedded) < 0)
-            qWarning("orvan_ui: could not load font %s", qPrintable(face.embedded));
+        ++embedded;
+        if (QFontDatabase::addApplicationFont(QStringLiteral(":/orvan_ui/fonts/") + name) < 0)
+            qWarning("orvan_ui: could not load font %s", qPrintable(name));
     }
-    return registered;
+    return embedded;
 }
 
 void OrvanTheme::applyTo(QApplication *app) const

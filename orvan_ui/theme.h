@@ -97,9 +97,12 @@ struct ORVAN_UI_EXPORT OrvanTheme {
     static const OrvanTheme &of(const QWidget *view);
     static void attach(QWidget *root, std::shared_ptr<const OrvanTheme> theme);
 
-    // Makes the Inter faces and the icon font available to Qt (once); gives how many faces it
-    // had to register because the system's font list lacks them.
+    // Makes the typeface's four weights and the icon font available to Qt (once): from their
+    // files in Resources/fonts beside the executable's folder, else from the embedded copies.
+    // Gives how many faces it registered from the embedded copies.
     static int loadFonts();
+    // The same with the files looked for in `folder`; the first call of either wins.
+    static int loadFontsFrom(const QString &folder);
     // Applies the theme to the application: palette, default font, style sheet.
     void applyTo(QApplication *app) const;
     QString styleSheet() const;

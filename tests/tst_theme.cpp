@@ -8,7 +8,10 @@
 #include <orvan_ui/theme.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFontMetrics>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
@@ -25,16 +28,19 @@ Q_DECLARE_METATYPE(OrvanTone)
 Q_DECLARE_METATYPE(TextRole)
 
 namespace {
-// Every weight the text styles use resolves to an Inter face of its own, not a synthesised one.
+// Every weight the text styles use resolves to a face of the kit's own, not a synthesised one,
+// with Vietnamese in it.
 void checkInterWeights()
 {
     for (int weight : {400, 500, 600, 700}) {
-        QFont f(QStringLiteral("Inter"));
+        QFont f(fontFamily());
         f.setWeight(QFont::Weight(weight));
         const QFontInfo info(f);
-        QCOMPARE(info.family(), QStringLiteral("Inter"));
+        QCOMPARE(info.family(), QStringLiteral("Orvan Inter"));
         QCOMPARE(int(info.weight()), weight);
+        QVERIFY(QFontMetrics(f).inFontUcs4(0x1EC7)); // ệ
     }
+    QVERIFY(QFontDatabase::writingSystems(fontFamily()).contains(QFontDatabase::Vietnamese));
 }
 
 // A window with the kit theme and a message area, as the application root makes it.
@@ -189,7 +195,7 @@ private slots:
         QCOMPARE(s.letterSpacing, spacing);
         QCOMPARE(s.lineHeight, lineHeight);
         QCOMPARE(s.color.rgba(), role == TextRole::bodySmall ? 0xFF64748Bu : 0xFF0F172Au);
-        QCOMPARE(s.font().family(), QStringLiteral("Inter"));
+        QCOMPARE(s.font().family(), QStringLiteral("Orvan Inter"));
     }
 
     void textInAnotherColourKeepsBodySmallMuted()
@@ -199,12 +205,11 @@ private slots:
             QCOMPARE(styles[i].color, TextRole(i) == TextRole::bodySmall ? QColor::fromRgba(0xFF64748B) : QColor(Qt::red));
     }
 
-    void facesTheSystemHasAreNotRegisteredAgain()
+    void facesAreDrawnFromTheirFiles()
     {
-        // The build installs Inter and the icon font system-wide (scripts/install-deps). Only
-        // the icons are registered again, from their TrueType file: the system's list also
-        // holds the WOFF2 copy, which would be unpacked at the first icon drawn.
-        QCOMPARE(OrvanTheme::loadFonts(), 1);
+        // The cut typeface and icons from the build's Resources/fonts: nothing from the embedded
+        // copies, and not the system's whole icon font (nor its WOFF2 copy) either.
+        QCOMPARE(OrvanTheme::loadFonts(), 0);
         checkInterWeights();
         if (QTest::currentTestFailed())
             return;
@@ -217,7 +222,25 @@ private slots:
         QFile maps(QStringLiteral("/proc/self/maps"));
         QVERIFY(maps.open(QIODevice::ReadOnly));
         const QByteArray mapped = maps.readAll();
-        QVERIFY2(mapped.contains(QFile::encodeName(QStringLiteral(ORVAN_ICON_FONT))), "the icons are drawn from the TrueType file");
+        QPainter text(&canvas);
+        for (int weight : {400, 500, 600, 700}) {
+            QFont f(fontFamily());
+            f.setWeight(QFont::Weight(weight));
+            text.setFont(f);
+            text.drawText(canvas.rect(), QStringLiteral("Đ"));
+        }
+        text.end();
+        QFile after(QStringLiteral("/proc/self/maps"));
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        const QByteArray mappedNow = after.readAll();
+        const QString folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/fonts")).canonicalPath();
+        for (const char *name : {"OrvanInter-Regular.otf", "OrvanInter-Medium.otf", "OrvanInter-SemiBold.otf",
+                                 "OrvanInter-Bold.otf", "MaterialIcons-Regular.ttf"}) {
+            const QString file = folder + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY2(mappedNow.contains(QFile::encodeName(file)), qPrintable(file + QStringLiteral(" is not mapped")));
+        }
+        QVERIFY2(!mappedNow.contains(QFile::encodeName(QFileInfo(QStringLiteral(ORVAN_ICON_FONT)).path() + QLatin1Char('/'))),
+                 "the whole icon font stands in for the cut one");
     }
 
     void glyphIconsAtEveryScaleAndMode()
@@ -258,7 +281,7 @@ private slots:
         QCOMPARE(materialIcon(QStringLiteral("check_circle"), red, 18).cacheKey(), icon.cacheKey());
     }
 
-    void interFacesAreEmbedded()
+    void typefaceIsEmbeddedToo()
     {
         // The machine may have Inter installed too: look again in a child that sees no
         // system font at all, so only the faces the kit embeds can answer.
@@ -277,15 +300,17 @@ private slots:
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::ForwardedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("interFacesAreEmbedded")});
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("typefaceIsEmbeddedToo")});
             QVERIFY(child.waitForFinished(60000));
             QCOMPARE(child.exitStatus(), QProcess::NormalExit);
             QCOMPARE(child.exitCode(), 0);
             return;
         }
-        // No system Inter here: without the kit's faces the family resolves to something else.
-        QVERIFY(QFontInfo(QFont(QStringLiteral("Inter"))).family() != QStringLiteral("Inter"));
-        QCOMPARE(OrvanTheme::loadFonts(), 5);
+        // No system font here, and no typeface files in an empty folder: without the embedded
+        // copies the family resolves to something else.
+        QVERIFY(QFontInfo(QFont(fontFamily())).family() != fontFamily());
+        QTemporaryDir empty;
+        QCOMPARE(OrvanTheme::loadFontsFrom(empty.path()), 5);
         checkInterWeights();
         if (QTest::currentTestFailed())
             return;
