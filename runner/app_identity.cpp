@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QPixmap>
 
 void applyAppIdentity()
@@ -13,6 +14,17 @@ void applyAppIdentity()
     // Wayland's app id and the match with the installed .desktop file.
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVAN_APP_ID));
 }
+
+namespace {
+// Read as PNG alone: an image read the usual way is first offered to every image plugin
+// (JPEG, GIF, ICO...), each loaded for good.
+QPixmap png(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
+}
+} // namespace
 
 void applyAppIcon()
 {
@@ -25,7 +37,7 @@ void applyAppIcon()
         if (!themed.isNull())
             icon.addPixmap(themed.pixmap(QSize(s, s)));
         else // scaled from the logo at build time
-            icon.addFile(QStringLiteral(":/runner/icon-%1.png").arg(s), QSize(s, s));
+            icon.addPixmap(png(QStringLiteral(":/runner/icon-%1.png").arg(s)));
     }
     QApplication::setWindowIcon(icon);
 }

@@ -1,5 +1,6 @@
 #include <testvale_host/branding.h>
 
+#include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
 
@@ -52,7 +53,8 @@ private:
             QString sized = QStringLiteral(":/") + m_asset;
             sized.insert(sized.lastIndexOf(QLatin1Char('.')),
                          QStringLiteral("-%1%2").arg(width()).arg(scale > 1 ? QStringLiteral("@2x") : QString()));
-            if (!m_image.load(sized))
+            m_image = orvan::ui::pngPixmap(sized);
+            if (m_image.isNull())
                 m_image.load(QStringLiteral(":/") + m_asset);
             else
                 m_image.setDevicePixelRatio(scale);

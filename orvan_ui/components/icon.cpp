@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIconEngine>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -198,6 +199,13 @@ QIcon materialIcon(const QString &name, QColor color, int size)
     const QIcon icon(new GlyphIconEngine(materialCodepoint(name), color, size));
     made->insert(key, icon);
     return icon;
+}
+
+QPixmap pngPixmap(const QString &path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return QPixmap::fromImage(reader.read());
 }
 
 } // namespace orvan::ui

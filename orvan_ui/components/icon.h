@@ -38,4 +38,8 @@ private:
 // The glyph as a QIcon, for buttons and menus.
 ORVAN_UI_EXPORT QIcon materialIcon(const QString &name, QColor color, int size = 18);
 
+// A PNG image read as PNG alone (null if it is not one): an image read the usual way is first
+// offered to every image plugin (JPEG, GIF, ICO...), each loaded for good.
+ORVAN_UI_EXPORT QPixmap pngPixmap(const QString &path);
+
 } // namespace orvan::ui
