@@ -141,11 +141,12 @@ void UpdateSection::render()
     const std::optional<HostUpdateInfo> result = check.hasValue() ? std::optional(check.value()) : std::nullopt;
 
     m_version->setText(m_status ? versionLine(l10n, *m_status) : QString());
-    const std::optional<qint64> free = m_status ? m_status->diskFreeBytes : std::nullopt;
-    m_disk->setVisible(free.has_value());
-    if (free) {
-        m_disk->setText(freeDiskLine(l10n, *free));
-        const auto level = diskLevel(*free);
+    const bool knowsFree = m_status && m_status->diskFreeBytes.has_value();
+    m_disk->setVisible(knowsFree);
+    if (knowsFree) {
+        const qint64 free = *m_status->diskFreeBytes;
+        m_disk->setText(freeDiskLine(l10n, free));
+        const auto level = diskLevel(free);
         const auto &palette = OrvanPalette::of(this);
         m_disk->setColor(level == DiskLevel::nearlyFull ? palette.tone(OrvanTone::danger).foreground
                          : level == DiskLevel::low      ? palette.tone(OrvanTone::warning).foreground
