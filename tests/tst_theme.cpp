@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QStyle>
+#include <QToolTip>
 
 using namespace orvan::ui;
 
@@ -100,14 +102,49 @@ private slots:
         OrvanTheme::light().applyTo(qApp);
         const QPalette palette = QApplication::palette();
         const QFont font = QApplication::font();
-        const QString sheet = qApp->styleSheet();
+        const QString sheet = OrvanTheme::appliedSheet(OrvanTheme::SheetPart::filledButton);
         QVERIFY(!sheet.isEmpty());
+        const QStyle *style = QApplication::style();
         OrvanTheme::light().applyTo(qApp);
         QCOMPARE(QApplication::palette(), palette);
         QCOMPARE(QApplication::font(), font);
-        QCOMPARE(qApp->styleSheet(), sheet);
+        QCOMPARE(OrvanTheme::appliedSheet(OrvanTheme::SheetPart::filledButton), sheet);
+        QCOMPARE(QApplication::style(), style);
+        // The kit's widgets carry their own sheets: one on the application would put every
+        // widget of the window through the style-sheet machinery.
+        QVERIFY(qApp->styleSheet().isEmpty());
         QCOMPARE(palette.color(QPalette::Window).rgba(), 0xFFF8FAFCu);
         QCOMPARE(font.pixelSize(), 14);
+    }
+
+    void toolTipsAreInkWithRoundCorners()
+    {
+        Window w;
+        QToolButton *button = makeIconButton(QStringLiteral("close"), QStringLiteral("Close the window"), &w.root);
+        button->move(20, 20);
+        button->show();
+        QToolTip::showText(button->mapToGlobal(QPoint(10, 10)), button->toolTip(), button);
+        QWidget *tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel") && top->isVisible())
+                    return top;
+            return static_cast<QWidget *>(nullptr);
+        }()));
+        QCOMPARE(tip->palette().color(QPalette::ToolTipBase).rgb(), colors::ink().rgb());
+        QCOMPARE(tip->palette().color(QPalette::ToolTipText).rgb(), colors::white().rgb());
+        QCOMPARE(tip->font().family(), fontFamily());
+        QCOMPARE(tip->font().pixelSize(), 12);
+        // 4 by 8 pixels around the text, the corners cut round.
+        const QFontMetrics fm(tip->font());
+        QCOMPARE(tip->height(), fm.height() + 8);
+        QVERIFY(tip->width() >= fm.horizontalAdvance(button->toolTip()) + 16);
+        QVERIFY(!tip->mask().isEmpty());
+        QVERIFY(!tip->mask().contains(QPoint(0, 0)));
+        QVERIFY(tip->mask().contains(QPoint(tip->width() / 2, tip->height() / 2)));
+        const QImage shown = tip->grab().toImage();
+        QCOMPARE(shown.pixelColor(tip->width() / 2, 1).rgb(), colors::ink().rgb());
+        QToolTip::hideText();
     }
 
     void attachingTwiceIsSafe()

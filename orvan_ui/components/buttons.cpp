@@ -5,13 +5,18 @@
 #include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 
+#include <QStyle>
+
 namespace orvan::ui {
 
 QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     static const char *roles[] = {"filled", "outlined", "text"};
+    static constexpr OrvanTheme::SheetPart sheets[] = {OrvanTheme::SheetPart::filledButton, OrvanTheme::SheetPart::outlinedButton,
+                                                       OrvanTheme::SheetPart::textButton};
     b->setProperty("orvanRole", QString::fromLatin1(roles[static_cast<int>(kind)]));
+    b->setStyleSheet(OrvanTheme::appliedSheet(sheets[static_cast<int>(kind)]));
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoDefault(false);
@@ -24,6 +29,8 @@ QPushButton *makeDangerButton(const QString &text, QWidget *parent)
 {
     auto *b = makeButton(ButtonKind::filled, text, parent);
     b->setProperty("orvanDanger", QStringLiteral("true"));
+    b->style()->unpolish(b); // the sheet's rules are matched again, with the new property
+    b->style()->polish(b);
     return b;
 }
 
@@ -44,6 +51,7 @@ QToolButton *makeIconButton(const QString &glyph, const QString &label, QWidget 
     installKitAccessibility();
     auto *b = new OrvanIconButton(parent);
     b->setProperty("orvanRole", QStringLiteral("icon"));
+    b->setStyleSheet(OrvanTheme::appliedSheet(OrvanTheme::SheetPart::iconButton));
     b->setProperty("orvanGlyph", glyph);
     b->setIcon(materialIcon(glyph, OrvanTheme::of(parent).scheme.onSurfaceVariant.isValid()
                                        ? OrvanTheme::of(parent).scheme.onSurfaceVariant

@@ -176,6 +176,9 @@ HostPage::HostPage(QWidget *parent)
     columnLayout->setContentsMargins(24, 24, 24, 24);
     columnLayout->setScrollArea(m_scroll);
     m_scroll->setWidget(m_column);
+    // Nothing of the scroll area is filled: the page's background shows through.
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_column->setAutoFillBackground(false);
     layout->addWidget(m_scroll, 1);
 
     // A control that takes keyboard focus out of view is scrolled into it.

@@ -11,6 +11,8 @@
 
 #include <QClipboard>
 #include <QDir>
+#include <orvan_ui/theme.h>
+
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
@@ -117,6 +119,7 @@ void saveDiagnosticReport(QWidget *view)
     dialog->setObjectName(QStringLiteral("host-save-report-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setStyleSheet(orvan::ui::OrvanTheme::appliedSheet(orvan::ui::OrvanTheme::SheetPart::dialog));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(QDir::homePath());
