@@ -217,7 +217,7 @@ int OrvanTheme::loadFontsFrom(const QString &folder)
     // The system's list is read first: a face of the same name read after ours (the whole
     // icon font, or its WOFF2 copy, which is unpacked into the process's own memory at the
     // first icon drawn) would take its place.
-    QFontDatabase::hasFamily(iconFontFamily());
+    QFontDatabase::families(); // (not hasFamily, which also runs a fontconfig substitution)
     for (const QString &name : std::as_const(names)) {
         const QString file = folder + QLatin1Char('/') + name;
         if (QFileInfo(file).isFile() && QFontDatabase::addApplicationFont(file) >= 0)
