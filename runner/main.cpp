@@ -5,6 +5,7 @@
 #include <runner/single_instance.h>
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -17,6 +18,10 @@ constexpr std::chrono::milliseconds iconDelay{300};
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    // Qt fills a painted area of many spans (an anti-aliased clip: the logo's round corners)
+    // on the shared thread pool, which grows to one thread per core: for a window this size,
+    // one helper draws as fast, and the others' stacks and heaps are not made.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     applyAppIdentity();
     // One panel per user: a second start brings the first one's window forward and ends.
     SingleInstance instance;

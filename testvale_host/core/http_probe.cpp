@@ -243,6 +243,21 @@ std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received, bo
     }
 }
 
+namespace {
+// Name lookups have threads of their own: one may block for the resolver's whole timeout, and
+// the shared pool, kept to a thread, also fills what is painted. Never destroyed: at exit no
+// one waits for a lookup that hangs.
+QThreadPool &lookups()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(8);
+        return p;
+    }();
+    return *pool;
+}
+} // namespace
+
 void HttpProbe::start()
 {
     m_outgoing = m_tls ? tlsHello(m_target) : request(m_target);
@@ -259,7 +274,7 @@ void HttpProbe::start()
     // Names are looked up off the UI thread; the answer comes back only if the probe is still there.
     QPointer<HttpProbe> self(this);
     const QByteArray name = QUrl::toAce(host);
-    QThreadPool::globalInstance()->start([self, name, port] {
+    lookups().start([self, name, port] {
         std::vector<Address> found;
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
