@@ -341,7 +341,6 @@ QString OrvanTheme::styleSheet(SheetPart part) const
     const QColor ink = scheme.onSurface;
     const QColor disabledFill = withAlpha(ink, 0.12);
     const QColor disabledText = withAlpha(ink, 0.38);
-    const OrvanTextStyle label = style(TextRole::labelMedium);
     // Buttons: 64 x 40 at least, radius 8, button text (label large at weight 600).
     const QString common = QStringLiteral("border-radius: 8px; min-height: 40px; max-height: 40px; font-family: \"%1\"; "
                                           "font-size: 14px; font-weight: 600;")
@@ -392,12 +391,7 @@ QString OrvanTheme::styleSheet(SheetPart part) const
     case SheetPart::dialog:
         // A dialog of Qt's own (the file dialog): its buttons and fields in the kit's look.
         s += noOutline;
-        s += QStringLiteral("QToolTip { background: %1; color: %2; border: none; border-radius: 8px; padding: 4px 8px; "
-                            "font-family: \"%3\"; font-size: %4px; font-weight: %5; }\n")
-                 .arg(css(colors::ink()), css(colors::white()), fontFamily())
-                 .arg(label.size)
-                 .arg(label.weight);
-        s += styleSheet(SheetPart::menu);
+        s += styleSheet(SheetPart::menu); // (its tooltips are the kit style's, as everywhere)
         // Text inputs: dense, filled white, outlined with radius 8; 2 pixels in primary when focused.
         s += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 13px 11px; "
                             "font-family: \"%4\"; font-size: 14px; selection-background-color: %5; }\n")

@@ -1,4 +1,5 @@
 #include <testvale_host/navigator.h>
+#include <testvale_host/host_page/address_card.h>
 #include <orvan_ui/color/scheme.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/feedback.h>
@@ -21,6 +22,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+
+#include <memory>
+#include <QMenu>
 #include <QStyle>
 #include <QToolTip>
 
@@ -145,6 +149,28 @@ private slots:
         const QImage shown = tip->grab().toImage();
         QCOMPARE(shown.pixelColor(tip->width() / 2, 1).rgb(), colors::ink().rgb());
         QToolTip::hideText();
+    }
+
+    void textContextMenusHaveTheKitLook()
+    {
+        // The Copy / Select All menu Qt makes for a selectable text is a child of that text,
+        // which carries the menu sheet: the kit's 10 by 16 pixels around each item.
+        Window w;
+        auto *text = new testvale::detail::SelectableText(OrvanTheme::light().style(TextRole::titleMedium), &w.root);
+        text->setText(QStringLiteral("http://127.0.0.1:8080"));
+        text->show();
+        std::unique_ptr<QMenu> menu(text->createStandardContextMenu());
+        QVERIFY(menu);
+        menu->adjustSize();
+        QAction *first = nullptr;
+        for (QAction *a : menu->actions())
+            if (!a->isSeparator() && a->isVisible()) {
+                first = a;
+                break;
+            }
+        QVERIFY(first);
+        QVERIFY2(menu->actionGeometry(first).height() >= QFontMetrics(menu->font()).height() + 20,
+                 qPrintable(QString::number(menu->actionGeometry(first).height())));
     }
 
     void attachingTwiceIsSafe()

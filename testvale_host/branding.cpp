@@ -55,7 +55,7 @@ private:
                          QStringLiteral("-%1%2").arg(width()).arg(scale > 1 ? QStringLiteral("@2x") : QString()));
             m_image = orvan::ui::pngPixmap(sized);
             if (m_image.isNull())
-                m_image.load(QStringLiteral(":/") + m_asset);
+                m_image = orvan::ui::pngPixmap(QStringLiteral(":/") + m_asset);
             else
                 m_image.setDevicePixelRatio(scale);
         }
