@@ -6,8 +6,8 @@ usage: subset.py text FAMILY OUT_DIR FONT...
 
 text: each FONT (an OpenType file of one weight) is written to OUT_DIR with the same outlines, hints,
 metrics and default layout features, but only the glyphs that English, Vietnamese and the other
-Western European languages need (and those the kept features reach). A font a tenth of the size
-is mapped, parsed and shaped for a tenth of the memory; a rarer character falls back to another
+Western European languages need (and those the kept features reach). A font a quarter of the size
+is mapped, parsed and shaped for a quarter of the memory; a rarer character falls back to another
 font, as it would for any typeface. The family is renamed so that the subset never stands in for
 (or is shadowed by) a complete copy installed on the machine.
 
