@@ -309,6 +309,11 @@ void OrvanTheme::applyTo(QApplication *app) const
     app->setFont(style(TextRole::bodyMedium).font());
     QToolTip::setPalette(p);
     QToolTip::setFont(style(TextRole::labelMedium).font());
+    // Qt posts these changes to the widgets that exist. Delivered now, the widgets made next
+    // inherit the kit's font and palette at once instead of being changed, measured and laid out
+    // again on a later turn (and sized meanwhile with the platform's font).
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
     for (int i = 0; i < sheetPartCount; ++i)
         appliedSheets()[i] = styleSheet(SheetPart(i));
 }

@@ -4,6 +4,8 @@
 #include <runner/main_window.h>
 #include <runner/single_instance.h>
 
+#include <engine/font_setup.h>
+
 #include <QApplication>
 #include <QThreadPool>
 #include <QTimer>
@@ -17,6 +19,8 @@ constexpr std::chrono::milliseconds iconDelay{300};
 
 int main(int argc, char **argv)
 {
+    // Read beside the toolkit's start and the loading of App; App waits for it before its fonts.
+    orvan::engine::FontSetup::begin();
     QApplication app(argc, argv);
     // Qt fills a painted area of many spans (an anti-aliased clip: the logo's round corners)
     // on the shared thread pool, which grows to one thread per core: for a window this size,

@@ -178,6 +178,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(p.socketPath()), 10000);
         QProcess *second = p.start({}, QStringLiteral(RUNNER_PATH));
         QVERIFY(second->waitForFinished(10000));
+        // It ends before its font set-up is waited for: that thread is still joined.
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QTest::qWait(200);
         QCOMPARE(first->state(), QProcess::Running);

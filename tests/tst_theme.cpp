@@ -121,6 +121,24 @@ private slots:
         QCOMPARE(font.pixelSize(), 14);
     }
 
+    void widgetsMadeRightAfterApplyingTakeTheKitLook()
+    {
+        // A window that exists before the theme is applied (the runner's) had the platform's
+        // font and palette; what is put into it next must not inherit those until a later turn.
+        QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
+        QApplication::setPalette(QPalette(Qt::darkGreen));
+        QWidget window;
+        QCoreApplication::processEvents();
+        QCOMPARE(window.font().pointSize(), 9);
+        const OrvanTheme theme = OrvanTheme::light();
+        theme.applyTo(qApp);
+        auto *child = new QWidget(&window);
+        QCOMPARE(child->font().family(), fontFamily());
+        QCOMPARE(child->font().pixelSize(), 14);
+        QCOMPARE(child->palette().color(QPalette::Window), theme.windowBackground);
+        QCOMPARE(window.palette().color(QPalette::Window), theme.windowBackground);
+    }
+
     void toolTipsAreInkWithRoundCorners()
     {
         Window w;

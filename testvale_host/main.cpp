@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <engine/app_host.h>
+#include <engine/font_setup.h>
 #include <engine/pending_work.h>
 
 namespace testvale {
@@ -103,6 +104,7 @@ QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plug
     auto early = std::make_unique<QObject>();
     container->listen(hostStatusProvider, early.get(), [](const auto &) {});
     container->listen(hostDoctorProvider, early.get(), [](const auto &) {});
+    orvan::engine::FontSetup::wait();
     orvan::ui::OrvanTheme::loadFonts();
     try {
         co_await requireWindowManager(windowManager).ensureInitialized();
