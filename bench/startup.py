@@ -43,6 +43,9 @@ def started(side, work, extra_env=None):
     env = dict(side.env)
     env.update(extra_env or {})
     env["ORVAN_FRAME_TIMING"] = "1"
+    # A runtime folder of its own: panels that run at once (the CPU figure) would otherwise
+    # find the first one's socket, bring it forward and end.
+    env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="run-", dir=work)
     err_path = tempfile.mktemp(prefix="stderr-", dir=work)
     err = open(err_path, "wb")
     env["ORVAN_FRAME_TIMING_T0"] = str(time.monotonic_ns())
@@ -197,6 +200,9 @@ def cpu_per_minute(sides, runs, work, window):
         for s, p, _ in procs:
             if p.pid in before and p.poll() is None:
                 out[s.name].append((cpu_ns(p.pid) - before[p.pid]) / 1e6 * 60.0 / window)
+        for name, values in out.items():
+            if len(values) < runs:
+                print(f"bench: only {len(values)} of {runs} {name} runs lasted the CPU window", file=sys.stderr)
     finally:
         for _, p, _ in procs:
             stop(p)

@@ -254,6 +254,22 @@ private slots:
         QCOMPARE(pluralCategory(QStringLiteral("en"), 21), QStringLiteral("other"));
     }
 
+    void builtPluralTableAgreesWithIcu()
+    {
+        // The table made at build time, the counts past its end, negative counts and a locale it
+        // does not hold: every answer is ICU's.
+        const QStringList locales{QStringLiteral("en"), QStringLiteral("vi"), QStringLiteral("ru")};
+        for (const QString &locale : locales) {
+            for (qint64 n = -3; n < 300; ++n) {
+                const QString built = pluralCategory(locale, n);
+                const QString icu = icuPluralCategory(locale, n);
+                QVERIFY2(built == icu, qPrintable(QStringLiteral("%1 %2: %3, ICU %4").arg(locale).arg(n).arg(built, icu)));
+            }
+        }
+        QCOMPARE(pluralCategory(QStringLiteral("ru"), 2), QStringLiteral("few")); // ICU answers it
+        QCOMPARE(pluralCategory(QStringLiteral("vi"), 1), QStringLiteral("other"));
+    }
+
     // ---- hostile language files -----------------------------------------------------------
 
     void storeLoadIsBoundedAndNeverBlocks_data()

@@ -31,7 +31,47 @@ std::shared_ptr<const HostL10n> lookupHostL10n(const QLocale &locale)
             .toStdString());
 }
 
+namespace {
+struct BuiltPlurals {
+    const char *locale;
+    const char *categories; // one letter a count, from 0 up
+};
+// Defines builtPluralLimit and builtPlurals; written by tools/plural-gen.
+#include "host_plurals.inc"
+
+QString categoryNamed(char letter)
+{
+    switch (letter) {
+    case 'z':
+        return QStringLiteral("zero");
+    case 'o':
+        return QStringLiteral("one");
+    case 't':
+        return QStringLiteral("two");
+    case 'f':
+        return QStringLiteral("few");
+    case 'm':
+        return QStringLiteral("many");
+    default:
+        return QStringLiteral("other");
+    }
+}
+} // namespace
+
 QString pluralCategory(const QString &localeName, qint64 count)
+{
+    // ICU's rules, data and code cost the process 1.5 MiB once loaded: the counts a panel
+    // shows in its own languages were looked up in ICU at build time.
+    if (count >= 0 && count < builtPluralLimit) {
+        for (const BuiltPlurals &b : builtPlurals) {
+            if (localeName == QLatin1String(b.locale))
+                return categoryNamed(b.categories[count]);
+        }
+    }
+    return icuPluralCategory(localeName, count);
+}
+
+QString icuPluralCategory(const QString &localeName, qint64 count)
 {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Locale loc(localeName.toUtf8().constData());
