@@ -147,20 +147,28 @@ def median(values):
     return statistics.median(values) if values else None
 
 
-def start_and_memory(sides, runs, work, extra_env, files):
-    """Warm start to the first card, and memory 5 s later. Collects the mapped files."""
+def start_warm(sides, runs, work, extra_env):
+    """Warm start to the first card: each program ended as soon as it has painted it."""
     starts = {s.name: [] for s in sides}
-    pss = {s.name: [] for s in sides}
-    private = {s.name: [] for s in sides}
     for s in sides:  # one unmeasured run each, to warm the caches
         p, err = started(s, work, extra_env)
         first_card(p, err)
         stop(p)
     for s in interleaved(sides, runs):
         p, err = started(s, work, extra_env)
-        ms = first_card(p, err)
-        starts[s.name].append(ms)
-        if ms is not None:
+        starts[s.name].append(first_card(p, err))
+        stop(p)
+        time.sleep(0.1)
+    return starts
+
+
+def memory_after_content(sides, runs, work, extra_env, files):
+    """PSS and private memory 5 s after the first card. Collects the mapped files."""
+    pss = {s.name: [] for s in sides}
+    private = {s.name: [] for s in sides}
+    for s in interleaved(sides, runs):
+        p, err = started(s, work, extra_env)
+        if first_card(p, err) is not None:
             time.sleep(5.0)
             try:
                 a, b = memory(p.pid)
@@ -170,7 +178,7 @@ def start_and_memory(sides, runs, work, extra_env, files):
             except (FileNotFoundError, KeyError, ProcessLookupError):
                 pass
         stop(p)
-    return starts, pss, private
+    return pss, private
 
 
 def start_cold(sides, runs, work, extra_env, files):
@@ -344,19 +352,24 @@ def main():
     def row(label, data, unit, goal):
         rows.append((label, median(data["panel"]), median(data["bare"]), unit, goal))
 
-    print(f"bench: {args.runs} interleaved runs per figure; work folder {work}", flush=True)
+    # A start is short and moves more from run to run than memory does: more of them.
+    start_runs = 2 * args.runs + 1
+    print(f"bench: {start_runs} interleaved runs per start figure, {args.runs} per other figure; "
+          f"work folder {work}", flush=True)
     platforms = [("offscreen", {})]
     xvfb, display = xvfb_display(work)
     if xvfb:
         platforms.append(("Xvfb", {"QT_QPA_PLATFORM": "xcb", "DISPLAY": display}))
     try:
         for name, extra in platforms:
-            print(f"bench: start and memory, {name} ...", flush=True)
-            starts, pss, private = start_and_memory(sides, args.runs, work, extra, files)
-            row(f"start to the painted status card, warm ({name})", starts, "ms", "start-warm")
+            print(f"bench: start, {name} ...", flush=True)
+            row(f"start to the painted status card, warm ({name})", start_warm(sides, start_runs, work, extra),
+                "ms", "start-warm")
+            print(f"bench: memory, {name} ...", flush=True)
+            pss, private = memory_after_content(sides, args.runs, work, extra, files)
             print(f"bench: start with a cold page cache, {name} ...", flush=True)
             row(f"start to the painted status card, cold page cache ({name})",
-                start_cold(sides, args.runs, work, extra, files), "ms", "start-cold")
+                start_cold(sides, start_runs, work, extra, files), "ms", "start-cold")
             row(f"proportional memory (PSS) 5 s after content ({name})", pss, "MiB", "pss")
             row(f"private memory ({name})", private, "MiB", "private")
     finally:
