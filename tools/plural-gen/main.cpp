@@ -9,23 +9,18 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 // One letter a category, as the table stores them.
 char letterOf(const std::string &keyword)
 {
-    if (keyword == "zero")
-        return 'z';
-    if (keyword == "one")
-        return 'o';
-    if (keyword == "two")
-        return 't';
-    if (keyword == "few")
-        return 'f';
-    if (keyword == "many")
-        return 'm';
-    if (keyword == "other")
-        return 'x';
+    static constexpr std::pair<const char *, char> letters[] = {
+        {"zero", 'z'}, {"one", 'o'}, {"two", 't'}, {"few", 'f'}, {"many", 'm'}, {"other", 'x'}};
+    for (const auto &[name, letter] : letters) {
+        if (keyword == name)
+            return letter;
+    }
     return 0;
 }
 } // namespace
