@@ -1,20 +1,21 @@
 #include <engine/font_setup.h>
 
-#if ORVAN_HAVE_FONTCONFIG
+#ifdef ORVAN_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
 #include <mutex>
+#include <system_error>
 #include <thread>
 #endif
 
 namespace orvan::engine {
 
-#if ORVAN_HAVE_FONTCONFIG
+#ifdef ORVAN_HAVE_FONTCONFIG
 namespace {
 struct Reader {
     std::mutex lock;
     std::thread thread;
-    ~Reader() { FontSetup::wait(); } // a process that ends early (a second start) still joins it
+    ~Reader() { FontSetup::wait(); } // a backstop: main joins it before the toolkit goes
 };
 
 Reader &reader()
@@ -32,7 +33,11 @@ void FontSetup::begin()
     if (started)
         return;
     started = true;
-    r.thread = std::thread([] { FcInit(); });
+    try {
+        r.thread = std::thread([] { FcInit(); });
+    } catch (const std::system_error &) {
+        // No thread to be had: the toolkit reads the configuration itself when it needs it.
+    }
 }
 
 void FontSetup::wait()

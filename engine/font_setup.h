@@ -9,8 +9,9 @@ namespace orvan::engine {
 // that would otherwise sit between the start and the first painted text.
 class ORVAN_ENGINE_EXPORT FontSetup final {
 public:
-    // Starts reading it on a thread of its own; once, before anything draws text. Does
-    // nothing where the platform has no fontconfig.
+    // Starts reading it on a thread of its own; once, after the application object is made
+    // (it sets the locale and the environment fontconfig reads) and before anything draws
+    // text. Does nothing where the platform has no fontconfig or no thread can be made.
     static void begin();
     // Comes back once it has been read (at once when begin() never ran). Called before the
     // toolkit's font list is first read: two threads loading the configuration at the same

@@ -7,6 +7,7 @@
 #include <engine/font_setup.h>
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
 
@@ -19,8 +20,6 @@ constexpr std::chrono::milliseconds iconDelay{300};
 
 int main(int argc, char **argv)
 {
-    // Read beside the toolkit's start and the loading of App; App waits for it before its fonts.
-    orvan::engine::FontSetup::begin();
     QApplication app(argc, argv);
     // Qt fills a painted area of many spans (an anti-aliased clip: the logo's round corners)
     // on the shared thread pool, which grows to one thread per core: for a window this size,
@@ -39,6 +38,11 @@ int main(int argc, char **argv)
     case SingleInstance::Outcome::Unguarded:
         break;
     }
+    // Read while the window is made and App is loaded; App waits for it before its fonts. Not
+    // before the toolkit has set the locale and the environment up (fontconfig reads both),
+    // and joined before the toolkit goes, which takes fontconfig's configuration down.
+    orvan::engine::FontSetup::begin();
+    const auto joined = qScopeGuard([] { orvan::engine::FontSetup::wait(); });
     AppDelegate delegate;
     prepareApplication(app, delegate);
     auto window = std::make_unique<MainWindow>();

@@ -176,11 +176,20 @@ private slots:
         Probes p;
         QProcess *first = p.start({}, QStringLiteral(RUNNER_PATH));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(p.socketPath()), 10000);
+        // fontconfig says (on standard output) each time it loads its configuration: a start
+        // that hands over to the first must not load it beside a reading of its own.
+        qputenv("FC_DEBUG", "1024");
         QProcess *second = p.start({}, QStringLiteral(RUNNER_PATH));
+        qunsetenv("FC_DEBUG");
         QVERIFY(second->waitForFinished(10000));
-        // It ends before its font set-up is waited for: that thread is still joined.
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
+        int loads = 0;
+        for (const QByteArray &line : second->readAllStandardOutput().split('\n')) {
+            const QByteArray l = line.trimmed();
+            loads += l.startsWith("Loading config file from ") && l.endsWith("/fonts.conf");
+        }
+        QVERIFY2(loads <= 1, QByteArray::number(loads).constData());
         QTest::qWait(200);
         QCOMPARE(first->state(), QProcess::Running);
     }

@@ -128,6 +128,7 @@ private slots:
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
         QApplication::setPalette(QPalette(Qt::darkGreen));
         QWidget window;
+        window.show();
         QCoreApplication::processEvents();
         QCOMPARE(window.font().pointSize(), 9);
         const OrvanTheme theme = OrvanTheme::light();
