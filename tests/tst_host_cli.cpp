@@ -109,10 +109,27 @@ private slots:
 
     void standardInputIsClosed()
     {
+        // Also when the panel itself was started without an input: the null device it opens
+        // then takes descriptor 0, and must still reach the tool.
+        if (qEnvironmentVariableIsEmpty("ORVAN_TEST_NO_STDIN")) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("ORVAN_TEST_NO_STDIN"), QStringLiteral("1"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.setChildProcessModifier([] { ::close(STDIN_FILENO); });
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("standardInputIsClosed")});
+            QVERIFY(child.waitForFinished(30000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+        }
         QTemporaryDir dir;
-        SystemHostCli cli(writeScript(dir.path(), "reader", "cat; echo done\n"));
-        const CliResult r = *await(cli.run({}), 5000);
-        QCOMPARE(r.stdoutText, QStringLiteral("done\n"));
+        SystemHostCli cli(writeScript(dir.path(), "reader", "cat; readlink /proc/self/fd/0; echo done\n"));
+        for (int i = 0; i < 2; ++i) { // the second run has the same input
+            const CliResult r = *await(cli.run({}), 5000);
+            QCOMPARE(r.stdoutText, QStringLiteral("/dev/null\ndone\n"));
+            QCOMPARE(r.stderrText, QString());
+        }
     }
 
     void invalidUtf8IsDecodedWithoutFailing()

@@ -49,6 +49,14 @@ void endProcessGroup(qint64 pid)
         ::kill(-static_cast<pid_t>(pid), SIGKILL);
 }
 
+// The tools' standard input: the null device, opened once for every run (each opening is a
+// path lookup in the kernel, every five seconds). -1 when it cannot be opened.
+int nullInput()
+{
+    static const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    return fd;
+}
+
 // The read-only runs of one tool object: their groups are ended when it goes. The waiting
 // coroutines keep their processes and come back once the loop reports the ends.
 class RunGroup final : public QObject {
@@ -327,10 +335,23 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
     std::unique_ptr<QProcess, DeleteLater> proc(new QProcess);
     proc->setProgram(program);
     proc->setArguments(arguments);
-    proc->setStandardInputFile(QProcess::nullDevice());
     proc->setProcessChannelMode(QProcess::SeparateChannels);
-    // A session of its own: its own process group, and no terminal.
-    proc->setChildProcessModifier([] { ::setsid(); });
+    const int input = nullInput();
+    if (input >= 0) {
+        // The child takes the open null device as its input; Qt leaves descriptor 0 alone.
+        proc->setInputChannelMode(QProcess::ForwardedInputChannel);
+        // A session of its own: its own process group, and no terminal.
+        proc->setChildProcessModifier([input] {
+            if (input == STDIN_FILENO)
+                ::fcntl(STDIN_FILENO, F_SETFD, 0); // the panel had no input: it is ours, kept open
+            else
+                ::dup2(input, STDIN_FILENO);
+            ::setsid();
+        });
+    } else {
+        proc->setStandardInputFile(QProcess::nullDevice());
+        proc->setChildProcessModifier([] { ::setsid(); });
+    }
 
     Stream out;
     Stream err;
