@@ -336,22 +336,20 @@ QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOpt
     proc->setProgram(program);
     proc->setArguments(arguments);
     proc->setProcessChannelMode(QProcess::SeparateChannels);
+    // The child takes the null device opened once as its input (Qt then leaves descriptor 0
+    // alone), and a session of its own: its own process group, and no terminal.
     const int input = nullInput();
-    if (input >= 0) {
-        // The child takes the open null device as its input; Qt leaves descriptor 0 alone.
+    if (input >= 0)
         proc->setInputChannelMode(QProcess::ForwardedInputChannel);
-        // A session of its own: its own process group, and no terminal.
-        proc->setChildProcessModifier([input] {
-            if (input == STDIN_FILENO)
-                ::fcntl(STDIN_FILENO, F_SETFD, 0); // the panel had no input: it is ours, kept open
-            else
-                ::dup2(input, STDIN_FILENO);
-            ::setsid();
-        });
-    } else {
+    else
         proc->setStandardInputFile(QProcess::nullDevice());
-        proc->setChildProcessModifier([] { ::setsid(); });
-    }
+    proc->setChildProcessModifier([input] {
+        if (input > STDIN_FILENO)
+            ::dup2(input, STDIN_FILENO);
+        else if (input == STDIN_FILENO)
+            ::fcntl(STDIN_FILENO, F_SETFD, 0); // the panel had no input: it is ours, kept open
+        ::setsid();
+    });
 
     Stream out;
     Stream err;

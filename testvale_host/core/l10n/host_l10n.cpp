@@ -32,30 +32,9 @@ std::shared_ptr<const HostL10n> lookupHostL10n(const QLocale &locale)
 }
 
 namespace {
-struct BuiltPlurals {
-    const char *locale;
-    const char *categories; // one letter a count, from 0 up
-};
-// Defines builtPluralLimit and builtPlurals; written by tools/plural-gen.
+// Defines builtPluralLimit and builtPlurals (each locale's category of every count below the
+// limit); written by tools/plural-gen.
 #include "host_plurals.inc"
-
-QString categoryNamed(char letter)
-{
-    switch (letter) {
-    case 'z':
-        return QStringLiteral("zero");
-    case 'o':
-        return QStringLiteral("one");
-    case 't':
-        return QStringLiteral("two");
-    case 'f':
-        return QStringLiteral("few");
-    case 'm':
-        return QStringLiteral("many");
-    default:
-        return QStringLiteral("other");
-    }
-}
 } // namespace
 
 QString pluralCategory(const QString &localeName, qint64 count)
@@ -65,7 +44,7 @@ QString pluralCategory(const QString &localeName, qint64 count)
     if (count >= 0 && count < builtPluralLimit) {
         for (const BuiltPlurals &b : builtPlurals) {
             if (localeName == QLatin1String(b.locale))
-                return categoryNamed(b.categories[count]);
+                return QString::fromLatin1(b.categories[count]);
         }
     }
     return icuPluralCategory(localeName, count);
