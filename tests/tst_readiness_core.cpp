@@ -8,9 +8,14 @@
 #include <testvale_host/core/run_history.h>
 
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -52,26 +57,29 @@ public:
     int open = 0;
     int maxOpen = 0;
     qint64 written = 0;
+    qint64 received = 0; // all that the probes wrote
     QStringList requests;
+    QList<quint16> peers; // the client port of each connection, in the order they came
 
 private:
     void accept(QTcpSocket *s)
     {
         ++connections;
+        peers << s->peerPort();
         maxOpen = qMax(maxOpen, ++open);
         QObject::connect(s, &QTcpSocket::disconnected, this, [this, s] {
             --open;
             s->deleteLater();
         });
-        if (m_mode == notHttp) {
+        if (m_mode == notHttp)
             s->write("SSH-2.0-OpenSSH_9.2p1 Debian-2\r\n");
-            return;
-        }
         auto *buffer = new QByteArray;
         QObject::connect(s, &QObject::destroyed, [buffer] { delete buffer; });
         QObject::connect(s, &QTcpSocket::readyRead, this, [this, s, buffer] {
-            *buffer += s->readAll();
-            if (!buffer->contains("\r\n\r\n") || buffer->startsWith("done"))
+            const QByteArray bytes = s->readAll();
+            received += bytes.size();
+            *buffer += bytes;
+            if (m_mode == notHttp || !buffer->contains("\r\n\r\n") || buffer->startsWith("done"))
                 return;
             requests << QString::fromLatin1(buffer->left(buffer->indexOf("\r\n")));
             buffer->prepend("done");
@@ -132,10 +140,186 @@ struct StatusFixture {
     QString tool;
     StatusFixture()
     {
-        tool = writeScript(dir.path(), "tool", QStringLiteral("cat %1\n").arg(sh(dir.filePath("status.json"))));
+        tool = writeScript(dir.path(), "tool",
+                           QStringLiteral("echo run >> %1\ncat %2\n")
+                               .arg(sh(dir.filePath("runs")), sh(dir.filePath("status.json"))));
     }
     void set(const QByteArray &json) { writeWhole(dir.filePath("status.json"), json); }
+    // How many times the tool has been run.
+    int runs() const
+    {
+        QFile f(dir.filePath("runs"));
+        return f.open(QIODevice::ReadOnly) ? int(f.readAll().count('\n')) : 0;
+    }
+    // Waits until `more` further polls have been answered (the next one has started).
+    bool waitForPolls(int more, int timeoutMs = 5000) const
+    {
+        const int target = runs() + more + 1;
+        QElapsedTimer t;
+        t.start();
+        while (runs() < target && t.elapsed() < timeoutMs)
+            QTest::qWait(10);
+        return runs() >= target;
+    }
 };
+
+// How many connections `server` had before one the test makes now: the server accepts them
+// in the order they were made, so every connection begun earlier has come by then. A check
+// that something was never contacted waits on this instead of on a fixed time.
+int connectionsBeforeNow(TestServer &server)
+{
+    QTcpSocket marker;
+    marker.connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), server.port());
+    if (!marker.waitForConnected(3000))
+        qFatal("the marker connection failed");
+    const quint16 mine = marker.localPort();
+    QElapsedTimer t;
+    t.start();
+    while (!server.peers.contains(mine) && t.elapsed() < 3000)
+        QTest::qWait(5);
+    const qsizetype at = server.peers.indexOf(mine);
+    if (at < 0)
+        qFatal("the marker connection never came");
+    server.peers.removeAt(at);
+    --server.connections;
+    return int(at);
+}
+
+// A name lookup that never answers, and that knows which lookups are still under way: no
+// name leaves this machine, and a cancelled lookup is seen to be cancelled.
+struct StandinLookup {
+    int started = 0;
+    int mostLive = 0;
+    QList<int> live;
+    QStringList names;
+    QList<int> cancelled;
+    NameLookup lookup()
+    {
+        return {[this](const QString &name, QObject *, std::function<void(QList<QHostAddress>)>) {
+                    names << name;
+                    live << ++started;
+                    mostLive = qMax(mostLive, int(live.size()));
+                    return started;
+                },
+                [this](int id) {
+                    cancelled << id;
+                    live.removeOne(id);
+                }};
+    }
+};
+
+// The probe's outcome, waited for.
+std::optional<ProbeResult> probeOnce(const QUrl &target, std::chrono::milliseconds timeout = 3000ms)
+{
+    std::optional<ProbeResult> got;
+    HttpProbe probe(target, timeout, [&](const ProbeResult &r) { got = r; });
+    probe.start();
+    if (got)
+        qFatal("the probe answered from inside start()");
+    QElapsedTimer t;
+    t.start();
+    while (!got && t.elapsed() < timeout.count() + 3000)
+        QTest::qWait(5);
+    return got;
+}
+
+// A TLS server of the test's own on 127.0.0.1, with the committed self-signed certificate
+// (tests/fixtures/tls_self_signed.{pem,key}, made once with `openssl req -x509 -newkey ec
+// -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 36500 -subj /CN=localhost
+// -addext subjectAltName=DNS:localhost,IP:127.0.0.1,IP:::1`).
+class TlsServer final : public QTcpServer {
+public:
+    enum Mode {
+        answer,         // handshake, then an HTTP answer
+        closeAfterTls,  // handshake, then closes without a word
+        hangAfterTls,   // handshake, then nothing
+        alert,          // answers the greeting with a fatal TLS alert
+        closeInGreeting, // reads the greeting and closes
+        plainHttp,      // a plain HTTP server on the https address
+    };
+
+    explicit TlsServer(Mode mode, const QString &at = QStringLiteral("127.0.0.1"))
+        : m_mode(mode)
+    {
+        if (!listen(QHostAddress(at), 0))
+            qFatal("cannot listen");
+    }
+    static QSslCertificate certificate() { return QSslCertificate(fixture("tls_self_signed.pem"), QSsl::Pem); }
+    static QSslKey key() { return QSslKey(fixture("tls_self_signed.key"), QSsl::Ec, QSsl::Pem); }
+    QUrl url(const QString &host = QStringLiteral("127.0.0.1")) const
+    {
+        return QUrl(QStringLiteral("https://%1:%2/exam").arg(host).arg(serverPort()));
+    }
+
+    int connections = 0;
+    int handshakes = 0;
+    qint64 received = 0; // what came after the handshake, in the clear
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        ++connections;
+        const bool tls = m_mode == answer || m_mode == closeAfterTls || m_mode == hangAfterTls;
+        QTcpSocket *s = tls ? new QSslSocket(this) : new QTcpSocket(this);
+        s->setSocketDescriptor(fd);
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        if (!tls) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                if (s->readAll().isEmpty())
+                    return;
+                if (m_mode == alert)
+                    s->write(QByteArray("\x15\x03\x03\x00\x02\x02\x28", 7)); // fatal, handshake failure
+                else if (m_mode == plainHttp)
+                    s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                s->disconnectFromHost();
+            });
+            return;
+        }
+        auto *ssl = static_cast<QSslSocket *>(s);
+        ssl->setLocalCertificate(certificate());
+        ssl->setPrivateKey(key());
+        ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+        QObject::connect(ssl, &QSslSocket::encrypted, ssl, [this, ssl] {
+            ++handshakes;
+            if (m_mode == closeAfterTls)
+                ssl->disconnectFromHost();
+        });
+        auto *buffer = new QByteArray;
+        QObject::connect(ssl, &QObject::destroyed, [buffer] { delete buffer; });
+        QObject::connect(ssl, &QSslSocket::readyRead, ssl, [this, ssl, buffer] {
+            const QByteArray bytes = ssl->readAll();
+            received += bytes.size();
+            *buffer += bytes;
+            if (m_mode == answer && buffer->contains("\r\n\r\n") && !buffer->startsWith("done")) {
+                buffer->prepend("done");
+                ssl->write("HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n");
+                ssl->disconnectFromHost();
+            }
+        });
+        ssl->startServerEncryption();
+    }
+
+private:
+    static QByteArray fixture(const char *name)
+    {
+        QFile f(QStringLiteral(FIXTURES_DIR "/") + QLatin1String(name));
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", name);
+        return f.readAll();
+    }
+    Mode m_mode;
+};
+
+// The suites' probe settings; with a stand-in lookup, names under .invalid may be probed too:
+// the stand-in looks nothing up.
+HostReachabilitySettings probeSettings(HostReachabilitySettings settings)
+{
+    const bool standin = bool(settings.lookup.start);
+    settings = loopbackProbe(settings);
+    if (standin)
+        settings.mayContact = [](const QUrl &u) { return isLoopbackTarget(u) || u.host().endsWith(QLatin1String(".invalid")); };
+    return settings;
+}
 
 std::unique_ptr<state::ProviderContainer> containerFor(const QString &tool, HostReachabilitySettings settings,
                                                        std::chrono::milliseconds poll = 1h)
@@ -148,7 +332,7 @@ std::unique_ptr<state::ProviderContainer> containerFor(const QString &tool, Host
             return std::make_shared<MemoryLangStore>();
         }),
         hostStatusPollIntervalProvider.overrideWithValue(poll),
-        hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(settings)),
+        hostReachabilitySettingsProvider.overrideWithValue(probeSettings(settings)),
     };
     auto c = std::make_unique<state::ProviderContainer>(std::move(ov), state::RetryPolicy::none());
     c->read(hostLocaleProvider);
@@ -161,15 +345,38 @@ bool settled(const HostReachability &r)
                        [](const AddressProbe &p) { return p.outcome != ProbeOutcome::unknown && !p.running; });
 }
 
-// Samples a value every few milliseconds while the event loop runs for `ms`.
-void sampleFor(int ms, const std::function<void()> &sample)
+quint16 freePort()
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        sample();
-        QTest::qWait(5);
+    QTcpServer free;
+    if (!free.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+        qFatal("cannot listen");
+    return free.serverPort();
+}
+
+// A simulator scenario moved to a port of the test's own, its addresses with it: other
+// suites' simulators may hold the presets' port.
+quint16 writeScenarioOnFreePort(QJsonObject sc, const QString &home, bool keepUrls)
+{
+    const int oldPort = sc.value(QStringLiteral("port")).toInt(8080);
+    const quint16 port = freePort();
+    sc[QStringLiteral("port")] = port;
+    if (keepUrls) {
+        QJsonArray urls;
+        for (const QJsonValue &v : sc.value(QStringLiteral("urls")).toArray()) {
+            QUrl u(v.toString());
+            if (u.port() == oldPort)
+                u.setPort(port);
+            urls << u.toString();
+        }
+        sc[QStringLiteral("urls")] = urls;
+    } else {
+        sc.remove(QStringLiteral("urls"));
     }
+    QFile f(home + QStringLiteral("/scenario.json"));
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot write the scenario");
+    f.write(QJsonDocument(sc).toJson());
+    return port;
 }
 
 bool loopbackHost(const QString &host)
@@ -248,7 +455,13 @@ DiagnosticInputs knownInputs()
     AddressProbe c;
     c.url = QStringLiteral("http://127.0.0.6:8080");
     c.running = true;
-    reach.addresses = {a, b, c};
+    AddressProbe tls;
+    tls.url = QStringLiteral("https://127.0.0.21:8443");
+    tls.outcome = ProbeOutcome::answers;
+    tls.httpStatus = 200;
+    tls.untrustedCertificate = true;
+    tls.checkedAt = QDateTime(QDate(2026, 12, 21), QTime(9, 29, 1), Qt::UTC);
+    reach.addresses = {a, b, c, tls};
     in.reachability = reach;
     for (quint64 i = 1; i <= 25; ++i)
         in.runs << record(i, {QStringLiteral("status"), QStringLiteral("--json")}, 0);
@@ -325,13 +538,14 @@ private slots:
         QCOMPARE(p.httpStatus.value_or(0), httpStatus);
         QVERIFY(p.checkedAt.isValid());
         QCOMPARE(contacted, QList<QUrl>{QUrl(url)});
-        QTest::qWait(100);
-        QCOMPARE(elsewhere.connections, 0);
+        QCOMPARE(connectionsBeforeNow(elsewhere), 0);
         if (server) {
-            // Qt itself tries a connection closed before any answer again, a few times at most.
-            const bool retried = mode == TestServer::close || mode == TestServer::notHttp;
-            QVERIFY2(retried ? server->connections >= 1 && server->connections <= 4 : server->connections == 1,
-                     qPrintable(QString::number(server->connections)));
+            // One connection per probe, whatever the answer, and nothing but the request sent.
+            QCOMPARE(connectionsBeforeNow(*server), 1);
+            const qint64 requestSize = HttpProbe::request(QUrl(url)).size();
+            QVERIFY2(server->received <= requestSize, qPrintable(QString::number(server->received)));
+            if (mode != TestServer::notHttp)
+                QCOMPARE(server->received, requestSize);
             // The flood stops once the headers are in: far less than its body is sent.
             QVERIFY2(server->written < 32LL * 1024 * 1024, qPrintable(QString::number(server->written)));
             QTRY_COMPARE_WITH_TIMEOUT(server->open, 0, 2000);
@@ -344,44 +558,38 @@ private slots:
     void probeReadsAnswers_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("tls");
         QTest::addColumn<int>("outcome"); // -1: more bytes needed
         QTest::addColumn<int>("httpStatus");
         const int answers = int(ProbeOutcome::answers);
         const int none = int(ProbeOutcome::noAnswer);
-        QTest::newRow("status line") << QByteArray("HTTP/1.1 204 No Content\r\n") << false << answers << 204;
-        QTest::newRow("HTTP/1.0, bare newline") << QByteArray("HTTP/1.0 503\n") << false << answers << 503;
-        QTest::newRow("status without reason") << QByteArray("HTTP/1.1 200\r\n") << false << answers << 200;
-        QTest::newRow("a part of a status line") << QByteArray("HTTP/1.1 2") << false << -1 << 0;
-        QTest::newRow("a part of HTTP/") << QByteArray("HTT") << false << -1 << 0;
-        QTest::newRow("another protocol") << QByteArray("SSH-2.0-OpenSSH") << false << none << 0;
-        QTest::newRow("a bad status") << QByteArray("HTTP/1.1 20 OK\r\n") << false << none << 0;
-        QTest::newRow("HTTP/2 without a minor version") << QByteArray("HTTP/2 404\r\n") << false << answers << 404;
-        QTest::newRow("a status with a leading zero") << QByteArray("HTTP/1.1 099 x\r\n") << false << none << 0;
-        QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000\r\n") << false << none << 0;
-        QTest::newRow("a tab after the code") << QByteArray("HTTP/1.1 200\tOK\n") << false << answers << 200;
-        QTest::newRow("two spaces before the code") << QByteArray("HTTP/1.1  200\r\n") << false << none << 0;
-        QTest::newRow("a version without digits") << QByteArray("HTTP/x.1 200\r\n") << false << none << 0;
-        QTest::newRow("a header first") << QByteArray("Server: x\r\n") << false << none << 0;
-        QTest::newRow("a long line without end") << QByteArray("HTTP/1.1 ") + QByteArray(20000, 'x') << false << none << 0;
-        QTest::newRow("TLS handshake") << QByteArray("\x16\x03\x03\x00\x31", 5) << true << answers << 0;
-        QTest::newRow("TLS alert") << QByteArray("\x15\x03\x01\x00\x02", 5) << true << answers << 0;
-        QTest::newRow("a part of a TLS record") << QByteArray("\x16\x03", 2) << true << -1 << 0;
-        QTest::newRow("100 Continue, then the answer") << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 503 Busy\r\n") << false
-                                                        << answers << 503;
+        QTest::newRow("status line") << QByteArray("HTTP/1.1 204 No Content\r\n") << answers << 204;
+        QTest::newRow("HTTP/1.0, bare newline") << QByteArray("HTTP/1.0 503\n") << answers << 503;
+        QTest::newRow("status without reason") << QByteArray("HTTP/1.1 200\r\n") << answers << 200;
+        QTest::newRow("a part of a status line") << QByteArray("HTTP/1.1 2") << -1 << 0;
+        QTest::newRow("a part of HTTP/") << QByteArray("HTT") << -1 << 0;
+        QTest::newRow("another protocol") << QByteArray("SSH-2.0-OpenSSH") << none << 0;
+        QTest::newRow("a bad status") << QByteArray("HTTP/1.1 20 OK\r\n") << none << 0;
+        QTest::newRow("HTTP/2 without a minor version") << QByteArray("HTTP/2 404\r\n") << answers << 404;
+        QTest::newRow("a status with a leading zero") << QByteArray("HTTP/1.1 099 x\r\n") << none << 0;
+        QTest::newRow("four digits") << QByteArray("HTTP/1.1 2000\r\n") << none << 0;
+        QTest::newRow("a tab after the code") << QByteArray("HTTP/1.1 200\tOK\n") << answers << 200;
+        QTest::newRow("two spaces before the code") << QByteArray("HTTP/1.1  200\r\n") << none << 0;
+        QTest::newRow("a version without digits") << QByteArray("HTTP/x.1 200\r\n") << none << 0;
+        QTest::newRow("a header first") << QByteArray("Server: x\r\n") << none << 0;
+        QTest::newRow("a long line without end") << QByteArray("HTTP/1.1 ") + QByteArray(20000, 'x') << none << 0;
+        QTest::newRow("100 Continue, then the answer") << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 503 Busy\r\n")
+                                                       << answers << 503;
         QTest::newRow("103 with headers, bare newlines") << QByteArray("HTTP/1.1 103 Early Hints\nLink: </a>\n\nHTTP/1.1 200 OK\n")
-                                                         << false << answers << 200;
-        QTest::newRow("an interim answer alone") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << false << -1 << 0;
-        QTest::newRow("101 is an answer") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n") << false << answers << 101;
-        QTest::newRow("HTTP where TLS is asked") << QByteArray("HTTP/1.1 400 Bad Request\r\n") << true << none << 0;
+                                                         << answers << 200;
+        QTest::newRow("an interim answer alone") << QByteArray("HTTP/1.1 100 Continue\r\n\r\n") << -1 << 0;
+        QTest::newRow("101 is an answer") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n") << answers << 101;
     }
     void probeReadsAnswers()
     {
         QFETCH(QByteArray, bytes);
-        QFETCH(bool, tls);
         QFETCH(int, outcome);
         QFETCH(int, httpStatus);
-        const auto r = HttpProbe::read(bytes, tls);
+        const auto r = HttpProbe::read(bytes);
         QCOMPARE(r.has_value(), outcome >= 0);
         if (!r)
             return;
@@ -399,60 +607,191 @@ private slots:
         const QByteArray r = HttpProbe::request(*probeTarget(QStringLiteral("http://u:pw@[::1]/exam%20room?a=1&b=%C3%A9#top")));
         QVERIFY2(r.startsWith("GET /exam%20room?a=1&b=%C3%A9 HTTP/1.1\r\nHost: [::1]\r\n"), r.constData());
         QVERIFY(!r.contains("pw") && !r.contains("top"));
-        // An https address gets a TLS greeting, with the host's name only when it is a name.
-        const QByteArray hello = HttpProbe::tlsHello(*probeTarget(QStringLiteral("https://exam.example:8443/")));
-        QCOMPARE(hello.left(3), QByteArray("\x16\x03\x01", 3));
-        QCOMPARE(hello.size(), 5 + ((quint8(hello[3]) << 8) | quint8(hello[4])));
-        QVERIFY(hello.contains("exam.example"));
-        QVERIFY(!HttpProbe::tlsHello(*probeTarget(QStringLiteral("https://127.0.0.1/"))).contains("127.0.0.1"));
     }
 
-    // https: a TLS server's first record is an answer; plain HTTP there is not.
+    // https against a real TLS server: a completed handshake and then a status line is an
+    // answer, marked untrusted when the certificate is not one this machine trusts; an alert,
+    // a handshake cut off, a plain HTTP server, or silence after the handshake is not.
     void probesTlsAddresses_data()
     {
-        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("trusted"); // the fixture's certificate made trusted for the probe
         QTest::addColumn<int>("outcome");
-        QTest::newRow("an alert") << QByteArray("\x15\x03\x03\x00\x02\x02\x28", 7) << int(ProbeOutcome::answers);
-        QTest::newRow("plain HTTP") << QByteArray("HTTP/1.1 400 Bad Request\r\n\r\n") << int(ProbeOutcome::noAnswer);
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<int>("httpStatus");
+        QTest::addColumn<bool>("untrusted");
+        const int answers = int(ProbeOutcome::answers);
+        const int none = int(ProbeOutcome::noAnswer);
+        const int notHttp = int(ProbeReason::notHttp);
+        QTest::newRow("self-signed, answers HTTP") << int(TlsServer::answer) << false << answers << 0 << 204 << true;
+        QTest::newRow("trusted, answers HTTP") << int(TlsServer::answer) << true << answers << 0 << 204 << false;
+        QTest::newRow("a fatal alert") << int(TlsServer::alert) << false << none << notHttp << 0 << false;
+        QTest::newRow("closes during the greeting") << int(TlsServer::closeInGreeting) << false << none << notHttp << 0 << false;
+        QTest::newRow("plain HTTP on the https address") << int(TlsServer::plainHttp) << false << none << notHttp << 0 << false;
+        QTest::newRow("closes after the handshake") << int(TlsServer::closeAfterTls) << false << none << notHttp << 0 << false;
+        QTest::newRow("silent after the handshake") << int(TlsServer::hangAfterTls) << false << none << int(ProbeReason::timeout)
+                                                    << 0 << false;
     }
     void probesTlsAddresses()
     {
-        QFETCH(QByteArray, reply);
+        if (!QSslSocket::supportsSsl())
+            QSKIP(qPrintable(QStringLiteral("no TLS backend in this Qt (backends: %1): https cannot be probed here")
+                                 .arg(QSslSocket::availableBackends().join(QStringLiteral(", ")))));
+        QFETCH(int, mode);
+        QFETCH(bool, trusted);
         QFETCH(int, outcome);
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-        QByteArray greeting;
-        QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-            QTcpSocket *s = server.nextPendingConnection();
-            QObject::connect(s, &QTcpSocket::readyRead, s, [&, s] {
-                greeting += s->readAll();
-                if (greeting.size() >= 5) {
-                    s->write(reply);
-                    s->disconnectFromHost();
-                }
-            });
-        });
-        std::optional<ProbeOutcome> got;
-        HttpProbe probe(QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(server.serverPort())), 2000ms,
-                        [&](ProbeOutcome o, ProbeReason, std::optional<int>) { got = o; });
-        probe.start();
-        QVERIFY(!got); // never from inside start()
-        QTRY_VERIFY(got.has_value());
-        QCOMPARE(int(*got), outcome);
-        QVERIFY(greeting.startsWith("\x16\x03"));
+        QFETCH(int, reason);
+        QFETCH(int, httpStatus);
+        QFETCH(bool, untrusted);
+        TlsServer server(static_cast<TlsServer::Mode>(mode));
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        if (trusted) {
+            QSslConfiguration c = before;
+            c.addCaCertificate(TlsServer::certificate());
+            QSslConfiguration::setDefaultConfiguration(c);
+        }
+        const std::optional<ProbeResult> got = probeOnce(server.url(), 1500ms);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY(got.has_value());
+        QCOMPARE(int(got->outcome), outcome);
+        QCOMPARE(int(got->reason), reason);
+        QCOMPARE(got->httpStatus.value_or(0), httpStatus);
+        QCOMPARE(got->untrustedCertificate, untrusted);
+        QCOMPARE(server.connections, 1);
+        // Over TLS, nothing but the request.
+        QVERIFY2(server.received <= HttpProbe::request(server.url()).size(), qPrintable(QString::number(server.received)));
+        if (mode == TlsServer::answer) {
+            QCOMPARE(server.handshakes, 1);
+            QCOMPARE(server.received, HttpProbe::request(server.url()).size());
+        }
     }
 
-    // A name is looked up off the UI thread (localhost only: no lookup leaves this machine).
+    // With the certificate trusted, it is still checked against the address's own host:
+    // "localhost" and 127.0.0.1 are names it carries, 127.0.0.2 is not.
+    void probesTlsCheckTheName_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("untrusted");
+        QTest::newRow("by its name") << "localhost" << false;
+        QTest::newRow("another address") << "127.0.0.2" << true;
+    }
+    void probesTlsCheckTheName()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("no TLS backend in this Qt: https cannot be probed here");
+        QFETCH(QString, host);
+        QFETCH(bool, untrusted);
+        TlsServer server(TlsServer::answer, host == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : host);
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration c = before;
+        c.addCaCertificate(TlsServer::certificate());
+        QSslConfiguration::setDefaultConfiguration(c);
+        const std::optional<ProbeResult> got = probeOnce(server.url(host));
+        QSslConfiguration::setDefaultConfiguration(before);
+        QVERIFY(got.has_value());
+        QCOMPARE(got->outcome, ProbeOutcome::answers);
+        QCOMPARE(got->untrustedCertificate, untrusted);
+    }
+
+    // A name is looked up off the UI thread by Qt's own lookup (localhost only: no lookup
+    // leaves this machine).
     void probesNames()
     {
         TestServer server(TestServer::answer);
-        std::optional<std::pair<ProbeOutcome, int>> got;
-        HttpProbe probe(*probeTarget(QStringLiteral("http://localhost:%1/").arg(server.port())), 3000ms,
-                        [&](ProbeOutcome o, ProbeReason, std::optional<int> code) { got = {o, code.value_or(0)}; });
-        probe.start();
-        QVERIFY(!got);
-        QTRY_VERIFY_WITH_TIMEOUT(got.has_value(), 5000);
-        QCOMPARE(*got, std::pair(ProbeOutcome::answers, 200));
+        const std::optional<ProbeResult> got = probeOnce(*probeTarget(QStringLiteral("http://localhost:%1/").arg(server.port())));
+        QVERIFY(got.has_value());
+        QCOMPARE(got->outcome, ProbeOutcome::answers);
+        QCOMPARE(got->httpStatus, std::optional<int>(200));
+        QCOMPARE(connectionsBeforeNow(server), 1);
+    }
+
+    // A probe that goes while its name is looked up cancels the lookup, and so does one whose
+    // deadline passes during it.
+    void droppedProbeCancelsItsLookup()
+    {
+        StandinLookup standin;
+        {
+            std::optional<ProbeResult> got;
+            auto probe = std::make_unique<HttpProbe>(QUrl(QStringLiteral("http://exam.invalid:8080/")), 30s,
+                                                     [&](const ProbeResult &r) { got = r; }, nullptr, standin.lookup());
+            probe->start();
+            QTRY_COMPARE(standin.started, 1);
+            QVERIFY(probe->lookingUp());
+            probe.reset();
+            QCOMPARE(standin.cancelled, QList<int>{1});
+            QVERIFY(standin.live.isEmpty());
+            QVERIFY(!got);
+        }
+        {
+            // Its deadline passing ends the lookup too, before the probe reports.
+            bool liveAtTheEnd = true;
+            std::optional<ProbeResult> got;
+            HttpProbe probe(QUrl(QStringLiteral("http://exam.invalid:8080/")), 200ms,
+                            [&](const ProbeResult &r) {
+                                got = r;
+                                liveAtTheEnd = !standin.live.isEmpty();
+                            },
+                            nullptr, standin.lookup());
+            probe.start();
+            QTRY_VERIFY(got.has_value());
+            QCOMPARE(got->reason, ProbeReason::timeout);
+            QVERIFY(!liveAtTheEnd);
+            QCOMPARE(standin.cancelled, (QList<int>{1, 2}));
+        }
+    }
+
+    // Names whose lookups never end, a new one at every poll: the lookup of an address that
+    // went is cancelled, so lookups never pile up; the last one ends with the container.
+    void lookupsNeverPileUp()
+    {
+        StandinLookup standin;
+        QTemporaryDir dir;
+        const QString tool = writeScript(
+            dir.path(), "tool",
+            QStringLiteral("printf '{\"installed\":true,\"running\":true,\"responding\":true,\"urls\":[\"http://exam-%s.invalid:8080/\"]}' "
+                           "\"$(date +%N)\"\n"));
+        HostReachabilitySettings settings;
+        settings.timeout = 30s;
+        settings.maxConcurrent = 2;
+        settings.lookup = standin.lookup();
+        {
+            auto c = containerFor(tool, settings, 50ms);
+            c->read(hostReachabilityProvider);
+            QTRY_VERIFY_WITH_TIMEOUT(standin.started >= 6, 5000);
+            // One address at a time: at most one lookup under way, every earlier one cancelled.
+            QCOMPARE(standin.mostLive, 1);
+            QCOMPARE(standin.cancelled.size(), standin.started - int(standin.live.size()));
+            QVERIFY(standin.live.size() <= 1);
+        }
+        QVERIFY(standin.live.isEmpty());
+        QCOMPARE(QSet<QString>(standin.names.begin(), standin.names.end()).size(), standin.names.size());
+        for (const QString &name : std::as_const(standin.names))
+            QVERIFY2(name.endsWith(QLatin1String(".invalid")), qPrintable(name));
+    }
+
+    // Many names at once, none answering: never more lookups under way than probes allowed.
+    void lookupsAreBoundedWithTheProbes()
+    {
+        StandinLookup standin;
+        QStringList urls;
+        for (int i = 0; i < 10; ++i)
+            urls << QStringLiteral("http://exam-%1.invalid/").arg(i);
+        StatusFixture fx;
+        fx.set(statusJson(urls));
+        HostReachabilitySettings settings;
+        settings.timeout = 150ms;
+        settings.maxConcurrent = 3;
+        settings.lookup = standin.lookup();
+        auto c = containerFor(fx.tool, settings);
+        c->read(hostReachabilityProvider);
+        QTRY_VERIFY_WITH_TIMEOUT(c->read(hostReachabilityProvider).addresses.size() == 10
+                                     && settled(c->read(hostReachabilityProvider)),
+                                 5000);
+        QCOMPARE(standin.started, 10);
+        QCOMPARE(standin.mostLive, 3);
+        QVERIFY(standin.live.isEmpty());
+        for (const AddressProbe &p : c->read(hostReachabilityProvider).addresses)
+            QCOMPARE(p.reason, ProbeReason::timeout);
     }
 
     // Addresses that are not http(s) addresses with a host are not contacted at all, and a
@@ -531,12 +870,15 @@ private slots:
         auto *probe = c->notifier(hostReachabilityProvider);
         int most = 0;
         int mostOpen = 0;
-        sampleFor(1500, [&] {
+        QElapsedTimer t;
+        t.start();
+        while (server.connections < 6 && t.elapsed() < 5000) {
             most = qMax(most, probe->probesInFlight());
             mostOpen = qMax(mostOpen, server.open);
             QVERIFY(c->read(hostReachabilityProvider).addresses.size() <= 1);
-        });
-        QVERIFY(server.connections >= 5);
+            QTest::qWait(5);
+        }
+        QVERIFY(server.connections >= 6);
         QCOMPARE(most, 1);
         QVERIFY2(mostOpen <= 2, qPrintable(QString::number(mostOpen)));
         QVERIFY(probe->probesInFlight() <= 1);
@@ -553,12 +895,12 @@ private slots:
             auto c = containerFor(fx.tool, HostReachabilitySettings{}, 100ms);
             c->read(hostReachabilityProvider);
             QTRY_COMPARE_WITH_TIMEOUT(server.connections, 1, 3000);
-            QTest::qWait(800);
-            QCOMPARE(server.connections, 1);
+            QVERIFY(fx.waitForPolls(4));
+            QCOMPARE(connectionsBeforeNow(server), 1);
             fx.set(statusJson({server.url()}, false));
             QTRY_COMPARE_WITH_TIMEOUT(server.connections, 2, 3000);
-            QTest::qWait(500);
-            QCOMPARE(server.connections, 2);
+            QVERIFY(fx.waitForPolls(4));
+            QCOMPARE(connectionsBeforeNow(server), 2);
             c->invalidate(hostReachabilityProvider);
             c->read(hostReachabilityProvider);
             QTRY_COMPARE_WITH_TIMEOUT(server.connections, 3, 3000);
@@ -572,8 +914,8 @@ private slots:
         QCOMPARE(c->read(hostReachabilityProvider).addresses[0].outcome, ProbeOutcome::answers);
     }
 
-    // With the simulator's own scenarios, everything the probe contacts is on loopback, and it
-    // is exactly the addresses the status hands out.
+    // With the simulator's own scenarios (each on a port of the test's own), everything the
+    // probe contacts is on loopback, and it is exactly the addresses the status hands out.
     void simulatorPresetsContactOnlyLoopback()
     {
         auto dumpCli = std::make_shared<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher());
@@ -587,7 +929,7 @@ private slots:
                 continue; // its status takes seconds and hands out the default address anyway
             QTemporaryDir home;
             qputenv("TESTVALE_SIM_HOME", home.path().toUtf8());
-            qputenv("TESTVALE_SIM_SCENARIO", it.key().toUtf8());
+            writeScenarioOnFreePort(it.value().toObject(), home.path(), true);
             QStringList hosts;
             HostReachabilitySettings settings;
             settings.timeout = 1500ms;
@@ -608,7 +950,6 @@ private slots:
                 QCOMPARE(hosts, expected);
             }
             killSimServer(home.path());
-            qunsetenv("TESTVALE_SIM_SCENARIO");
             qputenv("TESTVALE_SIM_HOME", oldHome);
             for (const QString &h : hosts)
                 QVERIFY2(loopbackHost(h), qPrintable(it.key() + ": " + h));
@@ -619,7 +960,6 @@ private slots:
 
     // The probe against the simulator's server for real: the "running" preset's address
     // answers, the "address-unreachable" one's refuses while the server responds locally.
-    // (On a port of the test's own: other suites' simulators may hold the presets' 8080.)
     void simulatorServerAnswersTheProbe_data()
     {
         QTest::addColumn<QString>("preset");
@@ -641,19 +981,8 @@ private slots:
         auto dumpCli = std::make_shared<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher());
         QJsonObject sc = decodeJsonObject(await(dumpCli->run({"sim-presets"}))->stdoutText).value(preset).toObject();
         QVERIFY(!sc.isEmpty());
-        quint16 port = 0;
-        {
-            QTcpServer free;
-            QVERIFY(free.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-            port = free.serverPort();
-        }
-        sc["port"] = port;
-        sc.remove("urls");
         QTemporaryDir home;
-        QFile f(home.filePath("scenario.json"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(sc).toJson());
-        f.close();
+        const quint16 port = writeScenarioOnFreePort(sc, home.path(), false);
         const QByteArray oldHome = qgetenv("TESTVALE_SIM_HOME");
         qputenv("TESTVALE_SIM_HOME", home.path().toUtf8());
         HostReachabilitySettings settings;
@@ -811,6 +1140,7 @@ private slots:
             "- http://127.0.0.20:8080: answers (HTTP 302), checked 2026-12-21 09:29:00 UTC\n"
             "- http://127.0.0.5:8080: no answer (timed out), checked 2026-12-21 09:29:03 UTC\n"
             "- http://127.0.0.6:8080: checking\n"
+            "- https://127.0.0.21:8443: answers (HTTP 200, certificate not trusted by this machine), checked 2026-12-21 09:29:01 UTC\n"
             "\n== Last tool runs, oldest first ==\n")
             + expectedRuns
             + QStringLiteral("- 2026-12-21 09:00:24.000 UTC  start  (exit code 77, 64 ms)\n"
@@ -837,6 +1167,7 @@ private slots:
         QVERIFY(vi.contains(QStringLiteral("\n== Kiểm tra máy ==\n- [ok] Disk space: 64 GB free.\n")));
         QVERIFY(vi.contains(QStringLiteral("An toàn để chạy với quyền quản trị: không (/usr/local is writable by group)\n")));
         QVERIFY(vi.contains(QStringLiteral("- http://127.0.0.5:8080: không trả lời (hết thời gian chờ), lúc 2026-12-21 09:29:03 UTC\n")));
+        QVERIFY(vi.contains(QStringLiteral("- https://127.0.0.21:8443: có trả lời (HTTP 200, chứng chỉ không được máy này tin cậy), lúc 2026-12-21 09:29:01 UTC\n")));
         QVERIFY(vi.contains(QStringLiteral("  start  (mã thoát 1, 65 ms, với quyền quản trị)\n")));
     }
 
@@ -938,6 +1269,16 @@ private slots:
         QCOMPARE(ready.line, QStringLiteral("Ready for the exam: exam machines can open http://127.0.0.20:8080"));
         QCOMPARE(ready.readyUrl, std::optional<QString>(s.urls[1]));
         QVERIFY(ready.criteria.last().shown.detail.contains("http://127.0.0.5:8080: no answer (timed out)"));
+        QVERIFY(ready.criteria.last().shown.detail.contains("http://127.0.0.20:8080: answers\n")
+                || ready.criteria.last().shown.detail.endsWith("http://127.0.0.20:8080: answers"));
+        // An answer over TLS with a certificate this machine does not trust is still an
+        // answer, and the criterion says what was not trusted.
+        r.addresses[1].untrustedCertificate = true;
+        const HostReadiness untrusted = assessReadiness(s, clean, r, en);
+        QVERIFY(untrusted.ready());
+        QVERIFY(untrusted.criteria.last().shown.detail.endsWith(
+            "http://127.0.0.20:8080: answers (certificate not trusted by this machine)"));
+        r.addresses[1].untrustedCertificate = false;
 
         // The checks still run (unknown) and the disk is low (fails): the failure is named.
         s.diskFreeBytes = 2LL << 30;

@@ -217,10 +217,17 @@ QString readinessSection(const DiagnosticInputs &in, const HostL10n &l)
             QString line = QStringLiteral("- ") + oneValue(p.url, QStringLiteral("    ")) + QStringLiteral(": ");
             switch (p.outcome) {
             case ProbeOutcome::answers:
+            {
                 line += l.reportAnswers;
+                QStringList notes;
                 if (p.httpStatus)
-                    line += QStringLiteral(" (HTTP ") + QString::number(*p.httpStatus) + QLatin1Char(')');
+                    notes << QStringLiteral("HTTP ") + QString::number(*p.httpStatus);
+                if (p.untrustedCertificate)
+                    notes << l.reportUntrustedCertificate;
+                if (!notes.isEmpty())
+                    line += QStringLiteral(" (") + notes.join(QStringLiteral(", ")) + QLatin1Char(')');
                 break;
+            }
             case ProbeOutcome::noAnswer:
                 line += l.reportNoAnswer + QStringLiteral(" (") + reasonText(l, p.reason) + QLatin1Char(')');
                 break;

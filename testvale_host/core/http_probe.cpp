@@ -1,17 +1,9 @@
 #include <testvale_host/core/http_probe.h>
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QRandomGenerator>
-#include <QSocketNotifier>
-#include <QThreadPool>
-
-#include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <unistd.h>
+#include <QHostInfo>
+#include <QNetworkProxy>
+#include <QSslSocket>
+#include <QTcpSocket>
 
 namespace testvale {
 
@@ -20,77 +12,50 @@ namespace {
 // What is read of an answer at most before it counts as not HTTP.
 constexpr qsizetype kReadCap = 16 * 1024;
 
-ProbeReason reasonOfErrno(int error)
+bool isHttps(const QUrl &target)
+{
+    return target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+quint16 portOf(const QUrl &target)
+{
+    return quint16(target.port(isHttps(target) ? 443 : 80));
+}
+
+// Qt's own lookup. A lookup still waiting for one of Qt's lookup threads is dropped when it
+// is cancelled; one already asking the resolver cannot be stopped by anyone, and its answer
+// goes nowhere.
+NameLookup qtLookup()
+{
+    return {[](const QString &name, QObject *context, std::function<void(QList<QHostAddress>)> found) {
+                return QHostInfo::lookupHost(name, context, [found = std::move(found)](const QHostInfo &info) {
+                    found(info.error() == QHostInfo::NoError ? info.addresses() : QList<QHostAddress>{});
+                });
+            },
+            [](int id) { QHostInfo::abortHostLookup(id); }};
+}
+
+// Before any byte is read: what a failed connection attempt says about the address.
+ProbeReason reasonOfConnectError(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case ECONNREFUSED:
+    case QAbstractSocket::ConnectionRefusedError:
         return ProbeReason::refused;
-    case ETIMEDOUT:
+    case QAbstractSocket::SocketTimeoutError:
         return ProbeReason::timeout;
-    case ECONNRESET:
-    case EPIPE:
-        return ProbeReason::notHttp;
     default:
         return ProbeReason::unreachable;
     }
 }
 
-int portOf(const QUrl &target)
-{
-    return target.port(target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
-}
-
-// A numeric address needs no resolver.
-std::optional<sockaddr_storage> literal(const QString &host, int port, socklen_t &len)
-{
-    sockaddr_storage ss{};
-    const QByteArray h = host.toLatin1();
-    auto *v4 = reinterpret_cast<sockaddr_in *>(&ss);
-    if (::inet_pton(AF_INET, h.constData(), &v4->sin_addr) == 1) {
-        v4->sin_family = AF_INET;
-        v4->sin_port = htons(quint16(port));
-        len = sizeof(sockaddr_in);
-        return ss;
-    }
-    ss = {};
-    auto *v6 = reinterpret_cast<sockaddr_in6 *>(&ss);
-    if (::inet_pton(AF_INET6, h.constData(), &v6->sin6_addr) == 1) {
-        v6->sin6_family = AF_INET6;
-        v6->sin6_port = htons(quint16(port));
-        len = sizeof(sockaddr_in6);
-        return ss;
-    }
-    return std::nullopt;
-}
-
-void appendU16(QByteArray &b, int v)
-{
-    b.append(char((v >> 8) & 0xff));
-    b.append(char(v & 0xff));
-}
-
-void appendU24(QByteArray &b, int v)
-{
-    b.append(char((v >> 16) & 0xff));
-    appendU16(b, v);
-}
-
-// A TLS extension: its type, then its body with a 16-bit length.
-QByteArray extension(int type, const QByteArray &body)
-{
-    QByteArray e;
-    appendU16(e, type);
-    appendU16(e, int(body.size()));
-    return e + body;
-}
-
 } // namespace
 
-HttpProbe::HttpProbe(QUrl target, std::chrono::milliseconds timeout, Done done, QObject *parent)
+HttpProbe::HttpProbe(QUrl target, std::chrono::milliseconds timeout, Done done, QObject *parent, NameLookup lookup)
     : QObject(parent)
     , m_target(std::move(target))
-    , m_tls(m_target.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
+    , m_tls(isHttps(m_target))
     , m_done(std::move(done))
+    , m_lookup(lookup.start ? std::move(lookup) : qtLookup())
 {
     m_deadline.setSingleShot(true);
     m_deadline.setInterval(timeout);
@@ -100,6 +65,7 @@ HttpProbe::HttpProbe(QUrl target, std::chrono::milliseconds timeout, Done done, 
 HttpProbe::~HttpProbe()
 {
     m_done = nullptr;
+    cancelLookup();
     closeSocket();
 }
 
@@ -118,63 +84,6 @@ QByteArray HttpProbe::request(const QUrl &target)
     // One request per connection: nothing stays open to the address afterwards.
     return "GET " + path + " HTTP/1.1\r\nHost: " + host
            + "\r\nUser-Agent: OrvanTestvalePanel\r\nAccept: */*\r\nConnection: close\r\n\r\n";
-}
-
-QByteArray HttpProbe::tlsHello(const QUrl &target)
-{
-    // A TLS 1.2 greeting with the usual suites, groups and signatures: any TLS server answers
-    // it with a handshake record or an alert, and either is an answer.
-    QByteArray body;
-    appendU16(body, 0x0303);
-    for (int i = 0; i < 8; ++i) {
-        const quint32 r = QRandomGenerator::global()->generate();
-        body.append(reinterpret_cast<const char *>(&r), 4);
-    }
-    body.append('\0'); // no session
-    const int suites[] = {0xc02b, 0xc02f, 0xc02c, 0xc030, 0xcca9, 0xcca8, 0x009e, 0x009f, 0xc013, 0xc014, 0x009c, 0x009d, 0x002f, 0x0035};
-    appendU16(body, int(std::size(suites)) * 2);
-    for (int s : suites)
-        appendU16(body, s);
-    body.append('\1');
-    body.append('\0'); // no compression
-    QByteArray extensions;
-    const QString host = target.host();
-    socklen_t len = 0;
-    if (!literal(host, 0, len)) {
-        const QByteArray name = QUrl::toAce(host);
-        QByteArray list;
-        list.append('\0'); // a host name
-        appendU16(list, int(name.size()));
-        list += name;
-        QByteArray sni;
-        appendU16(sni, int(list.size()));
-        extensions += extension(0x0000, sni + list);
-    }
-    QByteArray groups;
-    appendU16(groups, 6);
-    appendU16(groups, 0x001d);
-    appendU16(groups, 0x0017);
-    appendU16(groups, 0x0018);
-    extensions += extension(0x000a, groups);
-    extensions += extension(0x000b, QByteArray("\x01\x00", 2));
-    const int signatures[] = {0x0403, 0x0503, 0x0603, 0x0804, 0x0805, 0x0806, 0x0401, 0x0501, 0x0601, 0x0201};
-    QByteArray sigs;
-    appendU16(sigs, int(std::size(signatures)) * 2);
-    for (int s : signatures)
-        appendU16(sigs, s);
-    extensions += extension(0x000d, sigs);
-    appendU16(body, int(extensions.size()));
-    body += extensions;
-
-    QByteArray handshake;
-    handshake.append('\x01');
-    appendU24(handshake, int(body.size()));
-    handshake += body;
-    QByteArray record;
-    record.append('\x16');
-    appendU16(record, 0x0301);
-    appendU16(record, int(handshake.size()));
-    return record + handshake;
 }
 
 namespace {
@@ -200,17 +109,8 @@ int statusOf(QByteArrayView line)
 }
 } // namespace
 
-std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received, bool tls)
+std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received)
 {
-    if (tls) {
-        if (received.size() < 3)
-            return std::nullopt;
-        const auto type = quint8(received[0]);
-        const bool record = (type == 0x16 || type == 0x15) && received[1] == '\x03';
-        if (record)
-            return Reading{ProbeOutcome::answers, ProbeReason::none, std::nullopt};
-        return Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
-    }
     const auto notHttp = Reading{ProbeOutcome::noAnswer, ProbeReason::notHttp, std::nullopt};
     if (received.size() > kReadCap)
         return notHttp;
@@ -243,69 +143,39 @@ std::optional<HttpProbe::Reading> HttpProbe::read(const QByteArray &received, bo
     }
 }
 
-namespace {
-// Name lookups have threads of their own: one may block for the resolver's whole timeout, and
-// the shared pool, kept to a thread, also fills what is painted. Never destroyed: at exit no
-// one waits for a lookup that hangs.
-QThreadPool &lookups()
-{
-    static QThreadPool *pool = [] {
-        auto *p = new QThreadPool;
-        p->setMaxThreadCount(8);
-        return p;
-    }();
-    return *pool;
-}
-} // namespace
 
 void HttpProbe::start()
 {
-    m_outgoing = m_tls ? tlsHello(m_target) : request(m_target);
     m_deadline.start();
+    // Everything from here on is reported on a later turn, never from inside start().
+    QTimer::singleShot(0, this, [this] { begin(); });
+}
+
+void HttpProbe::begin()
+{
+    if (!m_done)
+        return;
     const QString host = m_target.host();
-    const int port = portOf(m_target);
-    socklen_t len = 0;
-    if (auto ss = literal(host, port, len)) {
-        Address a{*ss, len};
-        // Reported on a later turn, like every other outcome.
-        QTimer::singleShot(0, this, [this, a] { resolved({a}); });
+    QHostAddress literal;
+    if (literal.setAddress(host)) {
+        resolved({literal}); // a numeric address needs no resolver
         return;
     }
-    // Names are looked up off the UI thread; the answer comes back only if the probe is still there.
-    QPointer<HttpProbe> self(this);
-    const QByteArray name = QUrl::toAce(host);
-    lookups().start([self, name, port] {
-        std::vector<Address> found;
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_ADDRCONFIG;
-        addrinfo *list = nullptr;
-        if (::getaddrinfo(name.constData(), QByteArray::number(port).constData(), &hints, &list) == 0) {
-            for (addrinfo *ai = list; ai; ai = ai->ai_next) {
-                if (ai->ai_addrlen > sizeof(sockaddr_storage))
-                    continue;
-                Address a{};
-                std::memcpy(&a.addr, ai->ai_addr, ai->ai_addrlen);
-                a.len = socklen_t(ai->ai_addrlen);
-                found.push_back(a);
-            }
-            ::freeaddrinfo(list);
-        }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, found = std::move(found)]() mutable {
-            if (self)
-                self->resolved(std::move(found));
-        }, Qt::QueuedConnection);
+    m_lookupId = m_lookup.start(host, this, [this](QList<QHostAddress> addresses) {
+        // Qt answers a name it has cached even after a cancel: that answer is not waited for.
+        if (std::exchange(m_lookupId, -1) < 0)
+            return;
+        resolved(std::move(addresses));
     });
 }
 
-void HttpProbe::resolved(std::vector<Address> addresses)
+void HttpProbe::resolved(QList<QHostAddress> addresses)
 {
     if (!m_done)
         return; // over already (its deadline passed while the name was looked up)
     m_addresses = std::move(addresses);
     m_next = 0;
-    if (m_addresses.empty()) {
+    if (m_addresses.isEmpty()) {
         finish(ProbeOutcome::noAnswer, ProbeReason::unreachable);
         return;
     }
@@ -315,102 +185,112 @@ void HttpProbe::resolved(std::vector<Address> addresses)
 void HttpProbe::connectNext()
 {
     closeSocket();
-    while (m_next < m_addresses.size()) {
-        const Address &a = m_addresses[m_next++];
-        m_fd = ::socket(a.addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (m_fd < 0) {
-            m_lastFailure = reasonOfErrno(errno);
-            continue;
-        }
-        if (::connect(m_fd, reinterpret_cast<const sockaddr *>(&a.addr), a.len) == 0 || errno == EINPROGRESS) {
-            m_writeNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Write, this);
-            QObject::connect(m_writeNotifier, &QSocketNotifier::activated, this, [this] { onWritable(); });
+    if (m_next >= m_addresses.size()) {
+        finish(ProbeOutcome::noAnswer, m_lastFailure);
+        return;
+    }
+    const QHostAddress address = m_addresses[m_next++];
+    if (m_tls) {
+        if (!QSslSocket::supportsSsl()) {
+            // Without a TLS library this machine cannot tell whether the address answers.
+            finish(ProbeOutcome::noAnswer, ProbeReason::unreachable);
             return;
         }
-        m_lastFailure = reasonOfErrno(errno);
-        closeSocket();
+        auto *tls = new QSslSocket(this);
+        m_socket = tls;
+        QObject::connect(tls, &QSslSocket::encrypted, this, [this] { onConnected(); });
+        // Any fault of the certificate (its issuer, its name, its dates) leaves an answer,
+        // marked as one this machine does not trust; faults of the handshake itself end it.
+        QObject::connect(tls, &QSslSocket::sslErrors, this, [this, tls](const QList<QSslError> &) {
+            m_untrusted = true;
+            tls->ignoreSslErrors();
+        });
+    } else {
+        m_socket = new QTcpSocket(this);
+        QObject::connect(m_socket, &QTcpSocket::connected, this, [this] { onConnected(); });
     }
-    finish(ProbeOutcome::noAnswer, m_lastFailure);
+    QObject::connect(m_socket, &QTcpSocket::connected, this, [this] { m_reached = true; });
+    // Straight to the address: no proxy answers for it.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    QObject::connect(m_socket, &QTcpSocket::readyRead, this, [this] { onReadable(); });
+    QObject::connect(m_socket, &QTcpSocket::errorOccurred, this, [this] { onSocketError(); });
+    QObject::connect(m_socket, &QTcpSocket::disconnected, this, [this] { onSocketError(); });
+    if (m_tls) {
+        // The address's own host name is the name the certificate should carry (and the one
+        // sent in the greeting); a numeric address is sent as no name.
+        static_cast<QSslSocket *>(m_socket)->connectToHostEncrypted(address.toString(), portOf(m_target), m_target.host());
+    } else {
+        m_socket->connectToHost(address, portOf(m_target));
+    }
 }
 
-void HttpProbe::onWritable()
+void HttpProbe::onConnected()
 {
-    if (!m_connected) {
-        int error = 0;
-        socklen_t len = sizeof error;
-        if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
-            error = errno;
-        if (error != 0) {
-            m_lastFailure = reasonOfErrno(error);
-            connectNext();
-            return;
-        }
-        m_connected = true;
-        m_readNotifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
-        QObject::connect(m_readNotifier, &QSocketNotifier::activated, this, [this] { onReadable(); });
-    }
-    while (!m_outgoing.isEmpty()) {
-        const ssize_t n = ::send(m_fd, m_outgoing.constData(), size_t(m_outgoing.size()), MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
-                return; // the notifier calls again
-            // The server may have answered and closed before it took the request.
-            onReadable();
-            if (m_done)
-                finish(ProbeOutcome::noAnswer, ProbeReason::notHttp);
-            return;
-        }
-        m_outgoing.remove(0, n);
-    }
-    m_writeNotifier->setEnabled(false);
+    if (m_sent)
+        return;
+    m_sent = true;
+    m_socket->write(request(m_target));
 }
 
 void HttpProbe::onReadable()
 {
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::recv(m_fd, buf, sizeof buf, 0);
-        if (n > 0) {
-            m_received.append(buf, n);
-            if (auto r = read(m_received, m_tls)) {
-                finish(r->outcome, r->reason, r->httpStatus);
-                return;
-            }
-            continue;
-        }
-        if (n == 0) { // closed before a whole answer
-            finish(ProbeOutcome::noAnswer, ProbeReason::notHttp);
-            return;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-            finish(ProbeOutcome::noAnswer, errno == ECONNREFUSED ? ProbeReason::refused : ProbeReason::notHttp);
+    if (!m_socket)
+        return;
+    m_received += m_socket->read(kReadCap + 1 - m_received.size());
+    if (auto r = read(m_received))
+        finish(r->outcome, r->reason, r->httpStatus);
+}
+
+void HttpProbe::onSocketError()
+{
+    if (!m_socket || !m_done)
+        return;
+    // An answer sent just before the connection closed is still an answer.
+    onReadable();
+    if (!m_done || !m_socket)
+        return;
+    if (m_reached) {
+        // Something took the connection, then closed it or failed the TLS handshake without
+        // a status line: an answer of no web server.
+        finish(ProbeOutcome::noAnswer, ProbeReason::notHttp);
         return;
     }
+    m_lastFailure = reasonOfConnectError(m_socket->error());
+    // The socket is in the middle of its own signal: the next one is made on a later turn.
+    closeSocket();
+    QTimer::singleShot(0, this, [this] {
+        if (m_done)
+            connectNext();
+    });
 }
 
 void HttpProbe::finish(ProbeOutcome outcome, ProbeReason reason, std::optional<int> httpStatus)
 {
+    const bool untrusted = outcome == ProbeOutcome::answers && m_untrusted;
+    cancelLookup();
     closeSocket();
     m_deadline.stop();
     if (auto done = std::exchange(m_done, nullptr))
-        done(outcome, reason, httpStatus);
+        done(ProbeResult{outcome, reason, httpStatus, untrusted});
+}
+
+void HttpProbe::cancelLookup()
+{
+    if (const int id = std::exchange(m_lookupId, -1); id >= 0 && m_lookup.cancel)
+        m_lookup.cancel(id);
 }
 
 void HttpProbe::closeSocket()
 {
-    // Often called from a notifier's own signal: they go later, switched off now.
-    for (QSocketNotifier *n : {std::exchange(m_readNotifier, nullptr), std::exchange(m_writeNotifier, nullptr)}) {
-        if (n) {
-            n->setEnabled(false);
-            n->deleteLater();
-        }
+    // Often called from the socket's own signal: it goes on a later turn, silenced now.
+    if (QTcpSocket *s = std::exchange(m_socket, nullptr)) {
+        QObject::disconnect(s, nullptr, this, nullptr);
+        s->abort();
+        s->deleteLater();
     }
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_connected = false;
+    m_reached = false;
+    m_sent = false;
+    m_untrusted = false;
 }
 
 } // namespace testvale

@@ -169,36 +169,36 @@ void HostReachabilityController::start(const QString &url)
 {
     const std::optional<QUrl> target = probeTarget(url);
     if (!target) {
-        finish(url, ProbeOutcome::noAnswer, ProbeReason::invalidAddress, std::nullopt);
+        finish(url, {ProbeOutcome::noAnswer, ProbeReason::invalidAddress, std::nullopt, false});
         return;
     }
     if (m_settings.mayContact && !m_settings.mayContact(*target)) {
-        finish(url, ProbeOutcome::noAnswer, ProbeReason::unreachable, std::nullopt);
+        finish(url, {ProbeOutcome::noAnswer, ProbeReason::unreachable, std::nullopt, false});
         return;
     }
     if (m_settings.onRequest)
         m_settings.onRequest(*target);
     // Straight to the address: no proxy answers for it, no redirect is followed.
     auto *probe = new HttpProbe(*target, m_settings.timeout,
-                                [this, url](ProbeOutcome outcome, ProbeReason reason, std::optional<int> httpStatus) {
+                                [this, url](const ProbeResult &result) {
                                     if (QPointer<HttpProbe> p = m_probes.value(url))
                                         p->deleteLater();
-                                    finish(url, outcome, reason, httpStatus);
+                                    finish(url, result);
                                 },
-                                this);
+                                this, m_settings.lookup);
     m_probes.insert(url, probe);
     update(url, [](AddressProbe &p) { p.running = true; });
     probe->start();
 }
 
-void HostReachabilityController::finish(const QString &url, ProbeOutcome outcome, ProbeReason reason,
-                                        std::optional<int> httpStatus)
+void HostReachabilityController::finish(const QString &url, const ProbeResult &result)
 {
     m_probes.remove(url);
     update(url, [&](AddressProbe &p) {
-        p.outcome = outcome;
-        p.reason = reason;
-        p.httpStatus = httpStatus;
+        p.outcome = result.outcome;
+        p.reason = result.reason;
+        p.httpStatus = result.httpStatus;
+        p.untrustedCertificate = result.untrustedCertificate;
         p.checkedAt = QDateTime::currentDateTimeUtc();
         p.running = false;
     });

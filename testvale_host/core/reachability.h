@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -29,7 +30,8 @@ class HttpProbe;
 
 enum class ProbeOutcome {
     unknown,  // not probed yet (or the first probe still runs)
-    answers,  // an HTTP response came, whatever its status (a redirect counts)
+    answers,  // an HTTP response came, whatever its status (a redirect counts); for https,
+              // over a completed TLS handshake (see http_probe.h)
     noAnswer, // see the reason
 };
 
@@ -37,7 +39,8 @@ enum class ProbeReason {
     none,
     timeout,        // connected or not, no response within the timeout
     refused,        // nothing listens there
-    notHttp,        // something answered, but not HTTP (or closed without a response)
+    notHttp,        // something answered, but not HTTP (or closed without a response); for
+                    // https also a TLS alert or a failed handshake
     unreachable,    // no route to the host, name unknown, network down
     invalidAddress, // not an http(s) address with a host
 };
@@ -47,10 +50,27 @@ struct TESTVALE_CORE_EXPORT AddressProbe {
     ProbeOutcome outcome = ProbeOutcome::unknown;
     ProbeReason reason = ProbeReason::none;
     std::optional<int> httpStatus; // of an answer
+    bool untrustedCertificate = false; // an https answer whose certificate this machine does not trust
     QDateTime checkedAt;           // when the last probe of this address ended (UTC)
     bool running = false;          // a probe of this address is under way
 
     bool operator==(const AddressProbe &) const = default;
+};
+
+// What one probe found.
+struct ProbeResult {
+    ProbeOutcome outcome = ProbeOutcome::unknown;
+    ProbeReason reason = ProbeReason::none;
+    std::optional<int> httpStatus;
+    bool untrustedCertificate = false;
+};
+
+// Looks host names up for the probe. `start` calls `found` once, on a later turn, with the
+// name's addresses (none: not found), unless `cancel` gets its id first or `context` goes.
+// Empty: Qt's own lookup (QHostInfo). Tests put a stand-in here.
+struct NameLookup {
+    std::function<int(const QString &name, QObject *context, std::function<void(QList<QHostAddress>)> found)> start;
+    std::function<void(int id)> cancel;
 };
 
 // One entry per address of the status, in the status's order.
@@ -73,13 +93,16 @@ TESTVALE_CORE_EXPORT std::optional<QUrl> probeTarget(const QString &url);
 struct HostReachabilitySettings {
     std::chrono::milliseconds timeout{3000};  // per probe, connect to headers
     std::chrono::milliseconds renewal{60000}; // probe again this long after the last round
-    int maxConcurrent = 4;                    // probes in flight at once, all addresses together
+    // Probes in flight at once, all addresses together; a name lookup counts as its probe's,
+    // so lookups are bounded alike, and a probe that goes cancels its own.
+    int maxConcurrent = 4;
     int maxAddresses = 16;                    // addresses probed per status; the rest stay unknown
     // Told of every request before it is sent (tests: nothing but loopback is contacted).
     std::function<void(const QUrl &)> onRequest;
     // When set, an address it refuses is never contacted and reads as unreachable: tests and
     // snapshots keep their traffic on this machine whatever addresses their fixtures hold.
     std::function<bool(const QUrl &)> mayContact;
+    NameLookup lookup;
 };
 
 // Owns the probe state. It follows the status provider itself: a new list of addresses, or
@@ -101,7 +124,7 @@ private:
     void follow(const HostStatus &status);
     void pump();
     void start(const QString &url);
-    void finish(const QString &url, ProbeOutcome outcome, ProbeReason reason, std::optional<int> httpStatus);
+    void finish(const QString &url, const ProbeResult &result);
     void update(const QString &url, const std::function<void(AddressProbe &)> &change);
 
     HostReachabilitySettings m_settings;

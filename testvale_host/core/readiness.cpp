@@ -39,7 +39,8 @@ QString probeLine(const HostL10n &l, const AddressProbe &p)
 {
     switch (p.outcome) {
     case ProbeOutcome::answers:
-        return p.url + QStringLiteral(": ") + l.reportAnswers;
+        return p.url + QStringLiteral(": ") + l.reportAnswers
+               + (p.untrustedCertificate ? QStringLiteral(" (") + l.reportUntrustedCertificate + QLatin1Char(')') : QString());
     case ProbeOutcome::noAnswer:
         return p.url + QStringLiteral(": ") + l.reportNoAnswer + QStringLiteral(" (") + reasonWords(l, p.reason)
                + QLatin1Char(')');

@@ -170,6 +170,7 @@ public:
     QString reportFails;
     QString reportAddresses;
     QString reportAnswers;
+    QString reportUntrustedCertificate; // an https answer whose certificate this machine does not trust
     QString reportNoAnswer;
     QString reportProbing;
     QString reportReasonTimeout;

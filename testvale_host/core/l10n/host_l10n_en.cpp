@@ -143,6 +143,7 @@ HostL10nEn::HostL10nEn()
     reportFails = QStringLiteral("does not hold");
     reportAddresses = QStringLiteral("Addresses, from this machine");
     reportAnswers = QStringLiteral("answers");
+    reportUntrustedCertificate = QStringLiteral("certificate not trusted by this machine");
     reportNoAnswer = QStringLiteral("no answer");
     reportProbing = QStringLiteral("checking");
     reportReasonTimeout = QStringLiteral("timed out");

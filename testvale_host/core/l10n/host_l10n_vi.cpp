@@ -143,6 +143,7 @@ HostL10nVi::HostL10nVi()
     reportFails = QStringLiteral("chưa đạt");
     reportAddresses = QStringLiteral("Địa chỉ, thử từ máy này");
     reportAnswers = QStringLiteral("có trả lời");
+    reportUntrustedCertificate = QStringLiteral("chứng chỉ không được máy này tin cậy");
     reportNoAnswer = QStringLiteral("không trả lời");
     reportProbing = QStringLiteral("đang thử");
     reportReasonTimeout = QStringLiteral("hết thời gian chờ");
