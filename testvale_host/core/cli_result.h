@@ -15,6 +15,9 @@ namespace testvale {
 // run the panel ended (past its deadline or output cap) gives cliStoppedExitCode with no
 // output, like a tool that could not answer. Neither is ever 0.
 inline constexpr qint64 cliStoppedExitCode = -1;
+// A password prompt the person dismissed, on every platform: pkexec's own code for it, and
+// what osascript's "User canceled. (-128)" is taken back as. No tool is run then.
+inline constexpr qint64 cliPromptDismissedExitCode = 126;
 struct CliResult {
     qint64 exitCode = 0;
     QString stdoutText;

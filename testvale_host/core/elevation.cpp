@@ -60,4 +60,43 @@ ElevatedCommand elevatedCommand(const ElevationLauncher &launcher, const QString
     return linuxElevatedCommand(launcher.program, path, args);
 }
 
+std::optional<qint64> osascriptErrorNumber(const QString &stderrText)
+{
+    static const QLatin1String marker("execution error: ");
+    QStringView text(stderrText);
+    while (!text.isEmpty() && text.back().isSpace())
+        text.chop(1);
+    if (!text.endsWith(QLatin1Char(')')))
+        return std::nullopt;
+    const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+    // "MESSAGE (N)": a space before the number, and the words osascript puts before the message.
+    if (open < 1 || text.at(open - 1) != QLatin1Char(' ') || text.left(open).lastIndexOf(marker) < 0)
+        return std::nullopt;
+    const QStringView number = text.sliced(open + 1, text.size() - open - 2);
+    const QStringView digits = number.startsWith(QLatin1Char('-')) ? number.sliced(1) : number;
+    if (digits.isEmpty() || digits.size() > 18)
+        return std::nullopt;
+    for (const QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 n = number.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+CliResult takeBackOsascriptExit(CliResult result)
+{
+    if (result.exitCode != 1)
+        return result;
+    const std::optional<qint64> n = osascriptErrorNumber(result.stderrText);
+    if (!n)
+        return result;
+    if (*n == -128)
+        result.exitCode = cliPromptDismissedExitCode;
+    else if (*n >= 1 && *n <= 255)
+        result.exitCode = *n;
+    return result;
+}
+
 } // namespace testvale

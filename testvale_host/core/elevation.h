@@ -1,9 +1,12 @@
 #pragma once
 
+#include <testvale_host/core/cli_result.h>
 #include <testvale_host/core/export.h>
 
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace testvale {
 
@@ -48,5 +51,17 @@ TESTVALE_CORE_EXPORT ElevatedCommand macElevatedCommand(const QString &path, con
 TESTVALE_CORE_EXPORT ElevatedCommand linuxElevatedCommand(const QString &launcher, const QString &path, const QStringList &args);
 // The command of `launcher`'s form.
 TESTVALE_CORE_EXPORT ElevatedCommand elevatedCommand(const ElevationLauncher &launcher, const QString &path, const QStringList &args);
+
+// osascript ends with its own exit code 1 whenever the script fails, the tool's failure
+// included, and says why at the end of its standard error: "… execution error: MESSAGE (N)",
+// where N is the tool's exit code ("do shell script" raises the command's non-zero status as
+// the error number) or AppleScript's own negative number (-128: the prompt was dismissed).
+// The number at the very end of `stderrText` when it reads so, else nothing.
+TESTVALE_CORE_EXPORT std::optional<qint64> osascriptErrorNumber(const QString &stderrText);
+// The result of an osascript run with the tool's exit code taken back: an exit 1 that names
+// a code 1 to 255 gives that code, a dismissed prompt gives cliPromptDismissedExitCode.
+// Anything else (success, AppleScript's other failures, a run the panel ended) is left as it
+// is; the output is never changed.
+TESTVALE_CORE_EXPORT CliResult takeBackOsascriptExit(CliResult result);
 
 } // namespace testvale

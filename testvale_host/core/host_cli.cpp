@@ -139,6 +139,10 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
     const ElevatedCommand cmd = elevatedCommand(m_launcher, m_path, full);
     QPointer<QObject> group(m_group);
     CliResult r = co_await runProcess(cmd.program, cmd.arguments, group);
+    // osascript reports the tool's failure as its own: the callers need the tool's code (an
+    // exam that is open, rights that are still missing), so it is taken back.
+    if (m_launcher.form == ElevationForm::osascript)
+        r = takeBackOsascriptExit(std::move(r));
     co_return r;
 }
 

@@ -1,5 +1,7 @@
 #include <testvale_host/core/small_file.h>
 
+#include <testvale_host/core/file_time.h>
+
 #include <QFile>
 
 #include <cerrno>
@@ -31,7 +33,7 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBy
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
         return std::nullopt;
     if (modified)
-        *modified = QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000);
+        *modified = modificationTime(st);
     // One byte more than allowed tells a file that grew while it was read.
     QByteArray bytes(maxBytes + 1, Qt::Uninitialized);
     qint64 got = 0;
