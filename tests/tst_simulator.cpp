@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
@@ -530,6 +531,51 @@ private slots:
 
     // No preset hands the panel an address off this machine: checked on the presets' own
     // list and on what their status really prints.
+    // pkexec clears the environment: a run it let through takes its folder from the program
+    // that asked for the prompt (here a shell started with a folder of its own, which stays
+    // the run's parent), counts as elevated by PKEXEC_UID, and its detached updater finds the
+    // same folder.
+    void runThroughPkexecFindsItsCallersFolder()
+    {
+        scenario(R"({"running": false, "rootExists": true, "update": {"latest": "2.1.0", "available": true, "stepMs": 50}})");
+        QTemporaryDir other;
+        const auto throughPkexec = [](const QString &home, const QString &command) {
+            QProcess caller;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TESTVALE_SIM_HOME"), home);
+            env.remove(QStringLiteral("TESTVALE_SIM_ADMIN"));
+            caller.setProcessEnvironment(env);
+            // The status is echoed after the run, so the shell stays its parent.
+            caller.start(QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"), QStringLiteral("\"$0\" --disable-internal-agent \"$1\" --lang en \"$2\"; echo $?"),
+                          pkexecStandin().program, QStringLiteral(SIM_PATH), command});
+            caller.waitForFinished();
+            return caller.readAllStandardOutput().trimmed().toInt();
+        };
+        auto c = cli();
+        m_language->set(QStringLiteral("en"));
+        const auto status = [&] {
+            return HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
+        };
+        QCOMPARE(throughPkexec(m_home.path(), QStringLiteral("start")), 0);
+        QVERIFY(status().running);
+        // Another caller's run keeps to its caller's folder.
+        QCOMPARE(throughPkexec(other.path(), QStringLiteral("stop")), 0);
+        QVERIFY(status().running);
+        QVERIFY(QFile::exists(other.filePath("state.json")));
+        killServer(other.path());
+
+        const QString progress = posixDirname(status().logDir) + QStringLiteral("/update-status.json");
+        QCOMPARE(throughPkexec(m_home.path(), QStringLiteral("update")), 0);
+        const auto state = [&] {
+            QFile f(progress);
+            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object().value("state").toString()
+                                               : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("done"), 10000);
+        QCOMPARE(*status().version, QStringLiteral("2.1.0"));
+    }
+
     void presetsHandOutOnlyLoopbackAddresses()
     {
         QVERIFY(isLoopbackUrl("http://127.0.0.20:8080") && isLoopbackUrl("http://[::1]:8080"));
