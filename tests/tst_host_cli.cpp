@@ -60,11 +60,12 @@ private slots:
         QCOMPARE(QStringLiteral(DEFAULT_CLI_PATH), QStringLiteral("/usr/local/orvan-testvale/bin/orvan-testvale"));
 #ifdef Q_OS_MACOS
         QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/osascript"));
-        QCOMPARE(platformElevationForm(), ElevationForm::osascript);
 #else
         QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/pkexec"));
-        QCOMPARE(platformElevationForm(), ElevationForm::pkexec);
 #endif
+        // The form the build chose (its platform's unless it said otherwise).
+        QCOMPARE(QLatin1String(platformElevationForm() == ElevationForm::osascript ? "osascript" : "pkexec"),
+                 QLatin1String(EXPECTED_FORM));
         // A launcher given by its path alone speaks the platform's form.
         QCOMPARE(SystemHostCli(QStringLiteral("/t/tool")).elevationForm(), platformElevationForm());
     }

@@ -11,7 +11,7 @@ QString findElevationLauncher()
 
 ElevationForm platformElevationForm()
 {
-#ifdef Q_OS_MACOS
+#if ORVAN_ELEVATION_FORM_OSASCRIPT
     return ElevationForm::osascript;
 #else
     return ElevationForm::pkexec;

@@ -18,7 +18,8 @@ TESTVALE_CORE_EXPORT QString findElevationLauncher();
 // How the launcher is told what to run: macOS's osascript takes one "do shell script" line,
 // polkit's pkexec takes the tool and its arguments as they are (no shell in between).
 enum class ElevationForm { osascript, pkexec };
-// The form of the platform the panel was built for.
+// The form this build speaks: its platform's (osascript on macOS, pkexec elsewhere) unless
+// the build chose the other (ORVAN_ELEVATION_FORM: the macOS form shown on Linux).
 TESTVALE_CORE_EXPORT ElevationForm platformElevationForm();
 
 // A launcher by its absolute path and the form it speaks; a path alone speaks the platform's.
