@@ -143,14 +143,19 @@ class TestSimulator : public QObject {
     {
         return std::make_unique<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher(), std::nullopt, m_language);
     }
+    // A scenario without a port of its own serves on a free one: two suites that run at once
+    // never meet on one port.
     void scenario(const QByteArray &json)
     {
         killServer(m_home.path());
         QDir(m_home.path()).removeRecursively();
         QDir().mkpath(m_home.path());
+        QJsonObject sc = QJsonDocument::fromJson(json).object();
+        if (!sc.contains("port"))
+            sc["port"] = freePort();
         QFile f(m_home.filePath("scenario.json"));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(json);
+        f.write(QJsonDocument(sc).toJson());
     }
 
 private slots:
@@ -299,12 +304,13 @@ private slots:
 
         const QDateTime runStart = QDateTime::currentDateTime().addSecs(-30);
         QStringList seen;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        const auto look = [&] {
             const QString s = progressState(file, runStart);
             if (!s.isEmpty() && (seen.isEmpty() || seen.last() != s))
                 seen << s;
-        });
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, look);
         poll.start(10);
         const auto r = admin ? await(c->runElevated({"update"})) : await(c->run({"update"}));
         QCOMPARE(progressState(file, runStart), atReturn);
@@ -314,13 +320,10 @@ private slots:
         else
             QVERIFY2(r->stderrText.contains(stderrHas), qPrintable(r->stderrText));
 
-        // Wait for this run's end state where there is one; otherwise give a detached
-        // updater more than the whole run's time to write something it should not.
-        if (!states.isEmpty() && kTerminal.contains(states.last()))
-            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last() == states.last(), 8 * stepMs + 5000);
-        else
-            QTest::qWait(7 * stepMs);
-        QTest::qWait(30);
+        // Once the detached updater (where one was started) has ended, the file holds all it
+        // ever will: one more look, then what was seen is the whole story.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_home.filePath("updater.running")), 8 * stepMs + 5000);
+        look();
         QCOMPARE(seen, states);
 
         const auto after = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
@@ -595,16 +598,25 @@ private slots:
                 QVERIFY2(isLoopbackUrl(u.toString()), qPrintable(it.key() + ": " + u.toString()));
             if (it.value().toObject().contains("hang"))
                 continue;
+            // The preset as it stands, on a free port instead of its own (a running preset
+            // serves there, and a fixed port is shared by every suite on the machine).
             QTemporaryDir home;
+            const int port = freePort();
+            QJsonObject sc = it.value().toObject();
+            const QString fixed = QStringLiteral(":%1").arg(sc.value("port").toInt(8080));
+            QJsonArray moved;
+            for (const QJsonValue &u : urls)
+                moved.append(u.toString().replace(fixed, QStringLiteral(":%1").arg(port)));
+            sc["port"] = port;
+            sc["urls"] = moved;
+            writeWhole(home.filePath("scenario.json"), QJsonDocument(sc).toJson());
             qputenv("TESTVALE_SIM_HOME", home.path().toUtf8());
-            qputenv("TESTVALE_SIM_SCENARIO", it.key().toUtf8());
             const auto r = await(cli()->run({"status", "--json"}));
             killServer(home.path());
             qputenv("TESTVALE_SIM_HOME", oldHome);
-            qunsetenv("TESTVALE_SIM_SCENARIO");
             const QJsonObject status = QJsonDocument::fromJson(r->stdoutText.toUtf8()).object();
             if (status.contains("urls"))
-                QCOMPARE(status.value("urls").toArray(), urls);
+                QCOMPARE(status.value("urls").toArray(), moved);
         }
     }
 };

@@ -9,6 +9,7 @@
 // is the run's parent), else uses the default folder of the user PKEXEC_UID names.
 // Its `update` hands the work to a detached copy of itself ("sim-updater") by default, as a
 // tool that replaces itself must, so the panel has to follow the progress file to the end.
+// The folder holds "updater.running" from before that copy starts until it has ended.
 // While the simulated service runs, a detached stand-in exam server ("sim-serve", serve.cpp)
 // answers HTTP on the scenario's port on 127.0.0.1 and on the loopback hosts of its urls.
 
@@ -455,7 +456,11 @@ int update(Sim &sim)
         if (const QString scenario = setting("TESTVALE_SIM_SCENARIO"); !scenario.isEmpty())
             env.insert(QStringLiteral("TESTVALE_SIM_SCENARIO"), scenario);
         updater.setProcessEnvironment(env);
+        // Marked before it starts, so nobody who reads the mark finds it not yet there.
+        const QString mark = sim.path(QStringLiteral("updater.running"));
+        QFile(mark).open(QIODevice::WriteOnly);
         if (!updater.startDetached()) {
+            QFile::remove(mark);
             err(sim.tr("The updater could not be started.\n", "Không khởi động được trình cập nhật.\n"));
             return 1;
         }
@@ -566,10 +571,11 @@ int main(int argc, char **argv)
     }
     if (cmd == QLatin1String("sim-updater")) {
         // The detached half of `update`; it inherits the rights of the run that started it.
-        if (!elevated(sim))
-            return 77;
-        runSteps(sim, args.value(1).toLongLong());
-        return 0;
+        const bool allowed = elevated(sim);
+        if (allowed)
+            runSteps(sim, args.value(1).toLongLong());
+        QFile::remove(sim.path(QStringLiteral("updater.running")));
+        return allowed ? 0 : 77;
     }
     if (cmd == QLatin1String("sim-presets")) {
         // Every preset as the scenario it stands for, with the addresses its status hands out.
