@@ -85,7 +85,12 @@ struct LooseTool {
 // where it says so, the pkexec stand-in).
 class TestEndToEnd : public QObject {
     Q_OBJECT
-    QTemporaryDir m_sim;
+    // The simulator's folder. A run that pkexec let through finds it in the environment this
+    // suite was started with (pkexec clears the run's own), so CTest names one for the suite;
+    // started without one, the suite makes its own and skips what needs pkexec's rights.
+    QTemporaryDir m_ownSim;
+    const QString m_simGiven = qEnvironmentVariable("TESTVALE_SIM_HOME");
+    const QDir m_sim{m_simGiven.isEmpty() ? m_ownSim.path() : m_simGiven};
     QTemporaryDir m_home;
     QByteArray m_oldHome = qgetenv("HOME");
 
@@ -386,6 +391,8 @@ private slots:
 
     void startGoesThroughPkexec()
     {
+        if (m_simGiven.isEmpty())
+            QSKIP("needs TESTVALE_SIM_HOME in the environment the suite starts with (ctest gives one)");
         resetSim();
         QTemporaryDir logDir;
         const QString log = logDir.filePath("prompt.log");

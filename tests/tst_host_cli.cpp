@@ -60,11 +60,12 @@ private slots:
         QCOMPARE(QStringLiteral(DEFAULT_CLI_PATH), QStringLiteral("/usr/local/orvan-testvale/bin/orvan-testvale"));
 #ifdef Q_OS_MACOS
         QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/osascript"));
-        QCOMPARE(platformElevationForm(), ElevationForm::osascript);
 #else
         QCOMPARE(QStringLiteral(DEFAULT_LAUNCHER), QStringLiteral("/usr/bin/pkexec"));
-        QCOMPARE(platformElevationForm(), ElevationForm::pkexec);
 #endif
+        // The form the build chose (its platform's unless it said otherwise).
+        QCOMPARE(QLatin1String(platformElevationForm() == ElevationForm::osascript ? "osascript" : "pkexec"),
+                 QLatin1String(EXPECTED_FORM));
         // A launcher given by its path alone speaks the platform's form.
         QCOMPARE(SystemHostCli(QStringLiteral("/t/tool")).elevationForm(), platformElevationForm());
     }
@@ -326,7 +327,7 @@ private slots:
                                  "two  spaces", "line\nbreak", "Tiếng Việt đã cài", "*", "-e", ""};
         const CliResult r = *await(cli.runElevated(tricky));
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.stdoutText, QStringLiteral("ok"));
+        QCOMPARE(r.stdoutText, QStringLiteral("ok\n")); // osascript prints the result on a line
         const auto calls = recordedCalls(toolDir);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0], QStringList({"--lang", "vi"}) + tricky);
@@ -341,7 +342,8 @@ private slots:
         qputenv("OSASCRIPT_STANDIN_CANCEL", "1");
         const CliResult cancelled = *await(cli.runElevated({QStringLiteral("stop")}));
         qunsetenv("OSASCRIPT_STANDIN_CANCEL");
-        QVERIFY(cancelled.exitCode != 0);
+        QCOMPARE(cancelled.exitCode, cliPromptDismissedExitCode); // as a dismissed pkexec prompt
+        QVERIFY(cancelled.stderrText.contains(QStringLiteral("User canceled. (-128)")));
         QCOMPARE(recordedCalls(dir.path()).size(), 1); // the cancelled prompt ran nothing
     }
 
@@ -580,7 +582,7 @@ private slots:
         SystemHostCli cli(good, &untrustedToolReason, standinLauncher());
         const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
         QCOMPARE(r.refusedTool, std::optional<QString>());
-        QCOMPARE(r.stdoutText, QStringLiteral("good"));
+        QCOMPARE(r.stdoutText, QStringLiteral("good\n"));
         QCOMPARE(recordedCalls(trusted.filePath("bin")).size(), 1);
     }
 
@@ -599,7 +601,7 @@ private slots:
         const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
         qputenv("PATH", oldPath);
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.stdoutText, QStringLiteral("admin=1")); // the stand-in marked the run elevated
+        QCOMPARE(r.stdoutText, QStringLiteral("admin=1\n")); // the stand-in marked the run elevated
         QVERIFY(!QFile::exists(caught));
         QCOMPARE(cli.launcher(), standinLauncher().program);
         QCOMPARE(SystemHostCli(tool).launcher(), findElevationLauncher());
@@ -623,6 +625,158 @@ private slots:
         QCOMPARE(failed.exitCode, 4);
         QCOMPARE(failed.refusedTool, std::optional<QString>());
         QVERIFY(QFile::exists(log));
+    }
+
+    // ---- osascript's exit code: the tool's, taken back -------------------------------------
+
+    void osascriptErrorNumberReadsTheEnd_data()
+    {
+        QTest::addColumn<QString>("stderrText");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<qlonglong>("number");
+        QTest::newRow("the tool's code") << "0:87: execution error: An exam is open. (75)" << true << 75LL;
+        QTest::newRow("trailing newline") << "0:87: execution error: Administrator rights needed. (77)\n" << true << 77LL;
+        QTest::newRow("trailing blanks and CR") << "0:87: execution error: x (3) \r\n\n" << true << 3LL;
+        QTest::newRow("cancelled prompt") << "0:92: execution error: User canceled. (-128)\n" << true << -128LL;
+        QTest::newRow("without the place") << "execution error: User canceled. (-128)" << true << -128LL;
+        QTest::newRow("AppleScript's own") << "0:9: execution error: The administrator user name or password was incorrect. (-60007)\n"
+                                          << true << -60007LL;
+        QTest::newRow("message of lines") << "0:87: execution error: first line\nsecond line (4)\n" << true << 4LL;
+        QTest::newRow("only the last number") << "0:87: execution error: wrote (75) then failed (1)" << true << 1LL;
+        QTest::newRow("Vietnamese message") << "0:87: execution error: Đang có ca thi mở. (75)\n" << true << 75LL;
+        QTest::newRow("no number") << "0:87: execution error: something went wrong\n" << false << 0LL;
+        QTest::newRow("not osascript's words") << "the tool failed (75)\n" << false << 0LL;
+        QTest::newRow("empty brackets") << "execution error: x ()" << false << 0LL;
+        QTest::newRow("a minus alone") << "execution error: x (-)" << false << 0LL;
+        QTest::newRow("not a number") << "execution error: x (7a)" << false << 0LL;
+        QTest::newRow("plus sign") << "execution error: x (+5)" << false << 0LL;
+        QTest::newRow("no space before") << "execution error: x(75)" << false << 0LL;
+        QTest::newRow("text after the number") << "execution error: x (75) later\n" << false << 0LL;
+        QTest::newRow("too long") << "execution error: x (99999999999999999999)" << false << 0LL;
+        QTest::newRow("empty") << "" << false << 0LL;
+    }
+
+    void osascriptErrorNumberReadsTheEnd()
+    {
+        QFETCH(QString, stderrText);
+        QFETCH(bool, found);
+        QFETCH(qlonglong, number);
+        QCOMPARE(osascriptErrorNumber(stderrText), found ? std::optional<qint64>(number) : std::nullopt);
+    }
+
+    void osascriptExitGivesTheToolsCode_data()
+    {
+        QTest::addColumn<qlonglong>("exitCode");
+        QTest::addColumn<QString>("stderrText");
+        QTest::addColumn<qlonglong>("expected");
+        QTest::newRow("exam open") << 1LL << "0:87: execution error: An exam is open. (75)\n" << 75LL;
+        QTest::newRow("rights needed") << 1LL << "0:87: execution error: The command exited with a non-zero status. (77)" << 77LL;
+        QTest::newRow("the tool's own 1") << 1LL << "0:87: execution error: failed (1)\n" << 1LL;
+        QTest::newRow("highest code") << 1LL << "0:87: execution error: x (255)" << 255LL;
+        QTest::newRow("dismissed prompt") << 1LL << "0:87: execution error: User canceled. (-128)\n"
+                                          << qlonglong(cliPromptDismissedExitCode);
+        QTest::newRow("AppleScript's own failure") << 1LL << "0:9: execution error: Not authorized. (-60005)\n" << 1LL;
+        QTest::newRow("no exit code that high") << 1LL << "execution error: x (256)" << 1LL;
+        QTest::newRow("zero is no failure") << 1LL << "execution error: x (0)" << 1LL;
+        QTest::newRow("no number") << 1LL << "osascript: some other trouble\n" << 1LL;
+        QTest::newRow("success untouched") << 0LL << "execution error: x (75)" << 0LL;
+        QTest::newRow("other exit untouched") << 2LL << "execution error: x (75)" << 2LL;
+        QTest::newRow("a run the panel ended") << qlonglong(cliStoppedExitCode) << "execution error: x (75)"
+                                               << qlonglong(cliStoppedExitCode);
+    }
+
+    void osascriptExitGivesTheToolsCode()
+    {
+        QFETCH(qlonglong, exitCode);
+        QFETCH(QString, stderrText);
+        QFETCH(qlonglong, expected);
+        CliResult r;
+        r.exitCode = exitCode;
+        r.stdoutText = QStringLiteral("out");
+        r.stderrText = stderrText;
+        const CliResult taken = takeBackOsascriptExit(r);
+        QCOMPARE(taken.exitCode, expected);
+        QCOMPARE(taken.stdoutText, r.stdoutText);
+        QCOMPARE(taken.stderrText, r.stderrText);
+    }
+
+    // The stand-in answers as osascript does: the result on a line of its own, or exit 1 and
+    // the error with the command's status as its number.
+    void osascriptStandinAnswersAsOsascript_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("out");
+        QTest::addColumn<QByteArray>("errEnd");
+        QTest::newRow("result") << "printf 'one\\ntwo\\n'; echo ignored >&2; exit 0" << false << 0 << QByteArray("one\rtwo\n")
+                                << QByteArray();
+        QTest::newRow("empty result") << "exit 0" << false << 0 << QByteArray("\n") << QByteArray();
+        QTest::newRow("failure with a message") << "echo out; echo 'An exam is open.' >&2; exit 75" << false << 1 << QByteArray()
+                                                << QByteArray(" execution error: An exam is open. (75)\n");
+        QTest::newRow("failure without one") << "exit 77" << false << 1 << QByteArray()
+                                             << QByteArray(" execution error: The command exited with a non-zero status. (77)\n");
+        QTest::newRow("cancelled prompt") << "exit 0" << true << 1 << QByteArray()
+                                          << QByteArray(" execution error: User canceled. (-128)\n");
+    }
+
+    void osascriptStandinAnswersAsOsascript()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, cancel);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, out);
+        QFETCH(QByteArray, errEnd);
+        QTemporaryDir dir;
+        const QString tool = writeScript(dir.path(), QStringLiteral("tool"), recordLine(dir.path()) + body + QLatin1Char('\n'));
+        const ElevatedCommand cmd = macElevatedCommand(tool, {QStringLiteral("update")}, standinLauncher().program);
+        QProcess p;
+        if (cancel) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("OSASCRIPT_STANDIN_CANCEL"), QStringLiteral("1"));
+            p.setProcessEnvironment(env);
+        }
+        p.start(cmd.program, cmd.arguments);
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), exitCode);
+        QCOMPARE(p.readAllStandardOutput(), out);
+        const QByteArray err = p.readAllStandardError();
+        if (errEnd.isEmpty()) {
+            QCOMPARE(err, QByteArray());
+        } else {
+            // "0:L:", L being where the script's one statement ends.
+            QCOMPARE(err, "0:" + QByteArray::number(cmd.arguments[1].size()) + ':' + errEnd);
+        }
+        QCOMPARE(recordedCalls(dir.path()).size(), cancel ? 0 : 1);
+    }
+
+    // Through the stand-in, the callers get the tool's own code back.
+    void elevatedRunGivesTheToolsCode_data()
+    {
+        QTest::addColumn<int>("toolExit");
+        QTest::addColumn<QString>("toolErr");
+        QTest::addColumn<qlonglong>("expected");
+        QTest::newRow("exam open") << 75 << "An exam is open.\n" << 75LL;
+        QTest::newRow("rights needed") << 77 << "" << 77LL;
+        QTest::newRow("failure") << 1 << "failed\n" << 1LL;
+        QTest::newRow("success") << 0 << "noise\n" << 0LL;
+    }
+
+    void elevatedRunGivesTheToolsCode()
+    {
+        QFETCH(int, toolExit);
+        QFETCH(QString, toolErr);
+        QFETCH(qlonglong, expected);
+        QTemporaryDir dir;
+        SystemHostCli cli(writeTool(dir.path(), {QString(), toolExit, 0, toolErr}), trustAll, standinLauncher());
+        const CliResult r = *await(cli.runElevated({QStringLiteral("update")}));
+        QCOMPARE(r.exitCode, expected);
+        if (!toolErr.isEmpty() && toolExit != 0)
+            QVERIFY2(r.stderrText.contains(toolErr.trimmed()), qPrintable(r.stderrText));
+        // The pkexec form passes the tool's code as it is.
+        SystemHostCli linux(writeTool(dir.path(), {QString(), toolExit, 0, toolErr}, QStringLiteral("tool2")), trustAll,
+                            pkexecStandin());
+        QCOMPARE(await(linux.runElevated({QStringLiteral("update")}))->exitCode, expected);
     }
 
     // ---- the Linux form: polkit's pkexec ---------------------------------------------------
@@ -661,11 +815,17 @@ private slots:
         // A launcher that would catch the password, first on PATH: never used.
         const QString caught = fake.filePath("caught");
         writeScript(fake.path(), QStringLiteral("pkexec"), QStringLiteral("touch %1\nexit 0\n").arg(sh(caught)));
+        // The tool's environment and working folder, as it got them.
         const QString tool = writeScript(toolDir, QStringLiteral("tool"),
-                                         recordLine(toolDir) + QStringLiteral("printf 'admin=%s' \"$TESTVALE_SIM_ADMIN\"\n"));
+                                         recordLine(toolDir)
+                                             + QStringLiteral("env > %1/env; pwd > %1/pwd; printf ran\n").arg(sh(dir.path())));
         const QString log = dir.filePath("prompt.log");
         qputenv("PKEXEC_STANDIN_LOG", log.toUtf8());
-        qunsetenv("TESTVALE_SIM_ADMIN");
+        qputenv("TESTVALE_SIM_ADMIN", "1");
+        qputenv("TESTVALE_SIM_HOME", dir.path().toUtf8());
+        qputenv("LD_PRELOAD", "");
+        qputenv("DISPLAY", ":99");
+        qputenv("LANGUAGE", "vi");
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", fake.path().toUtf8());
         SystemHostCli cli(tool, trustAll, pkexecStandin(), std::nullopt, std::make_shared<HostCliLanguage>(QStringLiteral("vi")));
@@ -673,9 +833,34 @@ private slots:
                                  "line\nbreak", "Tiếng Việt đã cài", "--help", ""};
         const CliResult r = *await(cli.runElevated(tricky));
         qputenv("PATH", oldPath);
-        qunsetenv("PKEXEC_STANDIN_LOG");
+        for (const char *name : {"PKEXEC_STANDIN_LOG", "TESTVALE_SIM_ADMIN", "TESTVALE_SIM_HOME", "LD_PRELOAD", "DISPLAY", "LANGUAGE"})
+            qunsetenv(name);
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.stdoutText, QStringLiteral("admin=1")); // the stand-in marked the run elevated
+        QCOMPARE(r.stdoutText, QStringLiteral("ran"));
+        // pkexec's environment: the caller's locale, root's PATH, HOME, USER and LOGNAME, and
+        // the caller's user id; nothing else of the caller's, the simulator's marks included.
+        QFile envFile(dir.filePath("env"));
+        QVERIFY(envFile.open(QIODevice::ReadOnly));
+        QStringList env = QString::fromUtf8(envFile.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // What the shell of the fixture adds itself.
+        env.removeIf([](const QString &e) {
+            return e.startsWith(QLatin1String("PWD=")) || e.startsWith(QLatin1String("SHLVL=")) || e.startsWith(QLatin1String("_="));
+        });
+        QStringList expected{QStringLiteral("PKEXEC_UID=%1").arg(::getuid()), QStringLiteral("HOME=/root"),
+                             QStringLiteral("USER=root"), QStringLiteral("LOGNAME=root"),
+                             QStringLiteral("PATH=/usr/sbin:/usr/bin:/sbin:/bin:/root/bin"), QStringLiteral("LANGUAGE=vi")};
+        for (const char *kept : {"SHELL", "LANG", "LC_ALL", "LC_MESSAGES", "TERM", "COLORTERM"}) {
+            if (qEnvironmentVariableIsSet(kept))
+                expected << QString::fromLatin1(kept) + QLatin1Char('=') + qEnvironmentVariable(kept);
+        }
+        env.sort();
+        expected.sort();
+        QCOMPARE(env, expected);
+        // And root's home folder as the working folder (the root folder for a stand-in that
+        // is not root and may not enter it).
+        QFile pwd(dir.filePath("pwd"));
+        QVERIFY(pwd.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(pwd.readAll()).trimmed(), ::getuid() == 0 ? QStringLiteral("/root") : QStringLiteral("/"));
         const auto calls = recordedCalls(toolDir);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0], QStringList({"--lang", "vi"}) + tricky);
@@ -801,6 +986,35 @@ private slots:
         QVERIFY(p.waitForFinished());
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(recordedCalls(dir.path()), QList<QStringList>{{QStringLiteral("start")}});
+    }
+
+    // pkexec refuses a kept variable whose value could lead a root program astray, before any
+    // prompt.
+    void pkexecStandinRefusesSuspiciousValues_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("a path") << "LC_MESSAGES" << "/tmp/x";
+        QTest::newRow("dots") << "LANG" << "..";
+        QTest::newRow("percent") << "TERM" << "%n";
+        QTest::newRow("a shell not in /etc/shells") << "SHELL" << "/tmp/evil-shell";
+    }
+
+    void pkexecStandinRefusesSuspiciousValues()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString tool = writeTool(dir.path(), {});
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(name, value);
+        p.setProcessEnvironment(env);
+        p.start(pkexecStandin().program, {QStringLiteral("--disable-internal-agent"), tool, QStringLiteral("start")});
+        QVERIFY(p.waitForFinished());
+        QCOMPARE(p.exitCode(), 127);
+        QVERIFY(p.readAllStandardError().contains(name.toUtf8()));
+        QVERIFY(recordedCalls(dir.path()).isEmpty());
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
@@ -142,14 +143,19 @@ class TestSimulator : public QObject {
     {
         return std::make_unique<SystemHostCli>(QStringLiteral(SIM_PATH), trustAll, standinLauncher(), std::nullopt, m_language);
     }
+    // A scenario without a port of its own serves on a free one: two suites that run at once
+    // never meet on one port.
     void scenario(const QByteArray &json)
     {
         killServer(m_home.path());
         QDir(m_home.path()).removeRecursively();
         QDir().mkpath(m_home.path());
+        QJsonObject sc = QJsonDocument::fromJson(json).object();
+        if (!sc.contains("port"))
+            sc["port"] = freePort();
         QFile f(m_home.filePath("scenario.json"));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(json);
+        f.write(QJsonDocument(sc).toJson());
     }
 
 private slots:
@@ -298,12 +304,13 @@ private slots:
 
         const QDateTime runStart = QDateTime::currentDateTime().addSecs(-30);
         QStringList seen;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
+        const auto look = [&] {
             const QString s = progressState(file, runStart);
             if (!s.isEmpty() && (seen.isEmpty() || seen.last() != s))
                 seen << s;
-        });
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, look);
         poll.start(10);
         const auto r = admin ? await(c->runElevated({"update"})) : await(c->run({"update"}));
         QCOMPARE(progressState(file, runStart), atReturn);
@@ -313,13 +320,10 @@ private slots:
         else
             QVERIFY2(r->stderrText.contains(stderrHas), qPrintable(r->stderrText));
 
-        // Wait for this run's end state where there is one; otherwise give a detached
-        // updater more than the whole run's time to write something it should not.
-        if (!states.isEmpty() && kTerminal.contains(states.last()))
-            QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty() && seen.last() == states.last(), 8 * stepMs + 5000);
-        else
-            QTest::qWait(7 * stepMs);
-        QTest::qWait(30);
+        // Once the detached updater (where one was started) has ended, the file holds all it
+        // ever will: one more look, then what was seen is the whole story.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(m_home.filePath("updater.running")), 8 * stepMs + 5000);
+        look();
         QCOMPARE(seen, states);
 
         const auto after = HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
@@ -530,6 +534,51 @@ private slots:
 
     // No preset hands the panel an address off this machine: checked on the presets' own
     // list and on what their status really prints.
+    // pkexec clears the environment: a run it let through takes its folder from the program
+    // that asked for the prompt (here a shell started with a folder of its own, which stays
+    // the run's parent), counts as elevated by PKEXEC_UID, and its detached updater finds the
+    // same folder.
+    void runThroughPkexecFindsItsCallersFolder()
+    {
+        scenario(R"({"running": false, "rootExists": true, "update": {"latest": "2.1.0", "available": true, "stepMs": 50}})");
+        QTemporaryDir other;
+        const auto throughPkexec = [](const QString &home, const QString &command) {
+            QProcess caller;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("TESTVALE_SIM_HOME"), home);
+            env.remove(QStringLiteral("TESTVALE_SIM_ADMIN"));
+            caller.setProcessEnvironment(env);
+            // The status is echoed after the run, so the shell stays its parent.
+            caller.start(QStringLiteral("/bin/sh"),
+                         {QStringLiteral("-c"), QStringLiteral("\"$0\" --disable-internal-agent \"$1\" --lang en \"$2\"; echo $?"),
+                          pkexecStandin().program, QStringLiteral(SIM_PATH), command});
+            caller.waitForFinished();
+            return caller.readAllStandardOutput().trimmed().toInt();
+        };
+        auto c = cli();
+        m_language->set(QStringLiteral("en"));
+        const auto status = [&] {
+            return HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText));
+        };
+        QCOMPARE(throughPkexec(m_home.path(), QStringLiteral("start")), 0);
+        QVERIFY(status().running);
+        // Another caller's run keeps to its caller's folder.
+        QCOMPARE(throughPkexec(other.path(), QStringLiteral("stop")), 0);
+        QVERIFY(status().running);
+        QVERIFY(QFile::exists(other.filePath("state.json")));
+        killServer(other.path());
+
+        const QString progress = posixDirname(status().logDir) + QStringLiteral("/update-status.json");
+        QCOMPARE(throughPkexec(m_home.path(), QStringLiteral("update")), 0);
+        const auto state = [&] {
+            QFile f(progress);
+            return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object().value("state").toString()
+                                               : QString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("done"), 10000);
+        QCOMPARE(*status().version, QStringLiteral("2.1.0"));
+    }
+
     void presetsHandOutOnlyLoopbackAddresses()
     {
         QVERIFY(isLoopbackUrl("http://127.0.0.20:8080") && isLoopbackUrl("http://[::1]:8080"));
@@ -549,16 +598,25 @@ private slots:
                 QVERIFY2(isLoopbackUrl(u.toString()), qPrintable(it.key() + ": " + u.toString()));
             if (it.value().toObject().contains("hang"))
                 continue;
+            // The preset as it stands, on a free port instead of its own (a running preset
+            // serves there, and a fixed port is shared by every suite on the machine).
             QTemporaryDir home;
+            const int port = freePort();
+            QJsonObject sc = it.value().toObject();
+            const QString fixed = QStringLiteral(":%1").arg(sc.value("port").toInt(8080));
+            QJsonArray moved;
+            for (const QJsonValue &u : urls)
+                moved.append(u.toString().replace(fixed, QStringLiteral(":%1").arg(port)));
+            sc["port"] = port;
+            sc["urls"] = moved;
+            writeWhole(home.filePath("scenario.json"), QJsonDocument(sc).toJson());
             qputenv("TESTVALE_SIM_HOME", home.path().toUtf8());
-            qputenv("TESTVALE_SIM_SCENARIO", it.key().toUtf8());
             const auto r = await(cli()->run({"status", "--json"}));
             killServer(home.path());
             qputenv("TESTVALE_SIM_HOME", oldHome);
-            qunsetenv("TESTVALE_SIM_SCENARIO");
             const QJsonObject status = QJsonDocument::fromJson(r->stdoutText.toUtf8()).object();
             if (status.contains("urls"))
-                QCOMPARE(status.value("urls").toArray(), urls);
+                QCOMPARE(status.value("urls").toArray(), moved);
         }
     }
 };

@@ -313,6 +313,41 @@ private slots:
         QCOMPARE(recordedCalls(dir.path()).size(), 3);
     }
 
+    // What the tool says once it runs with rights reaches the update through either prompt:
+    // osascript reports it as its own failure ("execution error: ... (75)"), and the panel takes
+    // the tool's code back.
+    void elevatedAnswerReachesTheUpdate_data()
+    {
+        QTest::addColumn<bool>("pkexec");
+        QTest::addColumn<QString>("elevatedBody");
+        QTest::addColumn<QString>("message");
+        const QString examOpen = "echo 'An exam is open. Updates wait until it is closed.' >&2\nexit 75\n";
+        const QString rolledBack = "echo 'The new version did not start. Returned to version 2.0.3.' >&2\nexit 1\n";
+        QTest::newRow("exam open, osascript") << false << examOpen << en.updateExamOpen;
+        QTest::newRow("exam open, pkexec") << true << examOpen << en.updateExamOpen;
+        QTest::newRow("rolled back, osascript") << false << rolledBack << en.updateRolledBack;
+        QTest::newRow("still no rights, osascript") << false << QString("exit 77\n") << en.updateNotRunAfterCommand;
+    }
+
+    void elevatedAnswerReachesTheUpdate()
+    {
+        QFETCH(bool, pkexec);
+        QFETCH(QString, elevatedBody);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString tool = writeScript(dir.path(), "tool",
+                                         recordLine(dir.path())
+                                             + "[ -n \"$PKEXEC_UID\" ] || [ \"$TESTVALE_SIM_ADMIN\" = 1 ] || exit 77\n"
+                                             + elevatedBody);
+        auto cli = std::make_shared<SystemHostCli>(tool, &trustAll, pkexec ? pkexecStandin() : standinLauncher());
+        UpdateRunSettings settings;
+        settings.logDir = dir.filePath("logs");
+        settings.notBefore = QDateTime::currentDateTimeUtc().addSecs(-2);
+        settings.waitEvery = 1ms;
+        QCOMPARE(*await(runUpdateToEnd(cli, std::make_shared<HostL10nEn>(), settings)), std::optional(message));
+        QCOMPARE(recordedCalls(dir.path()).size(), 2); // the plain run, then the elevated one
+    }
+
     void firstEndReadComesWithoutAWait()
     {
         QTemporaryDir dir;

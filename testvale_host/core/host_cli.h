@@ -1,6 +1,11 @@
 #pragma once
 
+#include <testvale_host/core/cli_result.h>
+#include <testvale_host/core/elevation.h>
 #include <testvale_host/core/export.h>
+#include <testvale_host/core/process_run.h>
+#include <testvale_host/core/small_file.h>
+#include <testvale_host/core/tool_trust.h>
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -19,25 +24,6 @@
 
 namespace testvale {
 
-// One finished run of the tool. A non-zero exit code is data, never an error. Two codes are
-// not the tool's own: a run ended by signal N gives 128 + N (as a shell reports it), and a
-// run the panel ended (past its deadline or output cap) gives cliStoppedExitCode with no
-// output, like a tool that could not answer. Neither is ever 0.
-inline constexpr qint64 cliStoppedExitCode = -1;
-struct CliResult {
-    qint64 exitCode = 0;
-    QString stdoutText;
-    QString stderrText;
-    // Set when the trust check refused to run the tool with administrator rights (nothing
-    // was started); holds the tool's path as it was checked.
-    std::optional<QString> refusedTool;
-    // Set when the administrator prompt's launcher is not there to be started (nothing was
-    // started); holds the launcher's path.
-    std::optional<QString> missingLauncher;
-    // The standard output as the tool wrote it, for parsing without a round trip through text.
-    QByteArray stdoutBytes;
-};
-
 // The tool file does not exist (raised by the status read).
 class TESTVALE_CORE_EXPORT CliUnavailableException : public std::runtime_error {
 public:
@@ -48,12 +34,6 @@ public:
 class TESTVALE_CORE_EXPORT CliFailedException : public std::runtime_error {
 public:
     CliFailedException();
-};
-
-// The child could not be started at all (missing, not executable, ...).
-class TESTVALE_CORE_EXPORT ProcessStartException : public std::runtime_error {
-public:
-    explicit ProcessStartException(const QString &message);
 };
 
 using UpdateStatusMap = QMap<QString, QJsonValue>;
@@ -96,93 +76,8 @@ private:
 };
 
 TESTVALE_CORE_EXPORT QString findCliPath();
-// The absolute path of the administrator prompt launcher ("/usr/bin/osascript" on macOS,
-// "/usr/bin/pkexec" elsewhere), fixed at build time like the tool's path and never looked up
-// on PATH.
-TESTVALE_CORE_EXPORT QString findElevationLauncher();
-
-// How the launcher is told what to run: macOS's osascript takes one "do shell script" line,
-// polkit's pkexec takes the tool and its arguments as they are (no shell in between).
-enum class ElevationForm { osascript, pkexec };
-// The form of the platform the panel was built for.
-TESTVALE_CORE_EXPORT ElevationForm platformElevationForm();
-
-// A launcher by its absolute path and the form it speaks; a path alone speaks the platform's.
-struct ElevationLauncher {
-    ElevationLauncher(QString path = findElevationLauncher(), ElevationForm f = platformElevationForm())
-        : program(std::move(path))
-        , form(f)
-    {
-    }
-    QString program;
-    ElevationForm form;
-    friend bool operator==(const ElevationLauncher &, const ElevationLauncher &) = default;
-};
-
-// The AppleScript single-quote form of one shell word.
-TESTVALE_CORE_EXPORT QString quote(const QString &word);
-// A launcher by its absolute path and the arguments that make it run the tool after the
-// password prompt.
-struct ElevatedCommand {
-    QString program;
-    QStringList arguments;
-};
-// osascript (by its absolute path) with "-e" and the "do shell script" line that runs `path`
-// with `args`.
-TESTVALE_CORE_EXPORT ElevatedCommand macElevatedCommand(const QString &path, const QStringList &args,
-                                              const QString &launcher = findElevationLauncher());
-// pkexec by its absolute path, without its text-mode agent (with no graphical agent the run
-// fails at once instead of waiting for a password on a terminal nobody watches), then the
-// tool's absolute path and `args`, each one argument.
-TESTVALE_CORE_EXPORT ElevatedCommand linuxElevatedCommand(const QString &launcher, const QString &path, const QStringList &args);
-// The command of `launcher`'s form.
-TESTVALE_CORE_EXPORT ElevatedCommand elevatedCommand(const ElevationLauncher &launcher, const QString &path, const QStringList &args);
-
-// Gives an explanation when `path` must not be run with administrator rights. The path must
-// be absolute and already in its real form (no "." or ".." component, no empty component);
-// the file must be a regular file; neither it nor any folder above it may be a symbolic
-// link, be owned by anyone but root, or be writable by group or others. Nothing when safe.
-TESTVALE_CORE_EXPORT std::optional<QString> untrustedToolReason(const QString &path);
-
-// The content of `path` when it is a regular file of at most `maxBytes` bytes, else
-// nothing. Never blocks: a FIFO, a device or a folder reads as nothing, unopened.
-TESTVALE_CORE_EXPORT std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBytes,
-                                                         QDateTime *modified = nullptr);
-
 // The folder part of a path under POSIX rules ("/x/y/logs" gives "/x/y").
 TESTVALE_CORE_EXPORT QString posixDirname(const QString &path);
-
-// What a run may take before the panel ends it.
-struct RunLimits {
-    // Read-only runs end after this long.
-    std::chrono::milliseconds deadline{30000};
-    // Each output stream of any run may hold this many bytes; past that the run is ended.
-    qint64 outputCap = 4 * 1024 * 1024;
-};
-
-struct RunOptions {
-    // Nothing: the run takes as long as it takes.
-    std::optional<std::chrono::milliseconds> deadline;
-    qint64 outputCap = RunLimits().outputCap;
-    // Read-only: the run's process group is ended once it has answered, and when `group`
-    // goes while it is still under way. Other runs are left to finish.
-    bool readOnly = true;
-};
-
-// Runs a program to completion: no shell, no terminal, standard input closed, both streams
-// collected and decoded as UTF-8, in a process group of its own so that ending it leaves no
-// grandchild behind. Past the deadline or the output cap the whole group is killed and the
-// run gives cliStoppedExitCode.
-TESTVALE_CORE_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, RunOptions options,
-                                             QPointer<QObject> group);
-// A run that changes something: no deadline, left to finish when `group` goes.
-TESTVALE_CORE_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringList arguments, QPointer<QObject> group);
-// How many runs have started and not yet come back. Kept for the whole process because runs
-// outlive their bridge; read-only, for tests that wait until every run is over.
-TESTVALE_CORE_EXPORT int runsUnderWay();
-// Told +1 when a run starts and -1 when it has come back; the entry point ties it to the
-// engine, which keeps the process until every run has come back.
-TESTVALE_CORE_EXPORT void setRunObserver(std::function<void(int delta)> observer);
 
 class TESTVALE_CORE_EXPORT SystemHostCli final : public HostCli {
 public:

@@ -1,10 +1,15 @@
 // A stand-in for the exam server tool, for demos and end-to-end tests. It keeps its state in
 // a folder of its own (TESTVALE_SIM_HOME, default ~/.cache/testvale-sim) and takes its
 // scenario from scenario.json in that folder, else from the preset named by
-// TESTVALE_SIM_SCENARIO. It counts as running with administrator rights when
-// TESTVALE_SIM_ADMIN is 1 (the osascript stand-in sets it) or the scenario says adminAlways.
+// TESTVALE_SIM_SCENARIO. It counts as running with administrator rights when pkexec let the
+// run through (PKEXEC_UID is set, as pkexec sets it), when TESTVALE_SIM_ADMIN is 1 (the
+// osascript stand-in sets it) or when the scenario says adminAlways.
+// pkexec clears the environment, so a run it let through takes both variables from the
+// program that asked for the prompt (the panel: pkexec replaces itself with the tool, so that
+// is the run's parent), else uses the default folder of the user PKEXEC_UID names.
 // Its `update` hands the work to a detached copy of itself ("sim-updater") by default, as a
 // tool that replaces itself must, so the panel has to follow the progress file to the end.
+// The folder holds "updater.running" from before that copy starts until it has ended.
 // While the simulated service runs, a detached stand-in exam server ("sim-serve", serve.cpp)
 // answers HTTP on the scenario's port on 127.0.0.1 and on the loopback hosts of its urls.
 
@@ -22,11 +27,14 @@
 #include <QTextStream>
 #include <QThread>
 
+#include "caller_env.h"
 #include "serve.h"
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
+#include <pwd.h>
 #include <sys/time.h>
 
 namespace {
@@ -121,10 +129,40 @@ bool listed(const QJsonObject &scenario, const char *key, const QString &cmd)
     return scenario.value(QLatin1String(key)).toArray().contains(cmd);
 }
 
+// A run pkexec let through: it sets PKEXEC_UID to the caller's user id.
+std::optional<uid_t> pkexecCaller()
+{
+    bool ok = false;
+    const uint uid = qEnvironmentVariable("PKEXEC_UID").toUInt(&ok);
+    return ok ? std::optional<uid_t>(uid_t(uid)) : std::nullopt;
+}
+
 bool elevated(const Sim &sim)
 {
-    return qEnvironmentVariable("TESTVALE_SIM_ADMIN") == QLatin1String("1")
+    return pkexecCaller() || qEnvironmentVariable("TESTVALE_SIM_ADMIN") == QLatin1String("1")
         || sim.scenario.value(QStringLiteral("adminAlways")).toBool();
+}
+
+// One of the simulator's own settings: from the environment, else, in a run that pkexec let
+// through (which cleared the environment), from the program that asked for the prompt.
+QString setting(const char *name)
+{
+    const QString own = qEnvironmentVariable(name);
+    if (!own.isEmpty() || !pkexecCaller())
+        return own;
+    return sim::callerVariable(QString::fromLatin1(name)).value_or(QString());
+}
+
+// The default state folder: the user's own, or for a run that pkexec let through, that of
+// the user who asked for it (HOME is root's then).
+QString defaultHome()
+{
+    QString base = QDir::homePath();
+    if (const auto caller = pkexecCaller()) {
+        if (const passwd *pw = ::getpwuid(*caller); pw && pw->pw_dir)
+            base = QFile::decodeName(pw->pw_dir);
+    }
+    return base + QStringLiteral("/.cache/testvale-sim");
 }
 
 QString version(const Sim &sim)
@@ -411,7 +449,18 @@ int update(Sim &sim)
         updater.setStandardInputFile(QProcess::nullDevice());
         updater.setStandardOutputFile(QProcess::nullDevice());
         updater.setStandardErrorFile(QProcess::nullDevice());
+        // The same folder and scenario, however this run found them (PKEXEC_UID, the mark of
+        // its rights, goes with the rest of the environment).
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TESTVALE_SIM_HOME"), sim.home);
+        if (const QString scenario = setting("TESTVALE_SIM_SCENARIO"); !scenario.isEmpty())
+            env.insert(QStringLiteral("TESTVALE_SIM_SCENARIO"), scenario);
+        updater.setProcessEnvironment(env);
+        // Marked before it starts, so nobody who reads the mark finds it not yet there.
+        const QString mark = sim.path(QStringLiteral("updater.running"));
+        QFile(mark).open(QIODevice::WriteOnly);
         if (!updater.startDetached()) {
+            QFile::remove(mark);
             err(sim.tr("The updater could not be started.\n", "Không khởi động được trình cập nhật.\n"));
             return 1;
         }
@@ -468,15 +517,15 @@ int main(int argc, char **argv)
             endpoints.append({args.at(i), args.at(i + 1).toInt()});
         return sim::serve(args.value(1), endpoints, args.value(2) == QLatin1String("hangs"));
     }
-    sim.home = qEnvironmentVariable("TESTVALE_SIM_HOME");
+    sim.home = setting("TESTVALE_SIM_HOME");
     if (sim.home.isEmpty())
-        sim.home = QDir::homePath() + QStringLiteral("/.cache/testvale-sim");
+        sim.home = defaultHome();
     QDir().mkpath(sim.home);
     QDir().mkpath(sim.logDir());
 
     sim.scenario = QFile::exists(sim.path(QStringLiteral("scenario.json")))
         ? readJsonFile(sim.path(QStringLiteral("scenario.json")))
-        : preset(qEnvironmentVariable("TESTVALE_SIM_SCENARIO"));
+        : preset(setting("TESTVALE_SIM_SCENARIO"));
     sim.state = readJsonFile(sim.path(QStringLiteral("state.json")));
     if (!QFile::exists(sim.path(QStringLiteral("state.json")))) {
         // First run: take the starting point from the scenario.
@@ -522,10 +571,11 @@ int main(int argc, char **argv)
     }
     if (cmd == QLatin1String("sim-updater")) {
         // The detached half of `update`; it inherits the rights of the run that started it.
-        if (!elevated(sim))
-            return 77;
-        runSteps(sim, args.value(1).toLongLong());
-        return 0;
+        const bool allowed = elevated(sim);
+        if (allowed)
+            runSteps(sim, args.value(1).toLongLong());
+        QFile::remove(sim.path(QStringLiteral("updater.running")));
+        return allowed ? 0 : 77;
     }
     if (cmd == QLatin1String("sim-presets")) {
         // Every preset as the scenario it stands for, with the addresses its status hands out.

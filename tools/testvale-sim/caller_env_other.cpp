@@ -1,0 +1,10 @@
+#include "caller_env.h"
+
+namespace sim {
+
+std::optional<QString> callerVariable(const QString &)
+{
+    return std::nullopt;
+}
+
+} // namespace sim
