@@ -1,4 +1,5 @@
 #include <support/app_fixture.h>
+#include <support/free_port.h>
 #include <support/process_check.h>
 
 #include <testvale_host/core/reachability.h>
@@ -7,12 +8,10 @@
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/text.h>
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QPushButton>
 #include <QTest>
 
@@ -37,14 +36,6 @@ QString actionTool(const QString &dir, const QString &startBody, const QString &
                                             "update) printf '{\"available\": false}' ;;\n"
                                             "start) %2 ;;\nesac\n")
                                  .arg(sh(dir), startBody, statusBody));
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-        qFatal("no free port");
-    return probe.serverPort();
 }
 
 int indexOfLast(const QList<QStringList> &calls, const QString &subcommand)
@@ -98,11 +89,14 @@ class TestEndToEnd : public QObject {
         return shown;
     }
 
-    // The simulator starts afresh: stopped, no administrator.
+    // The simulator starts afresh: stopped, no administrator, its stand-in server on a free
+    // port (never the default one, which another suite's simulator may hold).
     void resetSim()
     {
         QDir(m_sim.path()).removeRecursively();
         QDir().mkpath(m_sim.path());
+        writeWhole(m_sim.filePath("scenario.json"),
+                   QJsonDocument(QJsonObject{{"running", false}, {"rootExists", false}, {"port", freePort()}}).toJson());
     }
 
     std::unique_ptr<AppFixture> launch()
@@ -123,6 +117,7 @@ private slots:
         qunsetenv("TESTVALE_SIM_ADMIN");
         qunsetenv("TESTVALE_SIM_SCENARIO");
         qputenv("HOME", m_home.path().toUtf8());
+        resetSim();
     }
     void cleanupTestCase()
     {
