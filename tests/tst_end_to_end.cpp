@@ -220,10 +220,10 @@ private slots:
         QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
         QTRY_VERIFY(!pidsIn(pid).isEmpty());
         const qsizetype callsThen = recordedCalls(dir.path()).size();
-        QTest::qWait(1000); // three deadlines of a read-only run
-        QVERIFY(f.panel()->busy());
+        // No deadline for an action: over three deadlines of a read-only run, the start is not cut.
+        const qint64 startPid = pidsIn(pid).first();
+        QVERIFY_NEVER_WITHIN(1000, !f.panel()->busy() || !processAlive(startPid));
         QVERIFY(!f.find("host-start")->isEnabled());
-        QVERIFY(processAlive(pidsIn(pid).first())); // no deadline for an action
         // The poll went on; on a loaded machine its runs may take longer than the ticks.
         QTRY_VERIFY_WITH_TIMEOUT(recordedCalls(dir.path()).size() >= callsThen + 5, 10000);
         QVERIFY(f.panel()->busy());

@@ -1,3 +1,4 @@
+#include <support/await.h>
 #include <support/process_check.h>
 #include <testvale_host/navigator.h>
 #include <testvale_host/host_page/address_card.h>
@@ -558,8 +559,8 @@ private slots:
         OrvanToast::setDisplayMs(150);
         showOrvanToast(&w.root, QStringLiteral("short"));
         QPointer<OrvanToast> t = w.visibleToasts().value(0);
-        QTest::qWait(100);
-        QVERIFY(t && t->isVisible());
+        QVERIFY(t);
+        QVERIFY_NEVER_WITHIN(100, !t || !t->isVisible()); // not before its 150 ms
         QTRY_VERIFY(t.isNull());
         OrvanToast::setDisplayMs(4000);
         showOrvanToast(&w.root, QStringLiteral("closed"));
