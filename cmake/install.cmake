@@ -50,7 +50,7 @@ install(TARGETS App OrvanEngine state LIBRARY DESTINATION ${_pkg_frameworks})
 install(FILES ${ORVAN_FONT_FILES} DESTINATION ${ORVAN_INSTALL_PKGDIR}/Resources/fonts)
 
 # The command on PATH is a relative link, so the tree works under any prefix and DESTDIR;
-# the runner resolves its real folder through /proc/self/exe.
+# the runner resolves its real folder from its own executable, the link followed.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}" OR IS_ABSOLUTE "${ORVAN_INSTALL_PKGDIR}")
     message(FATAL_ERROR "CMAKE_INSTALL_BINDIR and ORVAN_INSTALL_PKGDIR must be relative to the prefix")
 endif()

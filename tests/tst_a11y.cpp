@@ -461,12 +461,14 @@ private slots:
             f->container()->invalidate(hostStatusProvider);
             QTRY_VERIFY(statusReads(m_dir) > reads);
             QTRY_COMPARE(testvale::runsUnderWay(), 0);
-            QTest::qWait(50);
-            QList<Event> said;
-            for (const Event &e : std::as_const(g_events))
-                if (e.type != QAccessible::LocationChanged)
-                    said << e;
-            QVERIFY2(said.isEmpty(), qPrintable(describe(said)));
+            const auto said = [] {
+                QList<Event> heard;
+                for (const Event &e : std::as_const(g_events))
+                    if (e.type != QAccessible::LocationChanged)
+                        heard << e;
+                return heard;
+            };
+            QVERIFY2(!QTest::qWaitFor([&] { return !said().isEmpty(); }, 200), qPrintable(describe(said())));
         }
 
         // Start: the new state is heard once.
@@ -487,8 +489,7 @@ private slots:
         setFlag(m_dir, QStringLiteral("code-restart"), true, "3");
         QTest::keyClick(f->find("host-restart"), Qt::Key_Return);
         QTRY_COMPARE(announced().count(l10n->controlFailed), 1);
-        QTest::qWait(100);
-        QCOMPARE(announced().count(l10n->controlFailed), 1);
+        QVERIFY_NEVER_WITHIN(200, announced().count(l10n->controlFailed) > 1);
         // The failure card is heard when the status can no longer be read.
         g_events.clear();
         setFlag(m_dir, QStringLiteral("status-fails"), true);

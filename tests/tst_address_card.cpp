@@ -92,8 +92,7 @@ private slots:
                      QStringLiteral("This machine is not on a local network. Plug in a cable or turn on Wi-Fi."));
             QVERIFY(c->rows().isEmpty());
             QVERIFY(!c->projectButton() && !c->openButton());
-            QTest::qWait(10); // whatever was dropped is gone too
-            QVERIFY(c->findChildren<QAbstractButton *>().isEmpty());
+            QTRY_VERIFY(c->findChildren<QAbstractButton *>().isEmpty()); // whatever was dropped is gone too
             return;
         }
         QCOMPARE(c->card()->subtitleText()->text(),
@@ -183,8 +182,7 @@ private slots:
         // Copying again replaces the toast rather than stacking another one.
         card(f)->rows()[0]->copyButton()->click();
         QCOMPARE(QGuiApplication::clipboard()->text(), urls[0]);
-        QTest::qWait(20);
-        QCOMPARE(toasts(f).size(), 1);
+        QVERIFY_NEVER_WITHIN(200, toasts(f).size() != 1);
     }
 
     void copyOfARowThatWentAwayShowsNoToast()
@@ -199,9 +197,8 @@ private slots:
         fewer.installed = fewer.running = fewer.responding = true;
         fewer.urls = QStringList{three[0]};
         c->apply(fewer, *f.container()->read(hostL10nProvider));
-        QTest::qWait(50);
+        QVERIFY_NEVER_WITHIN(200, !toasts(f).isEmpty());
         QCOMPARE(QGuiApplication::clipboard()->text(), three[2]);
-        QVERIFY(toasts(f).isEmpty());
         QCOMPARE(rowTexts(c), QStringList{three[0]});
     }
 
@@ -244,8 +241,7 @@ private slots:
         QCOMPARE(page->chips().size(), 3);
         // A second press while the page is up does not stack another projection.
         card(f)->projectButton()->click();
-        QTest::qWait(20);
-        QCOMPARE(f.app->navigator()->routeCount(), 2);
+        QVERIFY_NEVER_WITHIN(200, f.app->navigator()->routeCount() != 2);
         page->closeButton()->click();
         QTRY_COMPARE(f.app->navigator()->routeCount(), 1);
         QTest::qWait(20);
@@ -263,10 +259,8 @@ private slots:
         QTRY_COMPARE(card(f) ? rowTexts(card(f)) : QStringList(), three);
         const QList<detail::AddressRow *> before = card(f)->rows();
         QPushButton *project = card(f)->projectButton();
-        // Unchanged polls: the very same widgets.
-        QTest::qWait(350);
-        QCOMPARE(card(f)->rows(), before);
-        QCOMPARE(card(f)->projectButton(), project);
+        // Unchanged polls (three in 350 ms): the very same widgets.
+        QVERIFY_NEVER_WITHIN(350, card(f)->rows() != before || card(f)->projectButton() != project);
 
         const QStringList moved{QStringLiteral("http://127.0.0.9:8080"), three[0], QStringLiteral("http://127.0.0.7:8080")};
         tool.set(statusJson(moved));

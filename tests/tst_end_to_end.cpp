@@ -1,4 +1,5 @@
 #include <support/app_fixture.h>
+#include <support/free_port.h>
 #include <support/process_check.h>
 
 #include <testvale_host/core/reachability.h>
@@ -7,12 +8,10 @@
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/text.h>
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QTcpServer>
 #include <QPushButton>
 #include <QTest>
 
@@ -37,14 +36,6 @@ QString actionTool(const QString &dir, const QString &startBody, const QString &
                                             "update) printf '{\"available\": false}' ;;\n"
                                             "start) %2 ;;\nesac\n")
                                  .arg(sh(dir), startBody, statusBody));
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
-        qFatal("no free port");
-    return probe.serverPort();
 }
 
 int indexOfLast(const QList<QStringList> &calls, const QString &subcommand)
@@ -103,11 +94,14 @@ class TestEndToEnd : public QObject {
         return shown;
     }
 
-    // The simulator starts afresh: stopped, no administrator.
+    // The simulator starts afresh: stopped, no administrator, its stand-in server on a free
+    // port (never the default one, which another suite's simulator may hold).
     void resetSim()
     {
         QDir(m_sim.path()).removeRecursively();
         QDir().mkpath(m_sim.path());
+        writeWhole(m_sim.filePath("scenario.json"),
+                   QJsonDocument(QJsonObject{{"running", false}, {"rootExists", false}, {"port", freePort()}}).toJson());
     }
 
     std::unique_ptr<AppFixture> launch()
@@ -128,6 +122,7 @@ private slots:
         qunsetenv("TESTVALE_SIM_ADMIN");
         qunsetenv("TESTVALE_SIM_SCENARIO");
         qputenv("HOME", m_home.path().toUtf8());
+        resetSim();
     }
     void cleanupTestCase()
     {
@@ -230,10 +225,10 @@ private slots:
         QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
         QTRY_VERIFY(!pidsIn(pid).isEmpty());
         const qsizetype callsThen = recordedCalls(dir.path()).size();
-        QTest::qWait(1000); // three deadlines of a read-only run
-        QVERIFY(f.panel()->busy());
+        // No deadline for an action: over three deadlines of a read-only run, the start is not cut.
+        const qint64 startPid = pidsIn(pid).first();
+        QVERIFY_NEVER_WITHIN(1000, !f.panel()->busy() || !processAlive(startPid));
         QVERIFY(!f.find("host-start")->isEnabled());
-        QVERIFY(processAlive(pidsIn(pid).first())); // no deadline for an action
         // The poll went on; on a loaded machine its runs may take longer than the ticks.
         QTRY_VERIFY_WITH_TIMEOUT(recordedCalls(dir.path()).size() >= callsThen + 5, 10000);
         QVERIFY(f.panel()->busy());

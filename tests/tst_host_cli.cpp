@@ -125,10 +125,10 @@ private slots:
             QCOMPARE(child.exitCode(), 0);
         }
         QTemporaryDir dir;
-        SystemHostCli cli(writeScript(dir.path(), "reader", "cat; readlink /proc/self/fd/0; echo done\n"));
+        SystemHostCli cli(writeScript(dir.path(), "reader", "cat; if [ /dev/stdin -ef /dev/null ]; then echo null; else echo other; fi; echo done\n"));
         for (int i = 0; i < 2; ++i) { // the second run has the same input
             const CliResult r = *await(cli.run({}), 5000);
-            QCOMPARE(r.stdoutText, QStringLiteral("/dev/null\ndone\n"));
+            QCOMPARE(r.stdoutText, QStringLiteral("null\ndone\n"));
             QCOMPARE(r.stderrText, QString());
         }
     }

@@ -110,8 +110,7 @@ private slots:
         QTRY_COMPARE(statusReads(), 2); // read again at once
         // The slow read ends, still failing (0.3 s and a process start, slow on a loaded machine).
         QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
-        QTest::qWait(100);
-        QVERIFY(!progressSeen);
+        QVERIFY_NEVER_WITHIN(200, progressSeen);
         QCOMPARE(f.page()->content(), card);
     }
 

@@ -269,12 +269,12 @@ private slots:
         QObject owner;
         c->listen(hostStatusProvider, &owner, [](const auto &) {});
         QTRY_COMPARE(recordedCalls(dir.path()).size(), 3);
-        QTest::qWait(300); // fifteen more ticks
-        QCOMPARE(recordedCalls(dir.path()).size(), HostStatusController::maxStatusRunsInFlight);
+        // Fifteen more ticks start no more runs.
+        QVERIFY_NEVER_WITHIN(300, recordedCalls(dir.path()).size() > HostStatusController::maxStatusRunsInFlight);
         // Ending the container kills the hung runs instead of waiting 30 s for them; their
         // coroutines finish once the loop reports the ends.
         c.reset();
-        QTest::qWait(300);
+        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 5000);
     }
 
     void capHoldsBackOnlyTicksButCountsEveryStatusRun()
@@ -292,8 +292,7 @@ private slots:
         c->invalidate(hostStatusProvider);
         QTRY_COMPARE(pidsIn(pids).size(), HostStatusController::maxStatusRunsInFlight + 1);
         QCOMPARE(controller->statusRunsInFlight(), HostStatusController::maxStatusRunsInFlight + 1);
-        QTest::qWait(200); // ten ticks
-        QCOMPARE(pidsIn(pids).size(), HostStatusController::maxStatusRunsInFlight + 1);
+        QVERIFY_NEVER_WITHIN(200, pidsIn(pids).size() > HostStatusController::maxStatusRunsInFlight + 1); // ten ticks
         c.reset();
         QTRY_VERIFY_WITH_TIMEOUT(nothingLeftOf(pids), 3000);
     }

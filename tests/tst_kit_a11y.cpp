@@ -1,6 +1,7 @@
 // The kit's components on the accessibility tree and with the keyboard alone: roles, states,
 // names and actions, the focus ring (keyboard only), Return, announcements, dialogs, toasts.
 #include <support/accessibility_events.h>
+#include <support/await.h>
 
 #include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -202,8 +204,7 @@ private slots:
         QTest::mouseMove(&w.root, QPoint(700, 380));
         QTRY_VERIFY(control->hasFocus());
         QVERIFY(!hasVisibleFocus(control));
-        QTest::qWait(20);
-        QVERIFY2(band(&w.root, control) == unfocused, "a ring after a click");
+        QVERIFY_NEVER_WITHIN(100, band(&w.root, control) != unfocused); // a ring after a click
     }
 
     void returnPressesTheFocusedButtonAsSpaceDoes_data()
@@ -372,8 +373,8 @@ private slots:
         QTest::keyClick(start, Qt::Key_Tab);
         QTRY_VERIFY(toast->closeButton()->hasFocus());
         QVERIFY(!toast->timerRunning());
-        QTest::qWait(500);
-        QVERIFY(toast->isVisible());
+        QPointer<OrvanToast> held = toast;
+        QVERIFY_NEVER_WITHIN(500, !held || !held->isVisible()); // beyond its 300 ms
         // Tab goes on to what came after the control; the time runs again.
         QTest::keyClick(toast->closeButton(), Qt::Key_Tab);
         QTRY_VERIFY(next->hasFocus());

@@ -277,7 +277,10 @@ private slots:
         else
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
         QTRY_VERIFY(!openDialog());
-        QTest::qWait(200);
+        if (stops)
+            QTRY_COMPARE(actionsRun(m_dir), QStringList{"stop"});
+        else
+            QVERIFY_NEVER_WITHIN(200, f->panel()->busy() || !actionsRun(m_dir).isEmpty());
         QTRY_VERIFY(!f->panel()->busy());
         QCOMPARE(actionsRun(m_dir), stops ? QStringList{"stop"} : QStringList{});
         if (stops)
@@ -301,8 +304,7 @@ private slots:
         // A second failure replaces the toast instead of stacking.
         QTest::mouseClick(f->find("host-start"), Qt::LeftButton);
         QTRY_VERIFY(!f->panel()->busy());
-        QTest::qWait(50);
-        QCOMPARE(toasts(*f).size(), 1);
+        QVERIFY_NEVER_WITHIN(200, toasts(*f).size() != 1);
     }
 
     void unstartableToolClearsBusyAndSaysSo()
@@ -360,8 +362,7 @@ private slots:
         QTRY_COMPARE(f->page()->shown(), HostPage::Shown::failure);
         // The action ends (its 0.6 s and a process start, slow on a loaded machine); its end shows nothing.
         QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
-        QTest::qWait(200);
-        QVERIFY(toasts(*f).isEmpty());
+        QVERIFY_NEVER_WITHIN(200, !toasts(*f).isEmpty());
     }
 
     void setupRootCardOpensTheSetupPage()
@@ -452,7 +453,7 @@ private slots:
                 n += c.value(2) == QLatin1String("doctor");
             return n;
         };
-        QTest::qWait(100);
+        QVERIFY_NEVER_WITHIN(200, doctorRuns() > 1);
         QCOMPARE(doctorRuns(), 1);
         writeWhole(out, "garbage");
         f.container()->invalidate(hostDoctorProvider);

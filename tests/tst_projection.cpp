@@ -619,9 +619,7 @@ private slots:
         auto task = showProjection(f.app, urls);
         ProjectionPage *page = topProjection(f);
         QVERIFY(page);
-        QTest::qWait(250);
-        QCOMPARE(page->warning(), ProjectionWarning::none);
-        QVERIFY(page->banner()->isHidden());
+        QVERIFY_NEVER_WITHIN(250, page->warning() != ProjectionWarning::none || !page->banner()->isHidden()); // two polls
         const QRect qrBefore = page->qrSquare()->geometry();
         const QString lineBefore = page->addressLine()->accessibleName();
 
@@ -648,8 +646,7 @@ private slots:
         QCOMPARE(*decodeQr(page->qrCode()->grab().toImage()), urls[0].toUtf8());
 
         tool.set(QStringLiteral("not json"), 1); // a failed read counts the same
-        QTest::qWait(300);
-        QCOMPARE(page->warning(), ProjectionWarning::notResponding);
+        QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::notResponding, 3000);
         QVERIFY(page->banner()->isVisible());
 
         tool.set(statusJson(urls));
@@ -712,14 +709,12 @@ private slots:
         QTRY_COMPARE(wm.requests, QList<bool>{true});
         QCOMPARE(wm.pending.size(), 1);
         wm.pending.takeFirst()->success();
-        QTest::qWait(20);
-        QVERIFY(!done);
+        QVERIFY_NEVER_WITHIN(100, done);
 
         page->closeButton()->click();
         QTRY_COMPARE(wm.requests, (QList<bool>{true, false}));
         QVERIFY(!topProjection(f));
-        QTest::qWait(50);
-        QVERIFY2(!done, "completes only once full screen is off");
+        QVERIFY_NEVER_WITHIN(100, done); // completes only once full screen is off
         wm.pending.takeFirst()->success();
         QTRY_VERIFY(done);
         QCOMPARE(f.app->navigator()->routeCount(), 1);
@@ -815,9 +810,7 @@ private slots:
             QTRY_VERIFY(done);
             QCOMPARE(f.app->navigator()->routeCount(), 1);
         } else {
-            QTest::qWait(50);
-            QVERIFY(!done);
-            QCOMPARE(topProjection(f), page);
+            QVERIFY_NEVER_WITHIN(100, done || topProjection(f) != page);
             page->closeButton()->click();
             QTRY_VERIFY(done);
         }
@@ -859,8 +852,7 @@ private slots:
         }
         QCOMPARE(f.app->navigator()->routeCount(), 2);
         QCOMPARE(f.app->navigator()->topRoute(), below);
-        QTest::qWait(20);
-        QCOMPARE(f.app->navigator()->topRoute(), below);
+        QVERIFY_NEVER_WITHIN(100, f.app->navigator()->topRoute() != below);
     }
 
     void realWindowGoesFullScreenAndComesBack()
@@ -880,8 +872,7 @@ private slots:
         QCOMPARE(page->size(), app->navigator()->size());
         // Asking again while full screen leaves it full screen.
         awaitVoid(_setFullScreen(app->container()->read(hostWindowManagerProvider), true));
-        QTest::qWait(50);
-        QVERIFY(w.isFullScreen());
+        QVERIFY_NEVER_WITHIN(100, !w.isFullScreen());
         page->closeButton()->click();
         QTRY_VERIFY(done);
         QVERIFY(!w.isFullScreen());

@@ -284,8 +284,7 @@ private slots:
         AppFixture f(tool(dir.path(), status({answers.url()}, true, true, 100LL << 30, false)), "en", 1h,
                      state::RetryPolicy::none(), quickProbe(&contacted));
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
-        QTest::qWait(300);
-        QVERIFY(!f.panel()->readinessLine());
+        QVERIFY_NEVER_WITHIN(300, f.panel()->readinessLine() || !contacted.isEmpty());
         QVERIFY(!f.find("host-readiness"));
         QVERIFY(!f.container()->exists(hostReachabilityProvider));
         QVERIFY(contacted.isEmpty());

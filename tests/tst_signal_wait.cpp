@@ -68,8 +68,7 @@ private slots:
         bool inside = true;
         auto task = waitFor(&job, {}, &inside);
         job.step(); // not the end
-        QTest::qWait(20);
-        QVERIFY(!task.isReady());
+        QVERIFY_NEVER_WITHIN(50, task.isReady());
         QTimer::singleShot(10, &job, [&job] { job.finish(); });
         QCOMPARE(*await(std::move(task), 1000), true);
         QVERIFY(!inside);

@@ -1,3 +1,4 @@
+#include <support/process_check.h>
 #include <support/test_support.h>
 
 #include <testvale_host/core/host_cli.h>
@@ -98,19 +99,6 @@ qint64 serverPid(const QString &home)
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed().toLongLong() : 0;
 }
 
-// Alive and not a zombie waiting for a parent that does not reap it.
-bool processAlive(qint64 pid)
-{
-    if (pid <= 1 || ::kill(static_cast<pid_t>(pid), 0) != 0)
-        return false;
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray stat = f.readAll();
-    const qsizetype close = stat.lastIndexOf(')');
-    return close < 0 || stat.mid(close + 2, 1) != "Z";
-}
-
 // Ends the stand-in server of a home, if one runs; no test leaves one behind.
 void killServer(const QString &home)
 {
@@ -119,14 +107,6 @@ void killServer(const QString &home)
         return;
     ::kill(static_cast<pid_t>(pid), SIGTERM);
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pid), 3000);
-}
-
-QString cmdlineOf(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll().replace('\0', ' '));
 }
 
 } // namespace
@@ -448,14 +428,13 @@ private slots:
             QCOMPARE(askHttp(QString::fromLatin1(host), port), QStringLiteral("HTTP/1.1 200 OK"));
         const qint64 first = serverPid(m_home.path());
         QVERIFY(processAlive(first));
-        QVERIFY(!cmdlineOf(first).contains(QStringLiteral("192.0.2.7")));
-        QVERIFY(cmdlineOf(first).contains(QStringLiteral("127.0.0.20")));
+        QVERIFY(!commandLineOf(first).contains(QStringLiteral("192.0.2.7")));
+        QVERIFY(commandLineOf(first).contains(QStringLiteral("127.0.0.20")));
         // Like a service, it runs in a session and an environment of its own: the panel's
         // teardown of a tool run's process group cannot reach it, nor does it pass for a run.
         QCOMPARE(qint64(::getsid(static_cast<pid_t>(first))), first);
-        QFile environ(QStringLiteral("/proc/%1/environ").arg(first));
-        QVERIFY(environ.open(QIODevice::ReadOnly));
-        QVERIFY(!environ.readAll().contains("TESTVALE_SIM_HOME="));
+        if (const auto environment = environmentOf(first)) // where the platform shows it
+            QVERIFY(!environment->contains("TESTVALE_SIM_HOME="));
 
         QCOMPARE(await(c->runElevated({"restart"}))->exitCode, 0);
         const qint64 second = serverPid(m_home.path());

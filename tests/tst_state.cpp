@@ -41,6 +41,7 @@ struct Script {
     std::chrono::milliseconds delay{0};
     QList<int> delays;           // per build, in ms, where given (else `delay`)
     QList<bool> fails;           // per build, where given: fails regardless of failUntil
+    int ended = 0;               // builds that have waited their delay and returned or thrown
 };
 Script g_script;
 
@@ -50,6 +51,7 @@ QCoro::Task<int> scripted(Ref)
     const auto delay = n < g_script.delays.size() ? std::chrono::milliseconds(g_script.delays[n]) : g_script.delay;
     if (delay.count() > 0)
         co_await QCoro::sleepFor(delay);
+    ++g_script.ended;
     if (n < g_script.failUntil || (n < g_script.fails.size() && g_script.fails[n])) {
         if (g_script.programmingFault)
             throw ProgrammingFault("wrong type");
@@ -174,8 +176,7 @@ private slots:
             QObject owner;
             c.listen(counterProvider, &owner, [](const int &) {});
         }
-        QTest::qWait(10);
-        QVERIFY(c.exists(counterProvider));
+        QVERIFY_NEVER_WITHIN(50, !c.exists(counterProvider));
     }
 
     void overrideReplacesTheBuild()
@@ -227,15 +228,16 @@ private slots:
         QObject owner;
         c.listen(futureProvider, &owner, [&](const AsyncValue<int> &v) { states << v; });
         c.invalidate(futureProvider); // build 0 is superseded by build 1
-        QTest::qWait(std::min(staleMs, freshMs) + 40);
         if (freshMs > staleMs) {
             // Only the stale build has ended: nothing may show yet.
+            QTRY_COMPARE(g_script.ended, 1);
             const auto during = c.read(futureProvider);
             QVERIFY(during.isLoading() && !during.hasValue() && !during.hasError());
         }
         QTRY_VERIFY(!c.read(futureProvider).isLoading());
         QCOMPARE(c.read(futureProvider).value(), 1);
-        QTest::qWait(std::max(staleMs, freshMs) + 40);
+        QTRY_COMPARE(g_script.ended, 2); // the stale build too, whichever ended last
+        QCoreApplication::processEvents();
         QCOMPARE(c.read(futureProvider).value(), 1);
         QVERIFY(!c.read(futureProvider).hasError());
         QCOMPARE(g_script.builds, 2); // no retry either
@@ -324,8 +326,7 @@ private slots:
         QVERIFY(c.read(futureProvider).hasError());
         QVERIFY(sawPendingRetry);
         QCOMPARE(g_script.builds, 11); // the first build and ten retries
-        QTest::qWait(50);
-        QCOMPARE(g_script.builds, 11);
+        QVERIFY_NEVER_WITHIN(50, g_script.builds > 11);
     }
 
     void retrySucceedsAfterTransientFailures()
@@ -348,8 +349,7 @@ private slots:
         c.listen(futureProvider, &owner, [](const AsyncValue<int> &) {});
         QTRY_VERIFY(!c.read(futureProvider).isLoading());
         QVERIFY(c.read(futureProvider).errorIs<ProgrammingFault>());
-        QTest::qWait(30);
-        QCOMPARE(g_script.builds, 1);
+        QVERIFY_NEVER_WITHIN(50, g_script.builds > 1); // a retry would come within a millisecond
     }
 
     void realRetryDelaysAreObserved()
@@ -360,8 +360,7 @@ private slots:
         QObject owner;
         c.listen(futureProvider, &owner, [](const AsyncValue<int> &) {});
         QTRY_COMPARE(g_script.builds, 1);
-        QTest::qWait(120);
-        QCOMPARE(g_script.builds, 1);
+        QVERIFY_NEVER_WITHIN(120, g_script.builds > 1);
         QTRY_VERIFY_WITH_TIMEOUT(c.read(futureProvider).hasValue(), 2000);
     }
 

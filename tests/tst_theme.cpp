@@ -1,3 +1,5 @@
+#include <support/await.h>
+#include <support/process_check.h>
 #include <testvale_host/navigator.h>
 #include <testvale_host/host_page/address_card.h>
 #include <orvan_ui/color/scheme.h>
@@ -301,9 +303,6 @@ private slots:
         QPainter p(&canvas);
         materialIcon(QStringLiteral("check_circle"), Qt::black, 24).paint(&p, canvas.rect());
         p.end();
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray mapped = maps.readAll();
         QPainter text(&canvas);
         for (int weight : {400, 500, 600, 700}) {
             QFont f(fontFamily());
@@ -312,9 +311,10 @@ private slots:
             text.drawText(canvas.rect(), QStringLiteral("Đ"));
         }
         text.end();
-        QFile after(QStringLiteral("/proc/self/maps"));
-        QVERIFY(after.open(QIODevice::ReadOnly));
-        const QByteArray mappedNow = after.readAll();
+        const std::optional<QByteArray> mapped = testsupport::mappedFiles();
+        if (!mapped)
+            QSKIP("this platform does not show which files a process has mapped");
+        const QByteArray &mappedNow = *mapped;
         const QString folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/fonts")).canonicalPath();
         for (const char *name : {"OrvanInter-Regular.otf", "OrvanInter-Medium.otf", "OrvanInter-SemiBold.otf",
                                  "OrvanInter-Bold.otf", "MaterialIcons-Regular.ttf"}) {
@@ -559,8 +559,8 @@ private slots:
         OrvanToast::setDisplayMs(150);
         showOrvanToast(&w.root, QStringLiteral("short"));
         QPointer<OrvanToast> t = w.visibleToasts().value(0);
-        QTest::qWait(100);
-        QVERIFY(t && t->isVisible());
+        QVERIFY(t);
+        QVERIFY_NEVER_WITHIN(100, !t || !t->isVisible()); // not before its 150 ms
         QTRY_VERIFY(t.isNull());
         OrvanToast::setDisplayMs(4000);
         showOrvanToast(&w.root, QStringLiteral("closed"));

@@ -423,8 +423,7 @@ private slots:
             QCOMPARE(s.value(), info);
         else
             QVERIFY(s.errorIs<JsonTypeError>());
-        QTest::qWait(50);
-        QCOMPARE(recordedCalls(dir.path()).size(), 1); // wrong types are not tried again
+        QVERIFY_NEVER_WITHIN(100, recordedCalls(dir.path()).size() > 1); // wrong types are not tried again
         QCOMPARE(recordedCalls(dir.path()).first().mid(2), (QStringList{"update", "--check", "--json"}));
     }
 
@@ -447,8 +446,7 @@ private slots:
             QTRY_VERIFY(values >= 3); // renewed every period although nothing can be run
         }
         // Kept once nobody watches: it is still there and still renews itself.
-        QTest::qWait(10);
-        QVERIFY(c.exists(hostUpdateProvider));
+        QVERIFY_NEVER_WITHIN(50, !c.exists(hostUpdateProvider));
     }
 
     void renewalKeepsThePreviousResultReadable()

@@ -189,8 +189,7 @@ private slots:
             QCOMPARE(button->property("orvanGlyph").toString(), QStringLiteral("system_update"));
         }
         if (offerTitle.isEmpty()) {
-            QTest::qWait(100);
-            QVERIFY(!openDialog());
+            QVERIFY_NEVER_WITHIN(200, openDialog());
         } else {
             QTRY_VERIFY(openDialog());
             QCOMPARE(dialogTitle(openDialog()), offerTitle);
@@ -276,11 +275,10 @@ private slots:
         writeFile(m_dir + "/check.json", available210);
         f->container()->invalidate(hostUpdateProvider);
         QTRY_COMPARE(int(section(*f)->block()), int(UpdateSection::Block::available));
-        QTest::qWait(150);
         if (cover == "dialog") // still only the stop dialog
-            QCOMPARE(openDialog()->objectName(), QStringLiteral("host-stop-dialog"));
+            QVERIFY_NEVER_WITHIN(200, !openDialog() || openDialog()->objectName() != QStringLiteral("host-stop-dialog"));
         else
-            QVERIFY(!openDialog());
+            QVERIFY_NEVER_WITHIN(200, openDialog());
         // The cover goes: the offer comes up by itself.
         if (cover == "dialog") {
             QTest::keyClick(openDialog(), Qt::Key_Escape);
@@ -295,8 +293,7 @@ private slots:
             f->container()->invalidate(hostUpdateProvider);
             awaitVoid(std::move(refresh));
             QTRY_VERIFY(!f->container()->read(hostUpdateProvider).isLoading());
-            QTest::qWait(60);
-            QVERIFY(!openDialog());
+            QVERIFY_NEVER_WITHIN(100, openDialog());
         }
         QCOMPARE(readFile(m_dir + "/updates"), QByteArray()); // nothing ran
         // A newer version is offered again; the button still offers the old one any time.
@@ -351,8 +348,7 @@ private slots:
         else
             QTest::mouseClick(later, Qt::LeftButton);
         QTRY_VERIFY(!openDialog());
-        QTest::qWait(100);
-        QVERIFY(!section(*f)->updating());
+        QVERIFY_NEVER_WITHIN(200, section(*f)->updating() || openDialog());
         QCOMPARE(readFile(m_dir + "/updates"), QByteArray());
         QVERIFY(!openDialog()); // dismissed counts as offered
         // The Update button asks again.
@@ -469,8 +465,7 @@ private slots:
         QTRY_VERIFY(!f->container()->read(hostUpdateProvider).isLoading());
         QCOMPARE(int(s->block()), int(UpdateSection::Block::available)); // back, and not offered again
         QTRY_COMPARE(testvale::runsUnderWay(), 0); // the renewed check has answered
-        QTest::qWait(60);
-        QVERIFY(!openDialog());
+        QVERIFY_NEVER_WITHIN(100, openDialog());
     }
 
     void sectionGoneDuringARunShowsAndRenewsNothing()
@@ -487,7 +482,7 @@ private slots:
         const int statusCalls = calls("status");
         // The run ends (its 0.6 s and a process start, slow on a loaded machine); then nothing follows it.
         QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
-        QTest::qWait(200);
+        QVERIFY_NEVER_WITHIN(200, !toasts(*f).isEmpty() || calls("check") > 1 || calls("status") != statusCalls);
         QCOMPARE(readFile(m_dir + "/updates"), QByteArray("admin=0\n")); // the run went on to its end
         QVERIFY(toasts(*f).isEmpty());
         QCOMPARE(calls("check"), 1);

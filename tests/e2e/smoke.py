@@ -3,6 +3,7 @@ and the window manager. run-smoke.sh sets up the display, the buses and the envi
 
 import json
 import os
+import socket
 import subprocess
 import sys
 import time
@@ -19,6 +20,16 @@ APP = os.environ["SMOKE_APP"]
 TOOL = os.environ["SMOKE_TOOL"]
 OUT = os.environ["SMOKE_OUT"]
 SIM = os.environ["TESTVALE_SIM_HOME"]
+
+
+def free_port():
+    """A port nobody listens on now, picked by the system: another clone's walk never meets ours."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+PORT = free_port()
 PROMPT_LOG = os.environ["OSASCRIPT_STANDIN_LOG"]
 SCREEN_W, SCREEN_H = 1280, 1000
 
@@ -129,7 +140,7 @@ def set_scenario(scenario, running=None):
             json.dump(state, f)
         os.replace(path + ".tmp", path)
     with open(os.path.join(SIM, "scenario.json.tmp"), "w") as f:
-        json.dump(scenario, f)
+        json.dump({"port": PORT, **scenario}, f)
     os.replace(os.path.join(SIM, "scenario.json.tmp"), os.path.join(SIM, "scenario.json"))
 
 
@@ -445,7 +456,7 @@ def check_both_languages(root, lang, key):
 
 # ---- the address and its projection -------------------------------------------------------
 
-PROJECTED = ["http://127.0.0.1:8080", "http://127.0.0.2:8080"]
+PROJECTED = [f"http://127.0.0.1:{PORT}", f"http://127.0.0.2:{PORT}"]
 
 
 def decode_screen(tag):
@@ -488,10 +499,10 @@ def check_address_and_projection(root, frame, lang):
     else:
         press(chip[0])
         if wait_for("the second address's QR code", lambda: decode_screen("projection-second") == PROJECTED[1], 3) \
-                and find_all(root, name="127.0.0.2:8080"):
+                and find_all(root, name=f"127.0.0.2:{PORT}"):
             log("the second chip changes the address line and the code")
         elif code:
-            fail("the address line does not show 127.0.0.2:8080")
+            fail(f"the address line does not show 127.0.0.2:{PORT}")
     subprocess.run(["xdotool", "key", "--clearmodifiers", "Escape"], check=False)
     if wait_for("the window back at 760 x 820", lambda: extents(frame)[2:] == (760, 820), 5):
         log("Escape: the window is back at 760 x 820")

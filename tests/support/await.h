@@ -1,6 +1,6 @@
 #pragma once
 
-// Waiting on coroutines with a deadline.
+// Waiting on coroutines with a deadline, and negative checks that wait on the fault itself.
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -8,6 +8,12 @@
 
 #include <exception>
 #include <optional>
+
+// A negative check: runs the event loop until the fault (the expression after `ms`) holds,
+// failing at that moment, or until `ms` have passed. The bound is the time by which the fault
+// would have shown (a deadline, a few ticks of a timer), not a pause before a single look.
+#define QVERIFY_NEVER_WITHIN(ms, ...) \
+    QVERIFY2(!QTest::qWaitFor([&]() -> bool { return bool(__VA_ARGS__); }, (ms)), "it happened: " #__VA_ARGS__)
 
 namespace testsupport {
 

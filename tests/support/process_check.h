@@ -1,8 +1,10 @@
 #pragma once
 
-// Whether processes a fixture tool left behind are still alive, by pid or by process group.
+// Whether processes a fixture tool left behind are still alive, by pid or by process group,
+// and what a process runs with. The platform's part is in process_check_linux.cpp (the proc
+// file system) or process_check_posix.cpp (ps), chosen by CMake.
 
-#include <QDir>
+#include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -11,49 +13,31 @@
 
 namespace testsupport {
 
-// The state letter and the process group of a live process, from /proc/<pid>/stat.
+// The state letter (ps's first STAT letter: Z for a zombie) and the process group of a process.
 struct ProcStat {
     char state = 0;
     qint64 pgid = 0;
 };
 
-inline std::optional<ProcStat> procStat(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = f.readAll();
-    const qsizetype close = line.lastIndexOf(')'); // the name may hold spaces and brackets
-    if (close < 0)
-        return std::nullopt;
-    const QList<QByteArray> rest = line.mid(close + 2).split(' ');
-    if (rest.size() < 3)
-        return std::nullopt;
-    return ProcStat{rest[0].isEmpty() ? char(0) : rest[0][0], rest[2].toLongLong()};
-}
+// Nothing when no such process exists.
+std::optional<ProcStat> procStat(qint64 pid);
+// Live members of process group `pgid` (zombies left out).
+QList<qint64> groupMembers(qint64 pgid);
+// The program and its arguments, joined by spaces; empty when no such process exists.
+QString commandLineOf(qint64 pid);
+// The NUL-separated environment of a process of ours; nothing where the platform does not show it.
+std::optional<QByteArray> environmentOf(qint64 pid);
+// The paths of the files this process has mapped, one a line; nothing where the platform does
+// not show them.
+std::optional<QByteArray> mappedFiles();
 
 // A zombie waits only for its parent to reap it: it no longer runs.
 inline bool processAlive(qint64 pid)
 {
+    if (pid <= 1)
+        return false;
     const auto st = procStat(pid);
     return st && st->state != 'Z' && st->state != 'X';
-}
-
-// Live members of process group `pgid`.
-inline QList<qint64> groupMembers(qint64 pgid)
-{
-    QList<qint64> members;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &e : entries) {
-        bool ok = false;
-        const qint64 pid = e.toLongLong(&ok);
-        if (!ok)
-            continue;
-        const auto st = procStat(pid);
-        if (st && st->pgid == pgid && st->state != 'Z' && st->state != 'X')
-            members << pid;
-    }
-    return members;
 }
 
 // The pids a fixture wrote, one a line, into `file`.

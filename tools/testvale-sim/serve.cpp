@@ -59,13 +59,59 @@ bool loopbackAddress(const QString &host, int port, sockaddr_storage *out, sockl
     return false;
 }
 
+// A stream socket, non-blocking and closed on exec. The flags are set apart from socket() and
+// accept(), the form every platform has; the simulator runs no other thread that could start
+// a program in between.
+bool prepared(int fd)
+{
+    if (fd < 0)
+        return false;
+    const int status = ::fcntl(fd, F_GETFL);
+    const int descriptor = ::fcntl(fd, F_GETFD);
+    if (status < 0 || descriptor < 0 || ::fcntl(fd, F_SETFL, status | O_NONBLOCK) != 0
+        || ::fcntl(fd, F_SETFD, descriptor | FD_CLOEXEC) != 0) {
+        ::close(fd);
+        return false;
+    }
+#ifdef SO_NOSIGPIPE
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &one, sizeof one);
+#endif
+    return true;
+}
+
+int streamSocket(int family)
+{
+    const int fd = ::socket(family, SOCK_STREAM, 0);
+    return prepared(fd) ? fd : -1;
+}
+
+int acceptClient(int listener)
+{
+    const int fd = ::accept(listener, nullptr, nullptr);
+    return prepared(fd) ? fd : -1;
+}
+
+// A peer that has gone must not end us: SIGPIPE is ignored while we write.
+ssize_t sendNoSignal(int fd, const QByteArray &data)
+{
+    struct sigaction ignore {};
+    struct sigaction before {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, &before);
+    const ssize_t n = ::send(fd, data.constData(), static_cast<size_t>(data.size()), 0);
+    ::sigaction(SIGPIPE, &before, nullptr);
+    return n;
+}
+
 int listenOn(const Endpoint &e)
 {
     sockaddr_storage addr;
     socklen_t len = 0;
     if (e.port <= 0 || e.port > 65535 || !loopbackAddress(e.host, e.port, &addr, &len))
         return -1;
-    const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = streamSocket(addr.ss_family);
     if (fd < 0)
         return -1;
     const int one = 1;
@@ -86,7 +132,7 @@ int connectTo(const QString &host, int port, int timeoutMs)
     socklen_t len = 0;
     if (!loopbackAddress(host, port, &addr, &len))
         return -1;
-    const int fd = ::socket(addr.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = streamSocket(addr.ss_family);
     if (fd < 0)
         return -1;
     if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), len) == 0)
@@ -230,7 +276,7 @@ int serve(const QString &home, const QList<Endpoint> &endpoints, bool hang)
         for (size_t i = 0; i < firstClient; ++i) {
             if (!(fds[i].revents & POLLIN))
                 continue;
-            const int c = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int c = acceptClient(fds[i].fd);
             if (c < 0)
                 continue;
             if (clients.size() >= static_cast<size_t>(kMaxClients)) {
@@ -260,7 +306,7 @@ int serve(const QString &home, const QList<Endpoint> &endpoints, bool hang)
             it->request.append(buf, n);
             if (it->request.contains("\r\n\r\n") || it->request.contains("\n\n") || it->request.size() >= kMaxRequestBytes) {
                 const QByteArray r = response(it->request.startsWith("HEAD "));
-                [[maybe_unused]] const ssize_t w = ::send(it->fd, r.constData(), static_cast<size_t>(r.size()), MSG_NOSIGNAL);
+                [[maybe_unused]] const ssize_t w = sendNoSignal(it->fd, r);
                 done.push_back(it->fd);
             }
         }
@@ -335,7 +381,7 @@ bool answersHttp(const QString &host, int port, int timeoutMs)
         return false;
     const QByteArray hostHeader = host.contains(QLatin1Char(':')) ? "[" + host.toLatin1() + "]" : host.toLatin1();
     const QByteArray req = "GET / HTTP/1.0\r\nHost: " + hostHeader + ":" + QByteArray::number(port) + "\r\n\r\n";
-    ::send(fd, req.constData(), static_cast<size_t>(req.size()), MSG_NOSIGNAL);
+    sendNoSignal(fd, req);
     QByteArray got;
     while (got.size() < 5) {
         const int left = timeoutMs - static_cast<int>(t.elapsed());
