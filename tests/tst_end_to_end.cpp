@@ -73,6 +73,22 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// When each call of `subcommand` (every call, when empty) began, in nanoseconds, as the tool
+// recorded it (the record's name), oldest first.
+QList<qint64> callTimes(const QString &dir, const QString &subcommand = QString())
+{
+    QList<qint64> times;
+    for (const QString &name : QDir(dir).entryList({QStringLiteral("call.*")}, QDir::Files, QDir::Name)) {
+        QFile f(dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        if (!subcommand.isEmpty() && f.readAll().split('\0').value(2) != subcommand.toUtf8())
+            continue;
+        times << name.section(QLatin1Char('.'), 1, 1).toLongLong();
+    }
+    return times;
+}
+
 int freePort()
 {
     QTcpServer probe;
@@ -259,7 +275,9 @@ private slots:
         QTest::mouseClick(f.find("host-start"), Qt::LeftButton);
         QTRY_VERIFY(!pidsIn(pid).isEmpty());
         const qsizetype callsThen = recordedCalls(dir.path()).size();
-        QTest::qWait(1000); // three deadlines of a read-only run
+        // Until the tool has been asked again past three deadlines of a read-only run.
+        const qint64 startedAt = callTimes(dir.path(), QStringLiteral("start")).value(0);
+        QTRY_VERIFY_WITH_TIMEOUT(callTimes(dir.path()).constLast() > startedAt + std::chrono::nanoseconds(3 * 300ms).count(), 10000);
         QVERIFY(f.panel()->busy());
         QVERIFY(!f.find("host-start")->isEnabled());
         QVERIFY(processAlive(pidsIn(pid).first())); // no deadline for an action

@@ -32,6 +32,15 @@ using namespace orvan::engine;
 using namespace testsupport;
 
 namespace {
+struct WindowStateChanges final : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::WindowStateChange;
+        return false;
+    }
+};
+
 constexpr QFileDevice::Permissions groupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
                                                    | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
 } // namespace
@@ -114,8 +123,12 @@ private slots:
         awaitVoid(wm->ensureInitialized());
         awaitVoid(wm->setFullScreen(true));
         QTRY_VERIFY(w.isFullScreen());
+        // The plug-in changes the state before it answers: a toggle would have come by now.
+        WindowStateChanges changes;
+        w.installEventFilter(&changes);
         awaitVoid(wm->setFullScreen(true));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(changes.count, 0);
         QVERIFY(w.isFullScreen());
         awaitVoid(wm->setFullScreen(false));
         QTRY_VERIFY(!w.isFullScreen());
