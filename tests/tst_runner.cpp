@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QScopeGuard>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -376,6 +377,49 @@ private slots:
         QCOMPARE(visitor.readAllStandardOutput().trimmed(), QByteArray("b''")); // was cut off unanswered
         QCoreApplication::processEvents();
         QCOMPARE(activated.size(), 0);
+    }
+
+    // The other way round: a socket that another user's process listens on (bound in this
+    // user's folder, then listening as nobody) is not asked to raise anything, and is not
+    // told the start's activation token.
+    void aListenerOfAnotherUserIsNotAsked()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root to listen as another user");
+        Probes p;
+        QLockFile held(p.lockPath()); // a live holder: this process
+        QVERIFY(held.tryLock(0));
+        QProcess foreign;
+        foreign.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import os, socket, sys\n"
+                                      "s = socket.socket(socket.AF_UNIX)\n"
+                                      "s.bind(sys.argv[1])\n"
+                                      "os.setgid(65534)\n"
+                                      "os.setuid(65534)\n"
+                                      "s.listen(4)\n"
+                                      "print('listening', flush=True)\n"
+                                      "c, _ = s.accept()\n"
+                                      "c.settimeout(5)\n"
+                                      "try:\n"
+                                      "    got = c.recv(64)\n"
+                                      "except OSError:\n"
+                                      "    got = b'?'\n"
+                                      "print(repr(got), flush=True)\n"),
+                       p.socketPath()});
+        QVERIFY(foreign.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += foreign.readAllStandardOutput()).contains("listening\n"), 10000);
+        QProcessEnvironment env = p.environment();
+        env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("secret-token"));
+        QProcess *start = p.start({}, QStringLiteral(SINGLE_INSTANCE_PROBE), env);
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000); // without the guard
+        QCOMPARE(start->state(), QProcess::Running);
+        QCOMPARE(p.lines(QStringLiteral("already-runs")), 0);
+        // It connected, saw another user at the other end and closed without a word.
+        QTRY_VERIFY_WITH_TIMEOUT(foreign.state() == QProcess::NotRunning, 10000);
+        said += foreign.readAllStandardOutput();
+        QCOMPARE(said, QByteArray("listening\nb''\n"));
     }
 
     // What a later start may send: a line and then the end of its stream at once, a flood,
