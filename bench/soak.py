@@ -133,12 +133,14 @@ def main():
         os.makedirs(d)
         env = dict(os.environ)
         env.pop("DISPLAY", None)
-        # A runtime folder each, as three sessions: in one, the second panel would only bring
-        # the first one forward and end.
+        # A temporary folder each (where the one-panel lock lives): with one, the second
+        # panel would only bring the first one forward and end.
         runtime = os.path.join(d, "runtime")
         os.makedirs(runtime, mode=0o700)
+        tmp = os.path.join(d, "tmp")
+        os.makedirs(tmp, mode=0o700)
         env.update({"HOME": home, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "QT_QPA_PLATFORM": "offscreen",
-                    "XDG_RUNTIME_DIR": runtime, "ORVAN_SOAK_MODE": mode, "ORVAN_SOAK_DIR": d})
+                    "XDG_RUNTIME_DIR": runtime, "TMPDIR": tmp, "ORVAN_SOAK_MODE": mode, "ORVAN_SOAK_DIR": d})
         log = open(os.path.join(d, "stderr"), "wb")
         running[mode] = subprocess.Popen([args.panel], env=env, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.DEVNULL, stderr=log, start_new_session=True)

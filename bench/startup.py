@@ -43,9 +43,10 @@ def started(side, work, extra_env=None):
     env = dict(side.env)
     env.update(extra_env or {})
     env["ORVAN_FRAME_TIMING"] = "1"
-    # A runtime folder of its own: panels that run at once (the CPU figure) would otherwise
-    # find the first one's socket, bring it forward and end.
+    # A temporary folder of its own (where the one-panel lock lives): panels that run at once
+    # (the CPU figure) would otherwise find the first one's socket, bring it forward and end.
     env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="run-", dir=work)
+    env["TMPDIR"] = tempfile.mkdtemp(prefix="tmp-", dir=work)
     err_path = tempfile.mktemp(prefix="stderr-", dir=work)
     err = open(err_path, "wb")
     env["ORVAN_FRAME_TIMING_T0"] = str(time.monotonic_ns())

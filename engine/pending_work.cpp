@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 
 namespace orvan::engine {
 
@@ -28,13 +29,18 @@ int PendingWork::count()
     return g_pending;
 }
 
-void PendingWork::waitUntilDone()
+bool PendingWork::waitUntilDone(std::chrono::milliseconds patience)
 {
     if (g_pending == 0)
-        return;
+        return true;
     QEventLoop loop;
+    QTimer enough;
+    enough.setSingleShot(true);
+    QObject::connect(&enough, &QTimer::timeout, &loop, &QEventLoop::quit);
+    enough.start(patience);
     g_waiting = &loop;
     loop.exec();
+    return g_pending == 0;
 }
 
 } // namespace orvan::engine

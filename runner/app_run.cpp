@@ -7,12 +7,23 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
+// The signal handler writes a byte to one end; the loop reads the other.
 int g_signalPipe[2] = {-1, -1};
+
+bool closeOnExecNonBlocking(int fd)
+{
+    const int fdFlags = ::fcntl(fd, F_GETFD);
+    const int flFlags = ::fcntl(fd, F_GETFL);
+    return fdFlags >= 0 && flFlags >= 0 && ::fcntl(fd, F_SETFD, fdFlags | FD_CLOEXEC) == 0
+           && ::fcntl(fd, F_SETFL, flFlags | O_NONBLOCK) == 0;
+}
 
 void onTerminationSignal(int sig)
 {
@@ -26,8 +37,16 @@ void quitOnTerminationSignals()
 {
     if (g_signalPipe[0] >= 0)
         return;
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    // A socket pair made close-on-exec and non-blocking by hand: the one-call forms are not
+    // on every platform. No run is started this early, so none inherits it meanwhile.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
         return;
+    if (!closeOnExecNonBlocking(g_signalPipe[0]) || !closeOnExecNonBlocking(g_signalPipe[1])) {
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
+        return;
+    }
     auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char buf[16];
@@ -51,10 +70,15 @@ void prepareApplication(QApplication &app, const AppDelegate &delegate)
     quitOnTerminationSignals();
 }
 
-int runUntilClosed(QApplication &app, std::unique_ptr<QWidget> window)
+int runUntilClosed(QApplication &app, std::unique_ptr<QWidget> window, const std::function<void()> &windowGone,
+                   std::chrono::milliseconds patience)
 {
     const int code = app.exec();
     window.reset();
-    orvan::engine::PendingWork::waitUntilDone();
+    if (windowGone)
+        windowGone();
+    if (!orvan::engine::PendingWork::waitUntilDone(patience))
+        std::fprintf(stderr, "Orvan Testvale: %d run(s) of the tool still under way; they go on by themselves\n",
+                     orvan::engine::PendingWork::count());
     return code;
 }

@@ -48,11 +48,14 @@ int main(int argc, char **argv)
     auto window = std::make_unique<MainWindow>();
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     QWidget *shown = window.get();
-    QObject::connect(&instance, &SingleInstance::activationRequested, shown, [shown] { bringToFront(shown); });
+    QObject::connect(&instance, &SingleInstance::activationRequested, shown,
+                     [shown](const QByteArray &token) { bringToFront(shown, token); });
     window->awakeFromNib();
     window->show();
     // Set once the start is over: decoding its images is not worth delaying the first status
     // for, and a window without its icon for a moment goes unseen.
     QTimer::singleShot(iconDelay, shown, [] { applyAppIcon(); });
-    return runUntilClosed(app, std::move(window));
+    // Once the window has gone, a new start opens a window of its own at once, even while
+    // this process waits for its last runs.
+    return runUntilClosed(app, std::move(window), [&instance] { instance.release(); });
 }

@@ -1,9 +1,11 @@
 // Child process for the single-instance tests: a panel-like process with one window that
 // reports what happened to it, one line each, appended to the file argv[1]:
-//   "shown PID", "activated PID", "already-runs PID", "timed-out PID".
-// Options: --patience MS (how long a start waits), --hang (the event loop freezes once the
-// window is shown), --relaunch MS (after showing, relaunch through the bridge, as after an
-// update, and take MS to end: the new panel starts while this one still holds its socket).
+//   "shown PID", "activated PID [TOKEN]", "already-runs PID", "timed-out PID".
+// The lock and the socket are where the product keeps them (the temporary folder: tests give
+// it by TMPDIR). Options: --patience MS (how long a start waits), --hang (the event loop
+// freezes once the window is shown), --relaunch MS (after showing, relaunch through the
+// bridge, as after an update, and take MS to end: the new panel starts while this one still
+// holds its socket).
 #include <runner/app_identity.h>
 #include <runner/single_instance.h>
 
@@ -15,16 +17,16 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <unistd.h>
 
 namespace {
 QString reportFile;
 
-void report(const char *what)
+void report(const char *what, const QByteArray &token = {})
 {
     QFile f(reportFile);
     if (f.open(QIODevice::Append))
-        f.write(QByteArray(what) + ' ' + QByteArray::number(qint64(::getpid())) + '\n');
+        f.write(QByteArray(what) + ' ' + QByteArray::number(QCoreApplication::applicationPid())
+                + (token.isEmpty() ? QByteArray() : ' ' + token) + '\n');
 }
 } // namespace
 
@@ -50,7 +52,7 @@ int main(int argc, char **argv)
         else
             return 2;
     }
-    SingleInstance instance(SingleInstance::defaultSocketPath(), timing);
+    SingleInstance instance(SingleInstance::defaultFolder(), timing);
     switch (instance.claim()) {
     case SingleInstance::Outcome::AlreadyRuns:
         report("already-runs");
@@ -63,9 +65,9 @@ int main(int argc, char **argv)
         break;
     }
     QWidget window;
-    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window] {
-        bringToFront(&window);
-        report("activated");
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window, [&window](const QByteArray &token) {
+        bringToFront(&window, token);
+        report("activated", token);
     });
     window.resize(200, 100);
     window.show();

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTest>
 
@@ -36,6 +37,55 @@ QString actionTool(const QString &dir, const QString &startBody, const QString &
                                             "update) printf '{\"available\": false}' ;;\n"
                                             "start) %2 ;;\nesac\n")
                                  .arg(sh(dir), startBody, statusBody));
+}
+
+// A tool whose start, and whose update once elevated (pkexec names the caller in PKEXEC_UID), write their
+// pid and wait for the file `release`; the update check offers a new version.
+QString hungRunTool(const QString &dir, const QString &runPid, const QString &release)
+{
+    const QString wait = QStringLiteral("echo $$ >> %1; while [ ! -e %2 ]; do sleep 0.05; done").arg(sh(runPid), sh(release));
+    return writeScript(dir, QStringLiteral("tool"),
+                       recordLine(dir)
+                           + QStringLiteral("case \"$3\" in\n"
+                                            "status) printf '{\"installed\": true, \"running\": false, \"responding\": false, "
+                                            "\"rootExists\": true, \"cliVersion\": \"2.0.3\", \"logDir\": \"%1/logs\"}' ;;\n"
+                                            "doctor) printf '{\"checks\": []}' ;;\n"
+                                            "update) if [ \"$4\" = --check ]; then\n"
+                                            "    printf '{\"current\": \"2.0.3\", \"latest\": \"2.1.0\", \"available\": true}'\n"
+                                            "  elif [ -n \"$PKEXEC_UID\" ]; then %2\n"
+                                            "  else exit 77; fi ;;\n"
+                                            "start) %2 ;;\nesac\n")
+                                 .arg(dir, wait));
+}
+
+// The guard's place is in the temporary folder: each test gives its own.
+QProcessEnvironment guardedEnvironment(const QString &tmp)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), tmp);
+    return env;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// When each call of `subcommand` (every call, when empty) began, in nanoseconds, as the tool
+// recorded it (the record's name), oldest first.
+QList<qint64> callTimes(const QString &dir, const QString &subcommand = QString())
+{
+    QList<qint64> times;
+    for (const QString &name : QDir(dir).entryList({QStringLiteral("call.*")}, QDir::Files, QDir::Name)) {
+        QFile f(dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        if (!subcommand.isEmpty() && f.readAll().split('\0').value(2) != subcommand.toUtf8())
+            continue;
+        times << name.section(QLatin1Char('.'), 1, 1).toLongLong();
+    }
+    return times;
 }
 
 int indexOfLast(const QList<QStringList> &calls, const QString &subcommand)
@@ -256,6 +306,97 @@ private slots:
         QVERIFY(QFile::exists(ended));                   // the start ran to its end
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 0);
+    }
+
+    // No invisible panel: once the window has gone (closed, or SIGTERM), the guard goes with
+    // it, so a new start opens a window at once while the old process still waits for its
+    // hung run, a start or an elevated update.
+    void aNewStartOpensAWindowWhileTheOldPanelWaitsForItsRun_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("signal");
+        QTest::newRow("hung start, window closed") << "start" << false;
+        QTest::newRow("hung start, SIGTERM") << "start-wait" << true;
+        QTest::newRow("hung elevated update, window closed") << "update" << false;
+        QTest::newRow("hung elevated update, SIGTERM") << "update-wait" << true;
+    }
+
+    void aNewStartOpensAWindowWhileTheOldPanelWaitsForItsRun()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, signal);
+        QTemporaryDir dir;
+        const QString runPid = dir.filePath("run-pid");
+        const QString release = dir.filePath("release");
+        QVERIFY(QDir().mkpath(dir.filePath("tmp")));
+        QProcess old;
+        QProcessEnvironment oldEnv = guardedEnvironment(dir.filePath("tmp"));
+        // Once the update run has returned, the process ends while the update section still
+        // reads the status file: that frame is left at exit, which is no leak to report here.
+        if (mode.startsWith(QLatin1String("update")))
+            oldEnv.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        old.setProcessEnvironment(oldEnv);
+        old.start(QStringLiteral(PANEL_PROBE), {hungRunTool(dir.path(), runPid, release), mode, QStringLiteral("--guard")});
+        QVERIFY(old.waitForStarted());
+        const auto released = qScopeGuard([&] {
+            QFile(release).open(QIODevice::WriteOnly);
+            old.waitForFinished(10000);
+        });
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += old.readAllStandardOutput()).contains("guarded"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pidsIn(runPid).isEmpty(), 15000); // the run began (elevated, for the update)
+        if (signal)
+            ::kill(static_cast<pid_t>(old.processId()), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT((said += old.readAllStandardOutput()).contains("window gone"), 10000);
+
+        // A new start becomes the panel and shows its window; it does not hand over to a
+        // process without one.
+        const QString report = dir.filePath("report");
+        QProcess next;
+        next.setProcessEnvironment(guardedEnvironment(dir.filePath("tmp")));
+        next.start(QStringLiteral(SINGLE_INSTANCE_PROBE), {report});
+        QVERIFY(next.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!fileBytes(report).isEmpty(), 10000);
+        QCOMPARE(fileBytes(report).split(' ').first(), QByteArray("shown")); // not "already-runs"
+        QCOMPARE(next.state(), QProcess::Running);
+        // Meanwhile the old process still waits for its run, which was not ended.
+        QCOMPARE(old.state(), QProcess::Running);
+        QVERIFY(processAlive(pidsIn(runPid).first()));
+        QFile(release).open(QIODevice::WriteOnly);
+        QVERIFY(old.waitForFinished(10000));
+        QCOMPARE(old.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(old.exitCode() == 0, old.readAllStandardError().right(2000).constData());
+        next.kill();
+        next.waitForFinished();
+    }
+
+    // A run that never ends keeps the process for its patience, not for ever; the run itself
+    // goes on (it belongs to its own session).
+    void thePanelStopsWaitingForARunThatNeverEnds()
+    {
+        QTemporaryDir dir;
+        const QString runPid = dir.filePath("run-pid");
+        const QString release = dir.filePath("release");
+        QVERIFY(QDir().mkpath(dir.filePath("tmp")));
+        QProcess old;
+        QProcessEnvironment env = guardedEnvironment(dir.filePath("tmp"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0")); // the run's frame is left waiting
+        old.setProcessEnvironment(env);
+        old.start(QStringLiteral(PANEL_PROBE),
+                  {hungRunTool(dir.path(), runPid, release), QStringLiteral("start"), QStringLiteral("--patience"), QStringLiteral("300")});
+        QVERIFY(old.waitForStarted());
+        const auto cleanup = qScopeGuard([&] {
+            QFile(release).open(QIODevice::WriteOnly);
+            for (qint64 pid : pidsIn(runPid))
+                ::kill(-static_cast<pid_t>(pid), SIGKILL);
+        });
+        QVERIFY(old.waitForFinished(20000));
+        QCOMPARE(old.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(old.exitCode(), 0);
+        QVERIFY(old.readAllStandardOutput().contains("window gone"));
+        QVERIFY(old.readAllStandardError().contains("still under way"));
+        QCOMPARE(pidsIn(runPid).size(), 1);
+        QVERIFY(processAlive(pidsIn(runPid).first()));
     }
 
     void endingThePanelEndsItsReadOnlyRuns_data()

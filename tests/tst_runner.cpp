@@ -14,6 +14,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QScreen>
@@ -22,14 +25,26 @@
 #include <QTimer>
 
 #include <csignal>
-#include <cstring>
+#include <optional>
 #include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace orvan::engine;
 using namespace testsupport;
+
+namespace {
+struct WindowStateChanges final : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::WindowStateChange;
+        return false;
+    }
+};
+
+constexpr QFileDevice::Permissions groupOrOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                                                   | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+} // namespace
 
 class TestRunner : public QObject {
     Q_OBJECT
@@ -109,8 +124,12 @@ private slots:
         awaitVoid(wm->ensureInitialized());
         awaitVoid(wm->setFullScreen(true));
         QTRY_VERIFY(w.isFullScreen());
+        // The plug-in changes the state before it answers: a toggle would have come by now.
+        WindowStateChanges changes;
+        w.installEventFilter(&changes);
         awaitVoid(wm->setFullScreen(true));
-        QTest::qWait(50);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(changes.count, 0);
         QVERIFY(w.isFullScreen());
         awaitVoid(wm->setFullScreen(false));
         QTRY_VERIFY(!w.isFullScreen());
@@ -151,24 +170,73 @@ private slots:
 
     // --- One panel per user -------------------------------------------------------------
 
+    // The start's activation token goes to the running panel, which raises its window with it.
+    void secondStartBringsTheFirstForwardAndEndsZero_data()
+    {
+        QTest::addColumn<QByteArray>("xdgToken");
+        QTest::addColumn<QByteArray>("startupId");
+        QTest::addColumn<QByteArray>("received");
+        QTest::newRow("no token") << QByteArray() << QByteArray() << QByteArray();
+        QTest::newRow("XDG_ACTIVATION_TOKEN") << QByteArray("9c1e-token") << QByteArray() << QByteArray("9c1e-token");
+        QTest::newRow("DESKTOP_STARTUP_ID") << QByteArray() << QByteArray("host-12-0_TIME345") << QByteArray("host-12-0_TIME345");
+        QTest::newRow("both: the Wayland one") << QByteArray("wl-token") << QByteArray("x-id") << QByteArray("wl-token");
+        QTest::newRow("not a plain token") << QByteArray("two words") << QByteArray() << QByteArray();
+        QTest::newRow("too long") << QByteArray(300, 't') << QByteArray() << QByteArray();
+    }
+
     void secondStartBringsTheFirstForwardAndEndsZero()
     {
+        QFETCH(QByteArray, xdgToken);
+        QFETCH(QByteArray, startupId);
+        QFETCH(QByteArray, received);
         Probes p;
         QProcess *first = p.start();
         QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000);
-        QProcess *second = p.start();
+        QProcessEnvironment env = p.environment();
+        env.remove(QStringLiteral("XDG_ACTIVATION_TOKEN"));
+        env.remove(QStringLiteral("DESKTOP_STARTUP_ID"));
+        if (!xdgToken.isEmpty())
+            env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QString::fromLatin1(xdgToken));
+        if (!startupId.isEmpty())
+            env.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(startupId));
+        QProcess *second = p.start({}, QStringLiteral(SINGLE_INSTANCE_PROBE), env);
         QVERIFY(second->waitForFinished(10000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
         QCOMPARE(p.lines(QStringLiteral("already-runs")), 1);
         QTRY_COMPARE(p.lines(QStringLiteral("activated")), 1);
+        QCOMPARE(p.tokensOf(QStringLiteral("activated")), QList<QByteArray>{received});
         QCOMPARE(p.lines(QStringLiteral("shown")), 1); // one window
         QCOMPARE(first->state(), QProcess::Running);
-        // The socket is this user's alone.
-        struct stat st {};
-        QCOMPARE(::lstat(QFile::encodeName(p.socketPath()).constData(), &st), 0);
-        QVERIFY(S_ISSOCK(st.st_mode));
-        QCOMPARE(st.st_mode & 077, 0u);
+        // The lock and the socket are this user's, in a folder only this user can enter.
+        for (const QString &path : {p.folder(), p.socketPath(), p.lockPath()}) {
+            const QFileInfo fi(path);
+            QVERIFY2(fi.exists() && !fi.isSymLink(), qPrintable(path));
+            QCOMPARE(fi.ownerId(), uint(::getuid()));
+            if (path != p.lockPath())
+                QCOMPARE(int(fi.permissions() & groupOrOthers), 0);
+        }
+    }
+
+    // su, sudo -u and some remote sessions start without XDG_RUNTIME_DIR, or with another one:
+    // still one panel.
+    void everyStartOfOneUserMeetsTheSamePanel()
+    {
+        Probes p;
+        QProcessEnvironment env = p.environment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), p.dir.filePath(QStringLiteral("run-a")));
+        QProcess *first = p.start({}, QStringLiteral(RUNNER_PATH), env);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(p.socketPath()), 10000);
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        QProcess *unset = p.start({}, QStringLiteral(RUNNER_PATH), env);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), p.dir.filePath(QStringLiteral("run-b")));
+        QProcess *other = p.start({}, QStringLiteral(RUNNER_PATH), env);
+        for (QProcess *later : {unset, other}) {
+            QVERIFY(later->waitForFinished(10000)); // handed over, no second panel
+            QCOMPARE(later->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(later->exitCode(), 0);
+        }
+        QCOMPARE(first->state(), QProcess::Running);
     }
 
     void theRealRunnerStartsOnce()
@@ -178,9 +246,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(p.socketPath()), 10000);
         // fontconfig says (on standard output) each time it loads its configuration: a start
         // that hands over to the first must not load it beside a reading of its own.
-        qputenv("FC_DEBUG", "1024");
-        QProcess *second = p.start({}, QStringLiteral(RUNNER_PATH));
-        qunsetenv("FC_DEBUG");
+        QProcessEnvironment env = p.environment();
+        env.insert(QStringLiteral("FC_DEBUG"), QStringLiteral("1024"));
+        QProcess *second = p.start({}, QStringLiteral(RUNNER_PATH), env);
         QVERIFY(second->waitForFinished(10000));
         QCOMPARE(second->exitStatus(), QProcess::NormalExit);
         QCOMPARE(second->exitCode(), 0);
@@ -190,11 +258,10 @@ private slots:
             loads += l.startsWith("Loading config file from ") && l.endsWith("/fonts.conf");
         }
         QVERIFY2(loads <= 1, QByteArray::number(loads).constData());
-        QTest::qWait(200);
         QCOMPARE(first->state(), QProcess::Running);
     }
 
-    void socketLeftByACrashDoesNotBlockTheNextStart()
+    void lockAndSocketLeftByACrashDoNotBlockTheNextStart()
     {
         Probes p;
         QProcess *crashed = p.start();
@@ -202,6 +269,7 @@ private slots:
         ::kill(pid_t(crashed->processId()), SIGKILL);
         QVERIFY(crashed->waitForFinished(5000));
         QVERIFY(QFileInfo::exists(p.socketPath())); // left behind
+        QVERIFY(QFileInfo::exists(p.lockPath()));
         QProcess *next = p.start();
         QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 2, 10000);
         QCOMPARE(next->state(), QProcess::Running);
@@ -210,6 +278,7 @@ private slots:
         QVERIFY(third->waitForFinished(10000));
         QCOMPARE(third->exitCode(), 0);
         QTRY_COMPARE(p.lines(QStringLiteral("activated")), 1);
+        QCOMPARE(p.pidsOf(QStringLiteral("activated")), QStringList{QString::number(next->processId())});
     }
 
     void relaunchWaitsForTheOldPanelToEnd()
@@ -244,20 +313,20 @@ private slots:
 
     void anotherUsersFileIsNeitherUsedNorRemoved_data()
     {
-        QTest::addColumn<QString>("suffix");
-        QTest::newRow("socket") << QString();
-        QTest::newRow("lock file") << QStringLiteral(".lock");
+        QTest::addColumn<bool>("socket");
+        QTest::newRow("socket") << true;
+        QTest::newRow("lock file") << false;
     }
 
     void anotherUsersFileIsNeitherUsedNorRemoved()
     {
-        QFETCH(QString, suffix);
+        QFETCH(bool, socket);
         if (::getuid() != 0)
             QSKIP("needs root to give a file to another user");
         Probes p;
-        const QString target = p.socketPath() + suffix;
+        const QString target = socket ? p.socketPath() : p.lockPath();
         QLocalServer foreign; // a listening socket someone else owns
-        if (suffix.isEmpty()) {
+        if (socket) {
             QVERIFY(foreign.listen(target));
         } else {
             QFile f(target);
@@ -269,94 +338,168 @@ private slots:
         QProcess *start = p.start();
         QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000); // a normal start
         QCOMPARE(start->state(), QProcess::Running);
-        struct stat st {};
-        QCOMPARE(::lstat(QFile::encodeName(target).constData(), &st), 0);
-        QCOMPARE(st.st_uid, uid_t(65534));
+        QCOMPARE(QFileInfo(target).ownerId(), 65534u);
         QCoreApplication::processEvents();
         QCOMPARE(connections, 0);
     }
 
+    // A process of another user that reaches the socket (here: the folder and the socket
+    // opened to everyone by hand) gets no answer and raises nothing.
+    void anotherUsersProcessCannotRaiseThePanel()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root to run a process as another user");
+        QTemporaryDir dir;
+        SingleInstance panel(dir.path());
+        QCOMPARE(panel.claim(), SingleInstance::Outcome::First);
+        QSignalSpy activated(&panel, &SingleInstance::activationRequested);
+        QFile::setPermissions(dir.path(), QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(panel.socketPath(), QFileDevice::Permissions(0x7777));
+        QProcess visitor;
+        visitor.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+        visitor.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import socket, sys\n"
+                                      "s = socket.socket(socket.AF_UNIX)\n"
+                                      "s.connect(sys.argv[1])\n"
+                                      "s.sendall(b'activate\\n')\n"
+                                      "try:\n"
+                                      "    print(repr(s.recv(16)))\n"
+                                      "except ConnectionResetError:\n"
+                                      "    print(repr(b''))\n"),
+                       panel.socketPath()});
+        QVERIFY(visitor.waitForStarted(5000));
+        QTRY_COMPARE_WITH_TIMEOUT(visitor.state(), QProcess::NotRunning, 10000);
+        QVERIFY2(visitor.exitCode() == 0, visitor.readAllStandardError().constData()); // it reached the socket,
+        QCOMPARE(visitor.readAllStandardOutput().trimmed(), QByteArray("b''")); // was cut off unanswered
+        QCoreApplication::processEvents();
+        QCOMPARE(activated.size(), 0);
+    }
+
+    // The other way round: a socket that another user's process listens on (bound in this
+    // user's folder, then listening as nobody) is not asked to raise anything, and is not
+    // told the start's activation token.
+    void aListenerOfAnotherUserIsNotAsked()
+    {
+        if (::getuid() != 0)
+            QSKIP("needs root to listen as another user");
+        Probes p;
+        QLockFile held(p.lockPath()); // a live holder: this process
+        QVERIFY(held.tryLock(0));
+        QProcess foreign;
+        foreign.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import os, socket, sys\n"
+                                      "s = socket.socket(socket.AF_UNIX)\n"
+                                      "s.bind(sys.argv[1])\n"
+                                      "os.setgid(65534)\n"
+                                      "os.setuid(65534)\n"
+                                      "s.listen(4)\n"
+                                      "print('listening', flush=True)\n"
+                                      "c, _ = s.accept()\n"
+                                      "c.settimeout(5)\n"
+                                      "try:\n"
+                                      "    got = c.recv(64)\n"
+                                      "except OSError:\n"
+                                      "    got = b'?'\n"
+                                      "print(repr(got), flush=True)\n"),
+                       p.socketPath()});
+        QVERIFY(foreign.waitForStarted(5000));
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += foreign.readAllStandardOutput()).contains("listening\n"), 10000);
+        QProcessEnvironment env = p.environment();
+        env.insert(QStringLiteral("XDG_ACTIVATION_TOKEN"), QStringLiteral("secret-token"));
+        QProcess *start = p.start({}, QStringLiteral(SINGLE_INSTANCE_PROBE), env);
+        QTRY_COMPARE_WITH_TIMEOUT(p.lines(QStringLiteral("shown")), 1, 10000); // without the guard
+        QCOMPARE(start->state(), QProcess::Running);
+        QCOMPARE(p.lines(QStringLiteral("already-runs")), 0);
+        // It connected, saw another user at the other end and closed without a word.
+        QTRY_VERIFY_WITH_TIMEOUT(foreign.state() == QProcess::NotRunning, 10000);
+        said += foreign.readAllStandardOutput();
+        QCOMPARE(said, QByteArray("listening\nb''\n"));
+    }
+
     // What a later start may send: a line and then the end of its stream at once, a flood,
-    // another line. Only "activate" brings the window, and each gets its answer or is cut off.
+    // another line. Only "activate" (with a plain token or none) brings the window, and each
+    // gets its answer or is cut off.
     void runningPanelAnswersOnlyItsRequest_data()
     {
         QTest::addColumn<QByteArray>("sent");
         QTest::addColumn<bool>("closeAfter");
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("request") << QByteArray("activate\n") << false << QByteArray("ok\n");
-        QTest::newRow("request, then end of stream") << QByteArray("activate\n") << true << QByteArray("ok\n");
-        QTest::newRow("another line") << QByteArray("quit\n") << false << QByteArray();
-        QTest::newRow("a part, then end of stream") << QByteArray("activ") << true << QByteArray();
-        QTest::newRow("a flood without a line") << QByteArray(1 << 20, 'x') << false << QByteArray();
+        QTest::addColumn<QByteArray>("token");
+        QTest::newRow("request") << QByteArray("activate\n") << false << QByteArray("ok\n") << QByteArray();
+        QTest::newRow("request with a token") << QByteArray("activate tok_123\n") << false << QByteArray("ok\n") << QByteArray("tok_123");
+        QTest::newRow("request, then end of stream") << QByteArray("activate\n") << true << QByteArray("ok\n") << QByteArray();
+        QTest::newRow("a token with a control character") << QByteArray("activate a\tb\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("another line") << QByteArray("quit\n") << false << QByteArray() << QByteArray();
+        QTest::newRow("a part, then end of stream") << QByteArray("activ") << true << QByteArray() << QByteArray();
+        QTest::newRow("a flood without a line") << QByteArray(1 << 20, 'x') << false << QByteArray() << QByteArray();
     }
     void runningPanelAnswersOnlyItsRequest()
     {
         QFETCH(QByteArray, sent);
         QFETCH(bool, closeAfter);
         QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, token);
         QTemporaryDir dir;
-        SingleInstance panel(dir.filePath(QStringLiteral("p.sock")));
+        SingleInstance panel(dir.path());
         QCOMPARE(panel.claim(), SingleInstance::Outcome::First);
         QSignalSpy activated(&panel, &SingleInstance::activationRequested);
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        QVERIFY(fd >= 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(panel.socketPath());
-        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
-        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr), 0);
-        qsizetype at = 0;
+        QLocalSocket visitor;
+        visitor.connectToServer(panel.socketPath());
+        QVERIFY(visitor.waitForConnected(5000));
         QByteArray got;
         bool ended = false;
-        QDeadlineTimer deadline(5000);
-        while (!ended && !deadline.hasExpired()) {
-            if (at < sent.size()) {
-                const ssize_t n = ::send(fd, sent.constData() + at, size_t(sent.size() - at), MSG_NOSIGNAL);
-                if (n > 0)
-                    at += n;
-                else if (errno != EAGAIN)
-                    at = sent.size(); // cut off
-                if (at == sent.size() && closeAfter)
-                    ::shutdown(fd, SHUT_WR);
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            char buf[16];
-            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-            if (n > 0)
-                got.append(buf, n);
-            else if (n == 0 || errno != EAGAIN)
-                ended = true;
+        connect(&visitor, &QLocalSocket::readyRead, this, [&] { got += visitor.readAll(); });
+        connect(&visitor, &QLocalSocket::disconnected, this, [&] { ended = true; });
+        visitor.write(sent);
+        if (closeAfter) {
+            QTRY_COMPARE(visitor.bytesToWrite(), qint64(0));
+            ::shutdown(int(visitor.socketDescriptor()), SHUT_WR);
         }
-        ::close(fd);
-        QVERIFY2(ended, "the panel closes every connection");
+        QTRY_VERIFY2_WITH_TIMEOUT(ended, "the panel closes every connection", 8000);
+        got += visitor.readAll();
         QCOMPARE(got, answer);
         QCOMPARE(activated.size(), answer.isEmpty() ? 0 : 1);
+        if (!answer.isEmpty())
+            QCOMPARE(activated.first().first().toByteArray(), token);
     }
 
-    void socketPlaceIsAPrivateFolderOfThisUser()
+    // The place is named from the user id alone: the same whatever XDG_RUNTIME_DIR says, a
+    // private folder of this user's, and no place at all when that folder is not private.
+    void lockPlaceIsAPrivateFolderNamedAfterTheUser()
     {
         QTemporaryDir dir;
-        const QString runtime = dir.filePath(QStringLiteral("run"));
-        const QString tmp = dir.filePath(QStringLiteral("tmp"));
-        QVERIFY(QDir().mkpath(runtime) && QDir().mkpath(tmp));
         const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR"), oldTmp = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(tmp));
-        const auto uid = QString::number(::getuid());
-        ::chmod(QFile::encodeName(runtime).constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-        QCOMPARE(SingleInstance::defaultSocketPath(), runtime + "/orvan-testvale-panel-" + uid + ".sock");
-        // A runtime folder others can enter is not used.
-        ::chmod(QFile::encodeName(runtime).constData(), 0777);
-        const QString fallback = tmp + "/orvan-testvale-" + uid;
-        QCOMPARE(SingleInstance::defaultSocketPath(), fallback + "/orvan-testvale-panel-" + uid + ".sock");
-        struct stat st {};
-        QCOMPARE(::lstat(QFile::encodeName(fallback).constData(), &st), 0);
-        QCOMPARE(st.st_mode & 0777, 0700u);
-        // A fallback folder that is open to others gives no place at all.
-        ::chmod(QFile::encodeName(fallback).constData(), 0755);
-        QCOMPARE(SingleInstance::defaultSocketPath(), QString());
-        qputenv("XDG_RUNTIME_DIR", oldRuntime);
-        qputenv("TMPDIR", oldTmp);
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_RUNTIME_DIR", oldRuntime);
+            qputenv("TMPDIR", oldTmp);
+        });
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
+        const QString expected = dir.filePath(QStringLiteral("orvan-testvale-%1").arg(::getuid()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.path()));
+        QCOMPARE(SingleInstance::defaultFolder(), expected);
+        qunsetenv("XDG_RUNTIME_DIR");
+        QCOMPARE(SingleInstance::defaultFolder(), expected);
+        QCOMPARE(QFileInfo(expected).permissions() & (groupOrOthers | QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                      | QFileDevice::ExeOwner),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        // Open to others: neither the default place nor a given one is used.
+        QVERIFY(QFile::setPermissions(expected, QFileDevice::Permissions(0x7755)));
+        QCOMPARE(SingleInstance::defaultFolder(), QString());
+        SingleInstance open(expected);
+        QCOMPARE(open.claim(), SingleInstance::Outcome::Unguarded);
+        QVERIFY(!QFileInfo::exists(open.lockPath()));
+        // A link to a private folder is not one.
+        QVERIFY(QDir(expected).removeRecursively());
+        QVERIFY(QDir().mkdir(dir.filePath(QStringLiteral("elsewhere")), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                            | QFileDevice::ExeOwner));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("elsewhere")), expected));
+        QCOMPARE(SingleInstance::defaultFolder(), QString());
     }
 
     // --- The window as a desktop expects it ------------------------------------------------
@@ -412,7 +555,8 @@ private slots:
     }
 
 private:
-    // Probe processes sharing one private runtime folder; all of them end with the test.
+    // Probe processes sharing one temporary folder (TMPDIR), where the lock and the socket
+    // are; all of them end with the test.
     struct Probes {
         QTemporaryDir dir;
         QString file = dir.filePath(QStringLiteral("report"));
@@ -420,8 +564,8 @@ private:
 
         Probes()
         {
-            QDir().mkpath(dir.filePath(QStringLiteral("run")));
-            ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("run"))).constData(), 0700);
+            QDir().mkpath(dir.filePath(QStringLiteral("tmp")));
+            QDir().mkdir(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         ~Probes()
         {
@@ -434,18 +578,23 @@ private:
             for (const QString &pid : pidsOf(QStringLiteral("shown")))
                 ::kill(pid_t(pid.toLongLong()), SIGKILL);
         }
-        QString socketPath() const
+        QString folder() const { return dir.filePath(QStringLiteral("tmp/orvan-testvale-%1").arg(::getuid())); }
+        QString socketPath() const { return folder() + QStringLiteral("/panel.socket"); }
+        QString lockPath() const { return folder() + QStringLiteral("/panel.lock"); }
+        QProcessEnvironment environment() const
         {
-            return dir.filePath(QStringLiteral("run/orvan-testvale-panel-%1.sock").arg(::getuid()));
-        }
-        QProcess *start(const QStringList &options = {}, const QString &program = QStringLiteral(SINGLE_INSTANCE_PROBE))
-        {
-            auto *proc = new QProcess;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
+            env.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+            env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path()); // a private folder, as a session has
             env.insert(QStringLiteral("HOME"), dir.path());
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-            proc->setProcessEnvironment(env);
+            return env;
+        }
+        QProcess *start(const QStringList &options = {}, const QString &program = QStringLiteral(SINGLE_INSTANCE_PROBE),
+                        const std::optional<QProcessEnvironment> &env = std::nullopt)
+        {
+            auto *proc = new QProcess;
+            proc->setProcessEnvironment(env ? *env : environment());
             proc->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             const QStringList args = program == QLatin1String(SINGLE_INSTANCE_PROBE) ? QStringList{file} + options : options;
             proc->start(program, args);
@@ -453,20 +602,34 @@ private:
             children << proc;
             return proc;
         }
-        QStringList pidsOf(const QString &event) const
+        QList<QList<QByteArray>> linesOf(const QString &event) const
         {
             QFile f(file);
-            QStringList pids;
+            QList<QList<QByteArray>> found;
             if (!f.open(QIODevice::ReadOnly))
-                return pids;
+                return found;
             for (const QByteArray &line : f.readAll().split('\n')) {
                 const QList<QByteArray> parts = line.split(' ');
-                if (parts.size() == 2 && parts.first() == event.toUtf8())
-                    pids << QString::fromUtf8(parts.last());
+                if (parts.size() >= 2 && parts.first() == event.toUtf8())
+                    found << parts;
             }
+            return found;
+        }
+        QStringList pidsOf(const QString &event) const
+        {
+            QStringList pids;
+            for (const auto &parts : linesOf(event))
+                pids << QString::fromUtf8(parts.at(1));
             return pids;
         }
-        int lines(const QString &event) const { return int(pidsOf(event).size()); }
+        QList<QByteArray> tokensOf(const QString &event) const
+        {
+            QList<QByteArray> tokens;
+            for (const auto &parts : linesOf(event))
+                tokens << parts.value(2);
+            return tokens;
+        }
+        int lines(const QString &event) const { return int(linesOf(event).size()); }
     };
 };
 

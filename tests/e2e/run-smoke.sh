@@ -45,15 +45,16 @@ trap 'rm -rf "$work"' EXIT
 
 export SMOKE_APP="$app" SMOKE_TOOL="$tool" SMOKE_OUT="$out"
 export HOME="$work/home" TESTVALE_SIM_HOME="$work/sim"
-# A runtime folder of its own: a panel already open for this user would otherwise take the
-# start (one panel per user) and no window of this run would appear.
-export XDG_RUNTIME_DIR="$work/runtime"
+# A temporary folder of its own (where the one-panel lock lives): a panel already open for
+# this user would otherwise take the start (one panel per user) and no window of this run would
+# appear. And a runtime folder, as a session has: a second start without it meets the same panel.
+export TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime"
 # Either stand-in writes one line per prompt here: the tool and its arguments, single-quoted.
 export OSASCRIPT_STANDIN_LOG="$work/prompt.log" PKEXEC_STANDIN_LOG="$work/prompt.log"
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 export QT_QPA_PLATFORM=xcb QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 mkdir -p "$HOME" "$TESTVALE_SIM_HOME"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+mkdir -m 0700 "$XDG_RUNTIME_DIR" "$TMPDIR"
 
 # The X server picks a free display itself and reports it once it accepts clients.
 # -noreset: a client that comes and goes (the probes below) must not make it start over.

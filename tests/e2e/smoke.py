@@ -645,6 +645,21 @@ def run(panel):
     if wait_title(root, lang, "running", 12):
         check_address_and_projection(root, frame, lang)
 
+    # A second start as su or sudo -u makes it (no XDG_RUNTIME_DIR) meets this panel: it
+    # brings the window forward and ends with 0, and no second panel opens.
+    env = dict(os.environ)
+    env.pop("XDG_RUNTIME_DIR", None)
+    try:
+        again = subprocess.run([APP], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, timeout=15)
+    except subprocess.TimeoutExpired:
+        fail("a second start without XDG_RUNTIME_DIR did not end within 15 s: a second panel")
+    else:
+        if again.returncode != 0:
+            fail(f"a second start ended with {again.returncode}: {again.stderr.decode(errors='replace')}")
+        else:
+            log("a second start without XDG_RUNTIME_DIR brought this panel forward and ended with 0")
+
     # Closing the window ends the process, with no tool run left behind (the hung runs
     # included).
     screenshot("before-close")

@@ -65,13 +65,13 @@ if cmake -DPLIST="$work/bad.plist" -DEXPECTED="Orvan Testvale" -P "$source/cmake
     fail "the bundle check let a wrong CFBundleExecutable pass"
 fi
 
-# Starts the installed panel through its link on the offscreen platform, in a home and runtime
-# folder of its own, and waits until App from the staged Frameworks is mapped into it.
+# Starts the installed panel through its link on the offscreen platform, in a home, runtime
+# and temporary folder (where the one-panel lock lives) of its own, and waits until App from the staged Frameworks is mapped into it.
 # Prints "loaded" or "not loaded"; the panel's standard error goes to $1.err.
 start_panel() {
     local tree=$1 home=$work/home-$RANDOM
-    mkdir -p "$home/run" && chmod 700 "$home/run"
-    env -u LD_LIBRARY_PATH HOME="$home" XDG_RUNTIME_DIR="$home/run" QT_QPA_PLATFORM=offscreen \
+    mkdir -p "$home/run" "$home/tmp" && chmod 700 "$home/run"
+    env -u LD_LIBRARY_PATH HOME="$home" XDG_RUNTIME_DIR="$home/run" TMPDIR="$home/tmp" QT_QPA_PLATFORM=offscreen \
         "$tree/usr/bin/orvan-testvale-panel" 2>"$tree.err" >/dev/null &
     local pid=$!
     pids+=("$pid")

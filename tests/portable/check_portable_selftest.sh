@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # The portability check on a small tree: it fails on each kind of hit with FILE:LINE, lets a
-# *_linux file, a look-alike name and a Python script pass, and holds its allow-list to files
-# that still need it.
+# *_linux file, a look-alike name and a Python script pass.
 set -uo pipefail
 check="$1"
 tree="$(mktemp -d)"
@@ -17,7 +16,7 @@ printf '# found through\n# /proc/self/exe\n' >"$tree/CMakeLists.txt"
 printf 'open("/proc/self/maps")\n' >"$tree/tools/mem.py"
 cp "$tree/net/listen.cpp" "$tree/build/generated.cpp"
 
-out="$("$check" "$tree" "")"
+out="$("$check" "$tree")"
 code=$?
 echo "$out"
 [[ $code -ne 0 ]] || fail "a tree with Linux-only names passed"
@@ -27,14 +26,7 @@ net/wait.h:1:#include <sys/epoll.h>"
 [[ "$out" == "$expected" ]] || fail "expected exactly these hits:
 $expected"
 
-# Listed files are let through while they still need it; a listed file without a hit fails.
-printf '# waiting\nnet/listen.cpp\nnet/wait.h\nCMakeLists.txt\n' >"$tree/allow"
-"$check" "$tree" "$tree/allow" || fail "the allow-list did not let its files through"
-printf 'net/age.cpp\n' >>"$tree/allow"
-out="$("$check" "$tree" "$tree/allow")" && fail "a stale allow-list entry passed"
-[[ "$out" == *"net/age.cpp: listed in allow but has no Linux-only name left"* ]] || fail "no word of the stale entry: $out"
-
 # Without the hits the tree passes.
 rm "$tree/net/listen.cpp" "$tree/net/wait.h" "$tree/CMakeLists.txt"
-"$check" "$tree" "" || fail "a portable tree failed"
+"$check" "$tree" || fail "a portable tree failed"
 echo "ok"
