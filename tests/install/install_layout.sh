@@ -23,7 +23,7 @@ app_id=vn.orvan.testvale
 [ -L "$root/bin/orvan-testvale-panel" ] || fail "no link bin/orvan-testvale-panel"
 [ "$(readlink "$root/bin/orvan-testvale-panel")" = ../lib/orvan-testvale/bin/Orvan_Testvale ] || fail "the link points elsewhere"
 [ -x "$root/lib/orvan-testvale/bin/Orvan_Testvale" ] || fail "no executable"
-for lib in libApp.so libOrvanEngine.so libstate.so; do
+for lib in libApp.so libOrvanEngine.so.0 libstate.so.0; do
     [ -f "$root/lib/orvan-testvale/Frameworks/$lib" ] || fail "no Frameworks/$lib"
 done
 # The installed program and libraries look for their libraries only in Frameworks (no RPATH into
