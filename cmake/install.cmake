@@ -6,7 +6,9 @@
 #   lib/orvan-testvale/Resources/fonts (the cut typeface)
 #   bin/orvan-testvale-panel -> ../lib/orvan-testvale/bin/Orvan_Testvale
 #   share/applications, share/metainfo, share/icons/hicolor, share/polkit-1/actions
-# macOS: the application bundle at the prefix's top.
+#   share/man/man1, share/doc/orvan-testvale-panel (copyright, changelog.gz),
+#   share/orvan-testvale-panel/screenshots
+# macOS: the application bundle at the prefix's top (cmake/macos_bundle.cmake).
 include(GNUInstallDirs)
 
 set(ORVAN_INSTALL_PKGDIR "${CMAKE_INSTALL_LIBDIR}/orvan-testvale" CACHE STRING

@@ -41,6 +41,10 @@ if(APPLE)
     set(CPACK_DMG_VOLUME_NAME "Orvan Testvale")
     set(CPACK_DMG_FORMAT UDZO)
     set(CPACK_PACKAGE_FILE_NAME "OrvanTestvale-${PROJECT_VERSION}")
+    # The bundle is signed when it is built: stripping it now would break the signature.
+    set(CPACK_STRIP_FILES OFF)
+    # The bundle sits at the image's top, beside the link to /Applications.
+    set(CPACK_PACKAGING_INSTALL_PREFIX "/")
 endif()
 
 if(NOT CPACK_GENERATOR)
