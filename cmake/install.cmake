@@ -2,18 +2,27 @@
 #
 # Linux layout under the prefix (the runner finds App in "Frameworks" beside its own folder):
 #   lib/orvan-testvale/bin/Orvan_Testvale
-#   lib/orvan-testvale/Frameworks/libApp.so, libOrvanEngine.so, libstate.so
+#   lib/orvan-testvale/Frameworks/libApp.so, libOrvanEngine.so.0, libstate.so.0
 #   lib/orvan-testvale/Resources/fonts (the cut typeface)
 #   bin/orvan-testvale-panel -> ../lib/orvan-testvale/bin/Orvan_Testvale
 #   share/applications, share/metainfo, share/icons/hicolor, share/polkit-1/actions
-# macOS: the application bundle at the prefix's top.
+#   share/man/man1, share/doc/orvan-testvale-panel (copyright, changelog.gz),
+#   share/orvan-testvale-panel/screenshots
+# macOS: the application bundle at the prefix's top (cmake/macos_bundle.cmake).
 include(GNUInstallDirs)
 
 set(ORVAN_INSTALL_PKGDIR "${CMAKE_INSTALL_LIBDIR}/orvan-testvale" CACHE STRING
     "Private folder of the panel under the prefix (its bin and Frameworks)")
 set(ORVAN_ICON_SIZES 16 22 24 32 48 64 128 256 512)
-string(TIMESTAMP _today "%Y-%m-%d" UTC) # follows SOURCE_DATE_EPOCH when set
-set(ORVAN_RELEASE_DATE "${_today}" CACHE STRING "Release date written into the AppStream metainfo")
+include(${PROJECT_SOURCE_DIR}/cmake/release_notes.cmake)
+# Where AppStream finds the project beyond its homepage (placeholders on the maker's site; a
+# distributor sets its own).
+set(ORVAN_BUGTRACKER_URL "https://${ORVAN_MAKER_DOMAIN}/testvale/issues" CACHE STRING "Where problems are reported (AppStream)")
+set(ORVAN_SOURCE_URL "https://${ORVAN_MAKER_DOMAIN}/testvale/source" CACHE STRING "Where the source code is browsed (AppStream)")
+set(ORVAN_SCREENSHOT_BASE_URL "https://${ORVAN_MAKER_DOMAIN}/testvale/screenshots" CACHE STRING
+    "Address under which the files of assets/screenshots are published (AppStream)")
+set(ORVAN_FONT_LICENSES ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Inter.txt
+                        ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-MaterialIcons.txt)
 
 # The icon at every size, scaled from the logo by our own tool.
 set(ORVAN_ICON_DIR ${CMAKE_BINARY_DIR}/icons)
@@ -31,11 +40,7 @@ add_custom_command(OUTPUT ${_icon_outputs}
 add_custom_target(app-icons ALL DEPENDS ${_icon_outputs})
 
 if(APPLE)
-    add_dependencies(Orvan_Testvale app-icons) # the bundle carries AppIcon.icns
-    # The libraries find each other beside themselves in Contents/Frameworks ($ORIGIN is ELF's).
-    set_target_properties(App OrvanEngine state PROPERTIES
-        BUILD_RPATH "@loader_path" INSTALL_RPATH "@loader_path")
-    install(TARGETS Orvan_Testvale BUNDLE DESTINATION .)
+    include(${PROJECT_SOURCE_DIR}/cmake/macos_bundle.cmake)
     return()
 endif()
 
@@ -46,7 +51,12 @@ foreach(_target Orvan_Testvale App OrvanEngine state)
     set_target_properties(${_target} PROPERTIES INSTALL_RPATH "\$ORIGIN/../Frameworks")
 endforeach()
 install(TARGETS Orvan_Testvale RUNTIME DESTINATION ${_pkg_bin})
-install(TARGETS App OrvanEngine state LIBRARY DESTINATION ${_pkg_frameworks})
+# The two libraries the runner and App link carry a versioned name (libstate.so.0), as
+# dpkg-shlibdeps expects of every library a program needs; the unversioned link is for
+# building against them and stays out of the install. App is opened by its file name.
+set_target_properties(OrvanEngine state PROPERTIES SOVERSION ${PROJECT_VERSION_MAJOR})
+install(TARGETS App LIBRARY DESTINATION ${_pkg_frameworks})
+install(TARGETS OrvanEngine state LIBRARY DESTINATION ${_pkg_frameworks} NAMELINK_SKIP)
 install(FILES ${ORVAN_FONT_FILES} DESTINATION ${ORVAN_INSTALL_PKGDIR}/Resources/fonts)
 
 # The command on PATH is a relative link, so the tree works under any prefix and DESTDIR;
@@ -61,6 +71,7 @@ file(CREATE_LINK ${_link_target} ${_link} SYMBOLIC)
 install(FILES ${_link} DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(_packaging ${PROJECT_SOURCE_DIR}/packaging)
+set(ORVAN_SCREENSHOT_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/${ORVAN_LAUNCHER_NAME}/screenshots)
 set(_generated ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${_packaging}/vn.orvan.testvale.desktop.in ${_generated}/${ORVAN_APP_ID}.desktop @ONLY)
 configure_file(${_packaging}/vn.orvan.testvale.metainfo.xml.in ${_generated}/${ORVAN_APP_ID}.metainfo.xml @ONLY)
@@ -70,3 +81,33 @@ install(FILES ${_generated}/${ORVAN_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INS
 # polkit reads only /usr/share/polkit-1/actions: a /usr/local install needs a copy there.
 install(FILES ${_generated}/${ORVAN_APP_ID}.policy DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
 install(DIRECTORY ${ORVAN_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${PROJECT_SOURCE_DIR}/assets/screenshots/panel-running.png
+              ${PROJECT_SOURCE_DIR}/assets/screenshots/projection-window.png
+        DESTINATION ${ORVAN_SCREENSHOT_INSTALL_DIR})
+
+# The documents a distribution asks for: the manual page, the changelog and a machine-readable
+# copyright (the project's licence by reference to the system's copy, the typeface's in full,
+# read from the licence beside the fonts). gzip -n keeps the files the same from build to build.
+set(ORVAN_MAN_PREFIX "${CMAKE_INSTALL_PREFIX}")
+configure_file(${_packaging}/orvan-testvale-panel.1.in ${_generated}/${ORVAN_LAUNCHER_NAME}.1 @ONLY)
+file(READ ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Inter.txt _ofl)
+string(FIND "${_ofl}" "PREAMBLE" _ofl_start)
+if(_ofl_start LESS 0)
+    message(FATAL_ERROR "assets/fonts/LICENSE-Inter.txt holds no OFL text")
+endif()
+string(SUBSTRING "${_ofl}" ${_ofl_start} -1 _ofl)
+string(STRIP "${_ofl}" _ofl)
+string(REGEX REPLACE "\n\n" "\n.\n" _ofl "${_ofl}")
+string(REGEX REPLACE "\n\n" "\n.\n" _ofl "${_ofl}") # runs of blank lines
+string(REPLACE "\n" "\n " ORVAN_OFL_TEXT " ${_ofl}")
+configure_file(${_packaging}/copyright.in ${_generated}/copyright @ONLY)
+set(_gzipped ${_generated}/${ORVAN_LAUNCHER_NAME}.1.gz ${_generated}/changelog.gz)
+add_custom_command(OUTPUT ${_gzipped}
+    COMMAND gzip -9nkf ${_generated}/${ORVAN_LAUNCHER_NAME}.1 ${ORVAN_CHANGELOG}
+    DEPENDS ${_generated}/${ORVAN_LAUNCHER_NAME}.1 ${ORVAN_CHANGELOG}
+    COMMENT "Compressing the manual page and the changelog"
+    VERBATIM)
+add_custom_target(package-docs ALL DEPENDS ${_gzipped})
+install(FILES ${_generated}/${ORVAN_LAUNCHER_NAME}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(_docdir ${CMAKE_INSTALL_DATADIR}/doc/${ORVAN_LAUNCHER_NAME})
+install(FILES ${_generated}/copyright ${_generated}/changelog.gz DESTINATION ${_docdir})

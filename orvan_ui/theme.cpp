@@ -213,7 +213,7 @@ int OrvanTheme::loadFontsFrom(const QString &folder)
     const QString prefix = QString(fontFamily()).remove(QLatin1Char(' ')) + QLatin1Char('-');
     for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
         names << prefix + QLatin1String(weight) + QStringLiteral(".otf");
-    names << QStringLiteral("MaterialIcons-Regular.ttf");
+    names << QStringLiteral("OrvanMaterialIcons-Regular.ttf");
     // The system's list is read first: a face of the same name read after ours (the whole
     // icon font, or its WOFF2 copy, which is unpacked into the process's own memory at the
     // first icon drawn) would take its place.

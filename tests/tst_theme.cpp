@@ -317,7 +317,7 @@ private slots:
         const QByteArray &mappedNow = *mapped;
         const QString folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/fonts")).canonicalPath();
         for (const char *name : {"OrvanInter-Regular.otf", "OrvanInter-Medium.otf", "OrvanInter-SemiBold.otf",
-                                 "OrvanInter-Bold.otf", "MaterialIcons-Regular.ttf"}) {
+                                 "OrvanInter-Bold.otf", "OrvanMaterialIcons-Regular.ttf"}) {
             const QString file = folder + QLatin1Char('/') + QLatin1String(name);
             QVERIFY2(mappedNow.contains(QFile::encodeName(file)), qPrintable(file + QStringLiteral(" is not mapped")));
         }

@@ -1,4 +1,5 @@
 #include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/bundle_path.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -47,7 +48,8 @@ QString posixDirname(const QString &path)
 SystemHostCli::Relaunch SystemHostCli::defaultRelaunch()
 {
 #ifdef Q_OS_MACOS
-    return Relaunch{QStringLiteral("open"), {QStringLiteral("-n"), QStringLiteral("/Applications/Orvan Testvale.app")},
+    // The running bundle, wherever it was started from (else the installed one).
+    return Relaunch{QStringLiteral("open"), {QStringLiteral("-n"), runningBundlePath(QCoreApplication::applicationDirPath())},
                     [](int code) { ::exit(code); }};
 #else
     // Elsewhere the same executable stands for the bundle.
