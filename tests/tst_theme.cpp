@@ -6,6 +6,7 @@
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/list_row.h>
 #include <orvan_ui/components/text.h>
+#include <orvan_ui/style.h>
 #include <orvan_ui/theme.h>
 
 #include <QApplication>
@@ -106,16 +107,14 @@ private slots:
         OrvanTheme::light().applyTo(qApp);
         const QPalette palette = QApplication::palette();
         const QFont font = QApplication::font();
-        const QString sheet = OrvanTheme::appliedSheet(OrvanTheme::SheetPart::filledButton);
-        QVERIFY(!sheet.isEmpty());
-        const QStyle *style = QApplication::style();
+        const auto *style = dynamic_cast<const OrvanStyle *>(QApplication::style());
+        QVERIFY(style);
         OrvanTheme::light().applyTo(qApp);
         QCOMPARE(QApplication::palette(), palette);
         QCOMPARE(QApplication::font(), font);
-        QCOMPARE(OrvanTheme::appliedSheet(OrvanTheme::SheetPart::filledButton), sheet);
         QCOMPARE(QApplication::style(), style);
-        // The kit's widgets carry their own sheets: one on the application would put every
-        // widget of the window through the style-sheet machinery.
+        QCOMPARE(style->scheme(), OrvanTheme::light().scheme);
+        // The kit's style draws its parts: no style sheet anywhere.
         QVERIFY(qApp->styleSheet().isEmpty());
         QCOMPARE(palette.color(QPalette::Window).rgba(), 0xFFF8FAFCu);
         QCOMPARE(font.pixelSize(), 14);
