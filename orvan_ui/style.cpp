@@ -41,7 +41,7 @@ bool isDanger(const QWidget *w)
 constexpr int buttonHeight = 40;
 constexpr int buttonMinWidth = 64;
 constexpr qreal radius = 8;
-constexpr int iconLabelGap = 4;
+constexpr int iconLabelGap = 8; // between a button's icon and its label
 constexpr int iconButtonSize = 40;
 
 int sidePadding(Role role)
@@ -141,10 +141,10 @@ void drawButtonLabel(const QStyle *style, const QStyleOptionButton *b, const QRe
         iconRect = QStyle::visualRect(b->direction, rect, iconRect);
         if (b->direction == Qt::RightToLeft) {
             flags |= Qt::AlignRight;
-            textRect.setRight(iconRect.left() - iconLabelGap / 2);
+            textRect.setRight(iconRect.left() - iconLabelGap);
         } else {
             flags |= Qt::AlignLeft;
-            textRect.setLeft(iconRect.left() + iconRect.width() + iconLabelGap / 2);
+            textRect.setLeft(iconRect.left() + iconRect.width() + iconLabelGap);
         }
         p->drawPixmap(iconRect, pixmap);
     } else {
@@ -392,7 +392,10 @@ QSize OrvanStyle::sizeFromContents(ContentsType type, const QStyleOption *option
             const Role role = roleOf(widget);
             if (role == Role::none || role == Role::icon)
                 break;
-            return QSize(contents.width() + 2 * sidePadding(role), buttonHeight).expandedTo(QSize(buttonMinWidth, buttonHeight));
+            // QPushButton counts 4 between an icon and the label; the kit leaves iconLabelGap.
+            const auto *b = qstyleoption_cast<const QStyleOptionButton *>(option);
+            const int gap = b && !b->icon.isNull() && !b->text.isEmpty() ? iconLabelGap - 4 : 0;
+            return QSize(contents.width() + gap + 2 * sidePadding(role), buttonHeight).expandedTo(QSize(buttonMinWidth, buttonHeight));
         }
         case CT_ToolButton:
             if (roleOf(widget) != Role::icon)

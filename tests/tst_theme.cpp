@@ -428,6 +428,33 @@ private slots:
         QCOMPARE(longer->height(), 40);
     }
 
+    void glyphSitsEightBeforeTheLabel()
+    {
+        Window w;
+        auto *b = makeButton(ButtonKind::filled, QStringLiteral("Create administrator"), &w.root);
+        const int plain = b->sizeHint().width();
+        setButtonGlyph(b, QStringLiteral("admin_panel_settings_outlined"));
+        QCOMPARE(b->sizeHint().width(), plain + 18 + 8);
+        // Drawn so: the columns between the icon's and the label's ink are the fill alone.
+        b->resize(b->sizeHint());
+        const QImage shot = b->grab().toImage();
+        const QRgb fill = shot.pixel(4, 20);
+        QList<int> inked;
+        for (int x = 0; x < shot.width(); ++x) {
+            bool any = false;
+            for (int y = 8; y < 32 && !any; ++y)
+                any = shot.pixel(x, y) != fill;
+            if (any)
+                inked << x;
+        }
+        QVERIFY(!inked.isEmpty());
+        QVERIFY(inked.first() >= 16 && inked.first() < 16 + 4); // the icon's box starts at the padding
+        int gapAfterIcon = 0;
+        for (int x = 16 + 18; x < shot.width() && !inked.contains(x); ++x)
+            ++gapAfterIcon;
+        QVERIFY2(gapAfterIcon >= 8 && gapAfterIcon <= 9, QByteArray::number(gapAfterIcon)); // (the C's side bearing)
+    }
+
     void kitButtonsAreDrawnByTheStyleInTheirStates_data()
     {
         // The colour 4 pixels in from the left edge, half way down: the fill (or what shows
