@@ -1,8 +1,6 @@
 #include <orvan_ui/style.h>
 
-#include <QAbstractButton>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOption>
@@ -37,7 +35,8 @@ bool isDanger(const QWidget *w)
 }
 
 // The kit's button metrics: 40 high, 64 wide at least, radius 8, the label 16 from the sides
-// (12 for text buttons; the outlined button's border counts), and the icon button a 40 square.
+// (12 for text buttons; the outlined button's border counts); the icon button 40 square at
+// least, 43 when it has room.
 constexpr int buttonHeight = 40;
 constexpr int buttonMinWidth = 64;
 constexpr qreal radius = 8;
@@ -158,14 +157,11 @@ void drawButtonLabel(const QStyle *style, const QStyleOptionButton *b, const QRe
     p->restore();
 }
 
-bool isMenu(const QWidget *w)
-{
-    return qobject_cast<const QMenu *>(w) != nullptr;
-}
-
+// A text field with a frame of its own (not the one inside a combo box or a spin box).
 bool isLineEdit(const QWidget *w)
 {
-    return qobject_cast<const QLineEdit *>(w) != nullptr;
+    const auto *edit = qobject_cast<const QLineEdit *>(w);
+    return edit && edit->hasFrame();
 }
 
 // Menus: the panel 4 above and below its entries, each entry 16 by 10 around its text.
@@ -197,15 +193,10 @@ void OrvanStyle::polish(QWidget *widget)
         widget->setContentsMargins(7, 3, 7, 3); // and the label's margin of 1
     // Hover and press layers: repainted on entering and leaving, whatever the base style does.
     const Role role = roleOf(widget);
-    if (role != Role::none || isMenu(widget))
+    if (role != Role::none)
         widget->setAttribute(Qt::WA_Hover, true);
     if (role == Role::icon)
         widget->setMinimumSize(iconButtonSize, iconButtonSize);
-}
-
-void OrvanStyle::unpolish(QWidget *widget)
-{
-    QProxyStyle::unpolish(widget);
 }
 
 int OrvanStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
