@@ -172,8 +172,8 @@ private slots:
 
     void textContextMenusHaveTheKitLook()
     {
-        // The Copy / Select All menu Qt makes for a selectable text is a child of that text,
-        // which carries the menu sheet: the kit's 10 by 16 pixels around each item.
+        // The Copy / Select All menu Qt makes for a selectable text is drawn by the kit's
+        // style like every menu: the kit's 10 by 16 pixels around each item.
         Window w;
         auto *text = new testvale::detail::SelectableText(OrvanTheme::light().style(TextRole::titleMedium), &w.root);
         text->setText(QStringLiteral("http://127.0.0.1:8080"));
