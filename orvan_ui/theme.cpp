@@ -2,16 +2,13 @@
 
 #include <orvan_ui/color/scheme.h>
 #include <orvan_ui/color/seed_scheme.h>
+#include <orvan_ui/style.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPalette>
-#include <QProxyStyle>
-#include <QStyleOption>
 #include <QToolTip>
 #include <QVariant>
 #include <QWidget>
@@ -229,65 +226,17 @@ int OrvanTheme::loadFontsFrom(const QString &folder)
     return embedded;
 }
 
-namespace {
-constexpr int sheetPartCount = int(OrvanTheme::SheetPart::dialog) + 1;
-std::array<QString, sheetPartCount> &appliedSheets()
-{
-    static std::array<QString, sheetPartCount> sheets;
-    return sheets;
-}
-
-// The application's style: the platform's, with the kit's tooltips (ink, radius 8, 4 by 8
-// pixels around the text).
-class OrvanStyle final : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    void polish(QWidget *widget) override
-    {
-        QProxyStyle::polish(widget);
-        if (widget->inherits("QTipLabel"))
-            widget->setContentsMargins(7, 3, 7, 3); // and the label's margin of 1
-    }
-    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
-    {
-        if (metric == PM_ToolTipLabelFrameWidth)
-            return 0;
-        return QProxyStyle::pixelMetric(metric, option, widget);
-    }
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter, const QWidget *widget) const override
-    {
-        if (element != PE_PanelTipLabel) {
-            QProxyStyle::drawPrimitive(element, option, painter, widget);
-            return;
-        }
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(option->palette.toolTipBase());
-        painter->drawRoundedRect(QRectF(option->rect), 8, 8);
-        painter->restore();
-    }
-    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *out) const override
-    {
-        if (hint == SH_ToolTip_Mask && option) {
-            if (auto *mask = qstyleoption_cast<QStyleHintReturnMask *>(out)) {
-                QPainterPath shape;
-                shape.addRoundedRect(QRectF(option->rect), 8, 8);
-                mask->region = QRegion(shape.toFillPolygon().toPolygon());
-                return 1;
-            }
-        }
-        return QProxyStyle::styleHint(hint, option, widget, out);
-    }
-};
-} // namespace
-
 void OrvanTheme::applyTo(QApplication *app) const
 {
     loadFonts();
     // The style first: a new one may bring its own palette.
-    if (!dynamic_cast<OrvanStyle *>(app->style()))
-        app->setStyle(new OrvanStyle(app->style()->name()));
+    if (auto *kitStyle = dynamic_cast<OrvanStyle *>(app->style())) {
+        kitStyle->setScheme(scheme);
+    } else {
+        kitStyle = new OrvanStyle(app->style()->name());
+        kitStyle->setScheme(scheme);
+        app->setStyle(kitStyle);
+    }
     QPalette p;
     p.setColor(QPalette::Window, windowBackground);
     p.setColor(QPalette::WindowText, scheme.onSurface);
@@ -314,100 +263,6 @@ void OrvanTheme::applyTo(QApplication *app) const
     // again on a later turn (and sized meanwhile with the platform's font).
     QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationFontChange);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
-    for (int i = 0; i < sheetPartCount; ++i)
-        appliedSheets()[i] = styleSheet(SheetPart(i));
-}
-
-QString OrvanTheme::appliedSheet(SheetPart part)
-{
-    return appliedSheets()[int(part)];
-}
-
-} // namespace orvan::ui
-
-namespace orvan::ui {
-
-namespace {
-QString css(const QColor &c)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF(), 0, 'f', 3);
-}
-// A state layer: `over` at `opacity` laid on `base`.
-QColor layer(const QColor &base, const QColor &over, qreal opacity)
-{
-    return QColor::fromRgbF(base.redF() * (1 - opacity) + over.redF() * opacity,
-                            base.greenF() * (1 - opacity) + over.greenF() * opacity,
-                            base.blueF() * (1 - opacity) + over.blueF() * opacity, base.alphaF());
-}
-} // namespace
-
-QString OrvanTheme::styleSheet(SheetPart part) const
-{
-    const QColor ink = scheme.onSurface;
-    const QColor disabledFill = withAlpha(ink, 0.12);
-    const QColor disabledText = withAlpha(ink, 0.38);
-    // Buttons: 64 x 40 at least, radius 8, button text (label large at weight 600).
-    const QString common = QStringLiteral("border-radius: 8px; min-height: 40px; max-height: 40px; font-family: \"%1\"; "
-                                          "font-size: 14px; font-weight: 600;")
-                               .arg(fontFamily());
-    const QString noOutline = QStringLiteral("QPushButton:focus, QToolButton:focus { outline: none; }\n");
-    QString s;
-    switch (part) {
-    case SheetPart::filledButton:
-        s += QStringLiteral("QPushButton[orvanRole=\"filled\"] { background: %1; color: %2; border: none; padding: 0 16px; min-width: 32px; %3 }\n")
-                 .arg(css(scheme.primary), css(scheme.onPrimary), common);
-        s += QStringLiteral("QPushButton[orvanRole=\"filled\"]:hover { background: %1; }\n").arg(css(layer(scheme.primary, scheme.onPrimary, 0.08)));
-        s += QStringLiteral("QPushButton[orvanRole=\"filled\"]:pressed { background: %1; }\n").arg(css(layer(scheme.primary, scheme.onPrimary, 0.12)));
-        s += QStringLiteral("QPushButton[orvanRole=\"filled\"]:disabled { background: %1; color: %2; }\n").arg(css(disabledFill), css(disabledText));
-        s += QStringLiteral("QPushButton[orvanRole=\"filled\"][orvanDanger=\"true\"] { background: %1; color: %2; }\n").arg(css(scheme.error), css(scheme.onError));
-        s += QStringLiteral("QPushButton[orvanRole=\"filled\"][orvanDanger=\"true\"]:hover { background: %1; }\n").arg(css(layer(scheme.error, scheme.onError, 0.08)));
-        return s + noOutline;
-    case SheetPart::outlinedButton: {
-        // The border is drawn inside the 64 x 40: the content box is 2 smaller each way.
-        QString outlinedCommon = common;
-        outlinedCommon.replace(QStringLiteral("40px"), QStringLiteral("38px"));
-        s += QStringLiteral("QPushButton[orvanRole=\"outlined\"] { background: %1; color: %2; border: 1px solid %3; padding: 0 15px; min-width: 32px; %4 }\n")
-                 .arg(css(scheme.surface), css(ink), css(scheme.outline), outlinedCommon);
-        s += QStringLiteral("QPushButton[orvanRole=\"outlined\"]:hover { background: %1; }\n").arg(css(layer(scheme.surface, ink, 0.08)));
-        s += QStringLiteral("QPushButton[orvanRole=\"outlined\"]:pressed { background: %1; }\n").arg(css(layer(scheme.surface, ink, 0.12)));
-        s += QStringLiteral("QPushButton[orvanRole=\"outlined\"]:disabled { color: %1; border-color: %2; }\n").arg(css(disabledText), css(disabledFill));
-        return s + noOutline;
-    }
-    case SheetPart::textButton:
-        s += QStringLiteral("QPushButton[orvanRole=\"text\"] { background: transparent; color: %1; border: none; padding: 0 12px; min-width: 40px; %2 }\n")
-                 .arg(css(scheme.primary), common);
-        s += QStringLiteral("QPushButton[orvanRole=\"text\"]:hover { background: %1; }\n").arg(css(withAlpha(scheme.primary, 0.08)));
-        s += QStringLiteral("QPushButton[orvanRole=\"text\"]:pressed { background: %1; }\n").arg(css(withAlpha(scheme.primary, 0.12)));
-        s += QStringLiteral("QPushButton[orvanRole=\"text\"]:disabled { color: %1; }\n").arg(css(disabledText));
-        return s + noOutline;
-    case SheetPart::iconButton:
-        s += QStringLiteral("QToolButton[orvanRole=\"icon\"] { background: transparent; border: none; border-radius: 8px; min-width: 40px; min-height: 40px; }\n");
-        s += QStringLiteral("QToolButton[orvanRole=\"icon\"]:hover { background: %1; }\n").arg(css(withAlpha(ink, 0.08)));
-        s += QStringLiteral("QToolButton[orvanRole=\"icon\"]:pressed { background: %1; }\n").arg(css(withAlpha(ink, 0.12)));
-        s += QStringLiteral("QToolButton[orvanRole=\"icon\"]::menu-indicator { image: none; width: 0; }\n");
-        return s + noOutline;
-    case SheetPart::menu:
-        s += QStringLiteral("QMenu { background: %1; border: 1px solid %2; border-radius: 8px; padding: 4px 0; }\n")
-                 .arg(css(scheme.surface), css(colors::line()));
-        s += QStringLiteral("QMenu::item { padding: 10px 16px; color: %1; font-family: \"%2\"; font-size: 14px; }\n")
-                 .arg(css(ink), fontFamily());
-        s += QStringLiteral("QMenu::item:selected { background: %1; }\n").arg(css(withAlpha(ink, 0.08)));
-        return s;
-    case SheetPart::dialog:
-        // A dialog of Qt's own (the file dialog): its buttons and fields in the kit's look.
-        s += noOutline;
-        s += styleSheet(SheetPart::menu); // (its tooltips are the kit style's, as everywhere)
-        // Text inputs: dense, filled white, outlined with radius 8; 2 pixels in primary when focused.
-        s += QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 13px 11px; "
-                            "font-family: \"%4\"; font-size: 14px; selection-background-color: %5; }\n")
-                 .arg(css(scheme.surface), css(ink), css(scheme.outline), fontFamily(), css(withAlpha(scheme.primary, 0.25)));
-        s += QStringLiteral("QLineEdit:focus { border: 2px solid %1; padding: 12px 10px; }\n").arg(css(scheme.primary));
-        s += QStringLiteral("QLineEdit[orvanError=\"true\"] { border: 1px solid %1; }\n").arg(css(scheme.error));
-        s += QStringLiteral("QLineEdit[orvanError=\"true\"]:focus { border: 2px solid %1; }\n").arg(css(scheme.error));
-        s += QStringLiteral("QLineEdit:disabled { border: 1px solid %1; color: %2; }\n").arg(css(colors::line()), css(disabledText));
-        return s;
-    }
-    return s;
 }
 
 } // namespace orvan::ui

@@ -103,16 +103,9 @@ struct ORVAN_UI_EXPORT OrvanTheme {
     static int loadFonts();
     // The same with the files looked for in `folder`; the first call of either wins.
     static int loadFontsFrom(const QString &folder);
-    // Applies the theme to the application: palette, default font, the kit's style (the
-    // tooltips), and the style sheets the kit's widgets take (styledSheet).
+    // Applies the theme to the application: palette, default font and the kit's style
+    // (OrvanStyle: its buttons, menus, text fields and tooltips in this theme's colours).
     void applyTo(QApplication *app) const;
-    // Every rule of the kit, by the part it styles.
-    enum class SheetPart { filledButton, outlinedButton, textButton, iconButton, menu, dialog };
-    QString styleSheet(SheetPart part) const;
-    // The sheet of a part under the theme last applied (empty before any). Each widget of the
-    // kit takes its own: a sheet on the application would make every widget of the window pay
-    // for rules (in memory and in time) that only a few of them have.
-    static QString appliedSheet(SheetPart part);
 };
 
 // The theme of one view, found by walking its parents once (at the first use that finds

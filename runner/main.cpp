@@ -1,10 +1,9 @@
 #include <runner/app_delegate.h>
 #include <runner/app_identity.h>
 #include <runner/app_run.h>
+#include <runner/font_setup.h>
 #include <runner/main_window.h>
 #include <runner/single_instance.h>
-
-#include <engine/font_setup.h>
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -38,11 +37,11 @@ int main(int argc, char **argv)
     case SingleInstance::Outcome::Unguarded:
         break;
     }
-    // Read while the window is made and App is loaded; App waits for it before its fonts. Not
-    // before the toolkit has set the locale and the environment up (fontconfig reads both),
-    // and joined before the toolkit goes, which takes fontconfig's configuration down.
-    orvan::engine::FontSetup::begin();
-    const auto joined = qScopeGuard([] { orvan::engine::FontSetup::wait(); });
+    // Read while the window is made and App's library is loaded. Not before the toolkit has
+    // set the locale and the environment up (fontconfig reads both), and joined before the
+    // toolkit goes, which takes fontconfig's configuration down.
+    FontSetup::begin();
+    const auto joined = qScopeGuard([] { FontSetup::wait(); });
     AppDelegate delegate;
     prepareApplication(app, delegate);
     auto window = std::make_unique<MainWindow>();
@@ -55,6 +54,8 @@ int main(int argc, char **argv)
     // Set once the start is over: decoding its images is not worth delaying the first status
     // for, and a window without its icon for a moment goes unseen.
     QTimer::singleShot(iconDelay, shown, [] { applyAppIcon(); });
+    // App's entry point runs on the loop's first turn and registers its fonts at once.
+    FontSetup::wait();
     // Once the window has gone, a new start opens a window of its own at once, even while
     // this process waits for its last runs.
     return runUntilClosed(app, std::move(window), [&instance] { instance.release(); });

@@ -254,20 +254,25 @@ private slots:
         QCOMPARE(pluralCategory(QStringLiteral("en"), 21), QStringLiteral("other"));
     }
 
-    void builtPluralTableAgreesWithIcu()
+    void pluralCategoriesAreCldrRulesFromIcu()
     {
-        // The table made at build time, the counts past its end, negative counts and a locale it
-        // does not hold: every answer is ICU's.
-        const QStringList locales{QStringLiteral("en"), QStringLiteral("vi"), QStringLiteral("ru")};
-        for (const QString &locale : locales) {
-            for (qint64 n = -3; n < 300; ++n) {
-                const QString built = pluralCategory(locale, n);
-                const QString icu = icuPluralCategory(locale, n);
-                QVERIFY2(built == icu, qPrintable(QStringLiteral("%1 %2: %3, ICU %4").arg(locale).arg(n).arg(built, icu)));
-            }
+        // English: "one" for 1 (and -1: the rule reads the absolute value) with no fraction
+        // digits, else "other"; Vietnamese has "other" alone. Counts past 32 bits too.
+        QList<qint64> counts;
+        for (qint64 n = -3; n < 300; ++n)
+            counts << n;
+        counts << 1000001 << (qint64(1) << 31) << -(qint64(1) << 40) << (qint64(1) << 52) + 1;
+        for (const qint64 n : counts) {
+            const QString en = pluralCategory(QStringLiteral("en"), n);
+            const QString vi = pluralCategory(QStringLiteral("vi"), n);
+            const QString want = (n == 1 || n == -1) ? QStringLiteral("one") : QStringLiteral("other");
+            QVERIFY2(en == want, qPrintable(QStringLiteral("en %1: %2").arg(n).arg(en)));
+            QVERIFY2(vi == QLatin1String("other"), qPrintable(QStringLiteral("vi %1: %2").arg(n).arg(vi)));
         }
-        QCOMPARE(pluralCategory(QStringLiteral("ru"), 2), QStringLiteral("few")); // ICU answers it
-        QCOMPARE(pluralCategory(QStringLiteral("vi"), 1), QStringLiteral("other"));
+        // The rules are ICU's, not a list of our own: another language gets its own categories.
+        QCOMPARE(pluralCategory(QStringLiteral("ru"), 2), QStringLiteral("few"));
+        QCOMPARE(pluralCategory(QStringLiteral("ru"), 5), QStringLiteral("many"));
+        QCOMPARE(pluralCategory(QStringLiteral("ru"), 21), QStringLiteral("one"));
     }
 
     // ---- hostile language files -----------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <orvan_ui/style.h>
 
 using namespace testvale;
 using namespace testsupport;
@@ -196,6 +197,12 @@ private slots:
         QCOMPARE(menu->actions()[1]->text(), QStringLiteral("Copy diagnostic report"));
         QTest::mouseClick(more, Qt::LeftButton);
         QTRY_VERIFY(menu->isVisible());
+        // The kit's style draws every part of the page: no widget carries a style sheet.
+        QVERIFY(dynamic_cast<orvan::ui::OrvanStyle *>(QApplication::style()));
+        QWidgetList all = f->page()->window()->findChildren<QWidget *>();
+        all << menu;
+        for (const QWidget *w : std::as_const(all))
+            QVERIFY2(w->styleSheet().isEmpty(), qPrintable(w->objectName()));
         menu->close();
     }
 

@@ -6,8 +6,10 @@
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/menu.h>
 #include <orvan_ui/components/list_row.h>
 #include <orvan_ui/components/text.h>
+#include <orvan_ui/style.h>
 #include <orvan_ui/theme.h>
 
 #include <QApplication>
@@ -108,16 +110,14 @@ private slots:
         OrvanTheme::light().applyTo(qApp);
         const QPalette palette = QApplication::palette();
         const QFont font = QApplication::font();
-        const QString sheet = OrvanTheme::appliedSheet(OrvanTheme::SheetPart::filledButton);
-        QVERIFY(!sheet.isEmpty());
-        const QStyle *style = QApplication::style();
+        const auto *style = dynamic_cast<const OrvanStyle *>(QApplication::style());
+        QVERIFY(style);
         OrvanTheme::light().applyTo(qApp);
         QCOMPARE(QApplication::palette(), palette);
         QCOMPARE(QApplication::font(), font);
-        QCOMPARE(OrvanTheme::appliedSheet(OrvanTheme::SheetPart::filledButton), sheet);
         QCOMPARE(QApplication::style(), style);
-        // The kit's widgets carry their own sheets: one on the application would put every
-        // widget of the window through the style-sheet machinery.
+        QCOMPARE(style->scheme(), OrvanTheme::light().scheme);
+        // The kit's style draws its parts: no style sheet anywhere.
         QVERIFY(qApp->styleSheet().isEmpty());
         QCOMPARE(palette.color(QPalette::Window).rgba(), 0xFFF8FAFCu);
         QCOMPARE(font.pixelSize(), 14);
@@ -174,8 +174,8 @@ private slots:
 
     void textContextMenusHaveTheKitLook()
     {
-        // The Copy / Select All menu Qt makes for a selectable text is a child of that text,
-        // which carries the menu sheet: the kit's 10 by 16 pixels around each item.
+        // The Copy / Select All menu Qt makes for a selectable text is drawn by the kit's
+        // style like every menu: the kit's 10 by 16 pixels around each item.
         Window w;
         auto *text = new testvale::detail::SelectableText(OrvanTheme::light().style(TextRole::titleMedium), &w.root);
         text->setText(QStringLiteral("http://127.0.0.1:8080"));
@@ -426,6 +426,109 @@ private slots:
         longer->adjustSize();
         QVERIFY(longer->width() > 64);
         QCOMPARE(longer->height(), 40);
+    }
+
+    void glyphSitsEightBeforeTheLabel()
+    {
+        Window w;
+        auto *b = makeButton(ButtonKind::filled, QStringLiteral("Create administrator"), &w.root);
+        const int plain = b->sizeHint().width();
+        setButtonGlyph(b, QStringLiteral("admin_panel_settings_outlined"));
+        QCOMPARE(b->sizeHint().width(), plain + 18 + 8);
+        // Drawn so: the columns between the icon's and the label's ink are the fill alone.
+        b->resize(b->sizeHint());
+        const QImage shot = b->grab().toImage();
+        const QRgb fill = shot.pixel(4, 20);
+        QList<int> inked;
+        for (int x = 0; x < shot.width(); ++x) {
+            bool any = false;
+            for (int y = 8; y < 32 && !any; ++y)
+                any = shot.pixel(x, y) != fill;
+            if (any)
+                inked << x;
+        }
+        QVERIFY(!inked.isEmpty());
+        QVERIFY(inked.first() >= 16 && inked.first() < 16 + 4); // the icon's box starts at the padding
+        int gapAfterIcon = 0;
+        for (int x = 16 + 18; x < shot.width() && !inked.contains(x); ++x)
+            ++gapAfterIcon;
+        QVERIFY2(gapAfterIcon >= 8 && gapAfterIcon <= 9, QByteArray::number(gapAfterIcon)); // (the C's side bearing)
+    }
+
+    void kitButtonsAreDrawnByTheStyleInTheirStates_data()
+    {
+        // The colour 4 pixels in from the left edge, half way down: the fill (or what shows
+        // through it), clear of the label and of the rounded corners.
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("danger");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QRgb>("fill");
+        QTest::newRow("filled") << int(ButtonKind::filled) << false << "" << 0xFF6D28D9u;
+        QTest::newRow("filled hovered") << int(ButtonKind::filled) << false << "hover" << 0xFF7939DCu;
+        QTest::newRow("filled pressed") << int(ButtonKind::filled) << false << "down" << 0xFF7E42DEu;
+        QTest::newRow("filled disabled") << int(ButtonKind::filled) << false << "disabled" << 0xFFDCDFE3u;
+        QTest::newRow("danger") << int(ButtonKind::filled) << true << "" << 0xFFDC2626u;
+        QTest::newRow("danger disabled") << int(ButtonKind::filled) << true << "disabled" << 0xFFDCDFE3u;
+        QTest::newRow("outlined") << int(ButtonKind::outlined) << false << "" << 0xFFFFFFFFu;
+        QTest::newRow("outlined hovered") << int(ButtonKind::outlined) << false << "hover" << 0xFFECECEEu;
+        QTest::newRow("text") << int(ButtonKind::text) << false << "" << 0xFFF8FAFCu;
+        QTest::newRow("text pressed") << int(ButtonKind::text) << false << "down" << 0xFFE7E1F8u;
+    }
+    void kitButtonsAreDrawnByTheStyleInTheirStates()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, danger);
+        QFETCH(QString, state);
+        QFETCH(QRgb, fill);
+        Window w;
+        w.root.setAutoFillBackground(true);
+        QPushButton *b = danger ? makeDangerButton(QStringLiteral("Stop exam server"), &w.root)
+                                : makeButton(ButtonKind(kind), QStringLiteral("Start exam server"), &w.root);
+        b->move(20, 20);
+        b->show();
+        if (state == QLatin1String("hover"))
+            b->setAttribute(Qt::WA_UnderMouse, true);
+        else if (state == QLatin1String("down"))
+            b->setDown(true);
+        else if (state == QLatin1String("disabled"))
+            b->setEnabled(false);
+        QVERIFY(b->styleSheet().isEmpty());
+        QCOMPARE(b->size(), b->sizeHint());
+        QCOMPARE(b->height(), 40);
+        const QImage shot = w.root.grab(b->geometry()).toImage();
+        const QColor got = shot.pixelColor(4, 20);
+        // Within one step per channel: the state layers are blended in floating point.
+        const QColor want = QColor::fromRgba(fill);
+        QVERIFY2(qAbs(got.red() - want.red()) <= 2 && qAbs(got.green() - want.green()) <= 2 && qAbs(got.blue() - want.blue()) <= 2,
+                 qPrintable(got.name() + QStringLiteral(" for ") + want.name()));
+        if (kind == int(ButtonKind::outlined))
+            QCOMPARE(shot.pixelColor(0, 20).rgb(), QColor(0xCB, 0xD5, 0xE1).rgb()); // the outline side
+        // The corners are rounded: the page shows in the very corner.
+        QCOMPARE(shot.pixelColor(0, 0).rgb(), QColor(0xF8, 0xFA, 0xFC).rgb());
+    }
+
+    void menusTakeTheKitLook()
+    {
+        Window w;
+        QMenu plain(&w.root); // a menu of Qt's own (the copy menu of selectable text) as well as the kit's
+        auto *kit = new OrvanMenu(&w.root);
+        for (QMenu *menu : {&plain, static_cast<QMenu *>(kit)}) {
+            QAction *first = menu->addAction(QStringLiteral("Stop exam server\u2026"));
+            menu->addAction(QStringLiteral("Copy diagnostic report"));
+            menu->popup(w.root.mapToGlobal(QPoint(10, 10)));
+            QTRY_VERIFY(menu->isVisible());
+            menu->setActiveAction(first);
+            QVERIFY(menu->styleSheet().isEmpty());
+            const QRect entry = menu->actionGeometry(first);
+            QCOMPARE(entry.top(), 1 + 4); // the hairline, then 4 above the first entry
+            QCOMPARE(entry.height(), QFontMetrics(menu->font()).height() + 20);
+            const QImage shot = menu->grab().toImage();
+            QCOMPARE(shot.pixelColor(menu->width() / 2, 1).rgb(), QColor(0xFF, 0xFF, 0xFF).rgb()); // surface
+            QCOMPARE(shot.pixelColor(menu->width() / 2, 0).rgb(), QColor(0xE2, 0xE8, 0xF0).rgb()); // the hairline
+            const QColor active = shot.pixelColor(entry.left() + 4, entry.center().y());
+            QVERIFY2(qAbs(active.red() - 0xEC) <= 1 && qAbs(active.blue() - 0xEE) <= 1, qPrintable(active.name())); // ink at 8 %
+            menu->close();
+        }
     }
 
     void dividerTakesOnePixel()

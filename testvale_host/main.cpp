@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include <engine/app_host.h>
-#include <engine/font_setup.h>
 #include <engine/pending_work.h>
 
 namespace testvale {
@@ -104,7 +103,6 @@ QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plug
     auto early = std::make_unique<QObject>();
     container->listen(hostStatusProvider, early.get(), [](const auto &) {});
     container->listen(hostDoctorProvider, early.get(), [](const auto &) {});
-    orvan::engine::FontSetup::wait();
     orvan::ui::OrvanTheme::loadFonts();
     try {
         co_await requireWindowManager(windowManager).ensureInitialized();

@@ -5,7 +5,6 @@
 #include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 
-#include <QStyle>
 
 namespace orvan::ui {
 
@@ -13,10 +12,9 @@ QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     static const char *roles[] = {"filled", "outlined", "text"};
-    static constexpr OrvanTheme::SheetPart sheets[] = {OrvanTheme::SheetPart::filledButton, OrvanTheme::SheetPart::outlinedButton,
-                                                       OrvanTheme::SheetPart::textButton};
+    // The kit's style draws it by its role.
     b->setProperty("orvanRole", QString::fromLatin1(roles[static_cast<int>(kind)]));
-    b->setStyleSheet(OrvanTheme::appliedSheet(sheets[static_cast<int>(kind)]));
+    b->setFont(OrvanTheme::of(parent).style(TextRole::labelLarge).withWeight(600).font()); // the button text
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoDefault(false);
@@ -29,8 +27,6 @@ QPushButton *makeDangerButton(const QString &text, QWidget *parent)
 {
     auto *b = makeButton(ButtonKind::filled, text, parent);
     b->setProperty("orvanDanger", QStringLiteral("true"));
-    b->style()->unpolish(b); // the sheet's rules are matched again, with the new property
-    b->style()->polish(b);
     return b;
 }
 
@@ -51,7 +47,6 @@ QToolButton *makeIconButton(const QString &glyph, const QString &label, QWidget 
     installKitAccessibility();
     auto *b = new OrvanIconButton(parent);
     b->setProperty("orvanRole", QStringLiteral("icon"));
-    b->setStyleSheet(OrvanTheme::appliedSheet(OrvanTheme::SheetPart::iconButton));
     b->setProperty("orvanGlyph", glyph);
     b->setIcon(materialIcon(glyph, OrvanTheme::of(parent).scheme.onSurfaceVariant.isValid()
                                        ? OrvanTheme::of(parent).scheme.onSurfaceVariant

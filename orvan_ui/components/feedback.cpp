@@ -101,7 +101,6 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("orvan-toast-close"));
     m_close->setProperty("orvanRole", QStringLiteral("icon"));
-    m_close->setStyleSheet(OrvanTheme::appliedSheet(OrvanTheme::SheetPart::iconButton));
     m_close->setIcon(materialIcon(QStringLiteral("close"), OrvanTheme::of(parent).scheme.inverseOnSurface, 20));
     m_close->setIconSize(QSize(20, 20));
     m_close->setAccessibleName(QCoreApplication::translate("OrvanToast", "Close"));

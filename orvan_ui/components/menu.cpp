@@ -29,13 +29,11 @@ OrvanMenu::OrvanMenu(QWidget *parent)
 {
     installKitAccessibility();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
-    QString sheet = OrvanTheme::appliedSheet(OrvanTheme::SheetPart::menu);
     if (m_shadow > 0) {
+        // The kit's style draws the panel inside the margins, and this menu its shadow there.
         setAttribute(Qt::WA_TranslucentBackground);
         setContentsMargins(m_shadow, m_shadow - 2, m_shadow, m_shadow + 2);
-        sheet += QStringLiteral("QMenu { margin: %1px %2px %3px %2px; }").arg(m_shadow - 2).arg(m_shadow).arg(m_shadow + 2);
     }
-    setStyleSheet(sheet);
 }
 
 void OrvanMenu::showEvent(QShowEvent *e)

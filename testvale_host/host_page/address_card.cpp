@@ -64,7 +64,6 @@ SelectableText::SelectableText(const OrvanTextStyle &style, QWidget *parent)
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setAcceptRichText(false);
     setContextMenuPolicy(Qt::DefaultContextMenu);
-    setStyleSheet(orvan::ui::OrvanTheme::appliedSheet(orvan::ui::OrvanTheme::SheetPart::menu)); // its Copy menu, a child
     document()->setDocumentMargin(0);
     setFont(style.font());
     document()->setDefaultFont(style.font());

@@ -88,7 +88,6 @@ public:
             fix->setTextFormat(Qt::PlainText);
             fix->setWordWrap(true);
             fix->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            fix->setStyleSheet(OrvanTheme::appliedSheet(OrvanTheme::SheetPart::menu)); // its Copy menu
             fix->setFocusPolicy(Qt::StrongFocus); // a suggested command is reached and copied by keyboard too
             fix->setFont(theme.style(TextRole::bodySmall).font());
             QPalette p = fix->palette();

@@ -119,7 +119,6 @@ void saveDiagnosticReport(QWidget *view)
     dialog->setObjectName(QStringLiteral("host-save-report-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setStyleSheet(orvan::ui::OrvanTheme::appliedSheet(orvan::ui::OrvanTheme::SheetPart::dialog));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setDirectory(QDir::homePath());

@@ -4,7 +4,11 @@
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
+#include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace testvale {
 
@@ -32,32 +36,34 @@ std::shared_ptr<const HostL10n> lookupHostL10n(const QLocale &locale)
 }
 
 namespace {
-// Defines builtPluralLimit and builtPlurals (each locale's category of every count below the
-// limit); written by tools/plural-gen.
-#include "host_plurals.inc"
+// One rule set per locale for the life of the process: select() is const, and the catalogues
+// ask again on every changed count.
+const icu::PluralRules *pluralRules(const QString &localeName)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::unique_ptr<icu::PluralRules>> rules;
+    const std::lock_guard lock(mutex);
+    auto it = rules.find(localeName);
+    if (it == rules.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::PluralRules> made(
+            icu::PluralRules::forLocale(icu::Locale(localeName.toUtf8().constData()), status));
+        if (U_FAILURE(status))
+            made.reset();
+        it = rules.emplace(localeName, std::move(made)).first;
+    }
+    return it->second.get();
+}
 } // namespace
 
 QString pluralCategory(const QString &localeName, qint64 count)
 {
-    // ICU's rules, data and code cost the process 1.5 MiB once loaded: the counts a panel
-    // shows in its own languages were looked up in ICU at build time.
-    if (count >= 0 && count < builtPluralLimit) {
-        for (const BuiltPlurals &b : builtPlurals) {
-            if (localeName == QLatin1String(b.locale))
-                return QString::fromLatin1(b.categories[count]);
-        }
-    }
-    return icuPluralCategory(localeName, count);
-}
-
-QString icuPluralCategory(const QString &localeName, qint64 count)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale loc(localeName.toUtf8().constData());
-    std::unique_ptr<icu::PluralRules> rules(icu::PluralRules::forLocale(loc, status));
-    if (U_FAILURE(status) || !rules)
+    const icu::PluralRules *rules = pluralRules(localeName);
+    if (!rules)
         return QStringLiteral("other");
-    const icu::UnicodeString keyword = rules->select(static_cast<int32_t>(count));
+    const bool fits = count >= std::numeric_limits<int32_t>::min() && count <= std::numeric_limits<int32_t>::max();
+    const icu::UnicodeString keyword =
+        fits ? rules->select(static_cast<int32_t>(count)) : rules->select(static_cast<double>(count));
     std::string out;
     keyword.toUTF8String(out);
     return QString::fromStdString(out);

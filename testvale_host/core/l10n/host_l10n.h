@@ -263,11 +263,9 @@ TESTVALE_CORE_EXPORT QString canonicalLanguageCode(const QLocale &locale);
 
 TESTVALE_CORE_EXPORT std::shared_ptr<const HostL10n> lookupHostL10n(const QLocale &locale);
 
-// The CLDR plural category ("one", "other", ...) of `count` for a locale name.
+// The CLDR plural category ("one", "other", ...) of `count` for a locale name, from ICU's rules
+// ("other" for a locale ICU has no rules for).
 TESTVALE_CORE_EXPORT QString pluralCategory(const QString &localeName, qint64 count);
-// The same asked of ICU every time (pluralCategory answers small counts in "en" and "vi" from
-// a table that ICU made at build time).
-TESTVALE_CORE_EXPORT QString icuPluralCategory(const QString &localeName, qint64 count);
 
 // How the view tree loads the catalogue.
 class TESTVALE_CORE_EXPORT HostL10nDelegate {

@@ -1,16 +1,11 @@
-#include <engine/font_setup.h>
+#include <runner/font_setup.h>
 
-#ifdef ORVAN_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
 #include <mutex>
 #include <system_error>
 #include <thread>
-#endif
 
-namespace orvan::engine {
-
-#ifdef ORVAN_HAVE_FONTCONFIG
 namespace {
 struct Reader {
     std::mutex lock;
@@ -47,9 +42,3 @@ void FontSetup::wait()
     if (r.thread.joinable())
         r.thread.join();
 }
-#else
-void FontSetup::begin() {}
-void FontSetup::wait() {}
-#endif
-
-} // namespace orvan::engine
