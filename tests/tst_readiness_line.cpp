@@ -413,7 +413,7 @@ private slots:
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().startsWith("Orvan Testvale diagnostic report"));
-        QCOMPARE(shownToast(f)->message(), QStringLiteral("Diagnostic report saved"));
+        QCOMPARE(shownToast(f)->message(), "Diagnostic report saved to " + target); // where it went
 
         // A folder that cannot hold a file (a plain file stands where the folder should be;
         // permissions alone do not stop a test run as root).

@@ -4,6 +4,7 @@
 #include <testvale_host/core/readiness.h>
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/core/run_history.h>
+#include <testvale_host/core/whole_save.h>
 
 #include <orvan_ui/components/feedback.h>
 
@@ -16,7 +17,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace testvale {
 
@@ -100,14 +100,14 @@ bool saveDiagnosticReportTo(QWidget *view, const QString &path)
     auto *container = state::ProviderContainer::of(view);
     const auto l10n = container->read(hostL10nProvider);
     const QByteArray bytes = currentDiagnosticReport(view).toUtf8();
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok) {
-        showOrvanToast(view, l10n->reportNotSavedPrefix + QDir::toNativeSeparators(path) + l10n->reportNotSavedSuffix,
-                       OrvanTone::danger);
+    const QString shown = QDir::toNativeSeparators(path);
+    // A report that did not reach the disk whole is not "saved", and any file it was to
+    // replace stays as it was.
+    if (saveWhole(path, bytes)) {
+        showOrvanToast(view, l10n->reportNotSavedPrefix + shown + l10n->reportNotSavedSuffix, OrvanTone::danger);
         return false;
     }
-    showOrvanToast(view, l10n->reportSaved);
+    showOrvanToast(view, l10n->reportSavedTo + shown);
     return true;
 }
 

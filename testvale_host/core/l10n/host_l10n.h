@@ -213,7 +213,7 @@ public:
     QString saveReportTitle;
     QString reportCopied;
     QString reportNotCopied;
-    QString reportSaved;
+    QString reportSavedTo; // followed by the file
     QString reportNotSavedPrefix;
     QString reportNotSavedSuffix;
     // What a screen reader hears beyond the visible texts: what opening the machine check

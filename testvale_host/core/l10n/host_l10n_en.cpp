@@ -187,7 +187,7 @@ HostL10nEn::HostL10nEn()
     saveReportTitle = QStringLiteral("Save diagnostic report");
     reportCopied = QStringLiteral("Diagnostic report copied");
     reportNotCopied = QStringLiteral("Could not copy the report: the clipboard is not available.");
-    reportSaved = QStringLiteral("Diagnostic report saved");
+    reportSavedTo = QStringLiteral("Diagnostic report saved to ");
     reportNotSavedPrefix = QStringLiteral("Could not save the report to ");
     reportNotSavedSuffix = QStringLiteral(". Choose another folder.");
 }

@@ -187,7 +187,7 @@ HostL10nVi::HostL10nVi()
     saveReportTitle = QStringLiteral("Lưu báo cáo chẩn đoán");
     reportCopied = QStringLiteral("Đã sao chép báo cáo chẩn đoán");
     reportNotCopied = QStringLiteral("Chưa sao chép được báo cáo: không dùng được bộ nhớ tạm.");
-    reportSaved = QStringLiteral("Đã lưu báo cáo chẩn đoán");
+    reportSavedTo = QStringLiteral("Đã lưu báo cáo chẩn đoán vào ");
     reportNotSavedPrefix = QStringLiteral("Chưa lưu được báo cáo vào ");
     reportNotSavedSuffix = QStringLiteral(". Hãy chọn thư mục khác.");
 }

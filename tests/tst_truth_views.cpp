@@ -1,0 +1,118 @@
+// The views of what the panel knows: an address on the card and on the wall that cannot hide
+// a part of itself, a report that says where it went or that it was not saved, readiness
+// details one line each.
+
+#include "full_disk.h"
+
+#include <support/app_fixture.h>
+#include <support/changing_tool.h>
+
+#include <testvale_host/host_page/address_card.h>
+#include <testvale_host/host_page/readiness_line.h>
+#include <testvale_host/host_page/report_actions.h>
+#include <testvale_host/projection/projection_page.h>
+#include <testvale_host/projection/qr_code_view.h>
+
+#include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace testvale;
+using namespace testsupport;
+
+namespace {
+
+orvan::ui::OrvanToast *shownToast(const AppFixture &f)
+{
+    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+        if (t->isVisible())
+            return t;
+    return nullptr;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(cannot be read)");
+}
+
+const QString lying = QString::fromUtf8("http://\u202Eevil.com");
+const QString writtenOut = QStringLiteral("http://\\u202Eevil.com");
+
+} // namespace
+
+class TestTruthViews : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { orvan::ui::OrvanTheme::loadFonts(); }
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000); }
+
+    // ---- addresses that cannot lie ----------------------------------------------------------
+
+    void cardShowsAndCopiesTheAddressWrittenOut()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), statusJson({lying, QStringLiteral("http://127.0.0.1:8080")})));
+        AddressCard *c = nullptr;
+        QTRY_VERIFY((c = f.panel() ? f.panel()->addressCard() : nullptr) && c->rows().size() == 2);
+        QCOMPARE(c->rows()[0]->text()->toPlainText(), writtenOut);
+        QCOMPARE(c->rows()[1]->text()->toPlainText(), QStringLiteral("http://127.0.0.1:8080"));
+        auto *copy = c->rows()[0]->findChild<QToolButton *>(QStringLiteral("host-address-copy"));
+        QVERIFY(copy);
+        QCOMPARE(copy->accessibleDescription(), writtenOut);
+        QGuiApplication::clipboard()->clear();
+        copy->click();
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), writtenOut);
+    }
+
+    void projectionShowsTheAddressWrittenOutInLineChipAndCode()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), statusJson({lying})));
+        ProjectionPage p({lying, QStringLiteral("http://127.0.0.2:8080")}, f.app);
+        p.resize(1864, 1096);
+        p.show();
+        for (const QString &shown : {p.addressLine()->accessibleName(), p.chips().first()->text(), p.qrCode()->data()}) {
+            QVERIFY2(!shown.contains(QChar(0x202E)), qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("\\u202E")), qPrintable(shown));
+        }
+        QCOMPARE(p.qrCode()->data(), writtenOut);
+        // An address with nothing hidden is carried as it is.
+        p.chips()[1]->click();
+        QTRY_COMPARE(p.qrCode()->data(), QStringLiteral("http://127.0.0.2:8080"));
+        QCOMPARE(p.addressLine()->accessibleName(), QStringLiteral("127.0.0.2:8080"));
+    }
+
+    // ---- nothing saved is lost ----------------------------------------------------------------
+
+    void reportSavedOnAFullDiskSaysSoAndKeepsTheOldFile()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.whyNot()));
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), statusJson({QStringLiteral("http://127.0.0.1:8080")})));
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        auto *readiness = f.panel()->readinessLine();
+        const QString path = disk.filePath("report.txt");
+        QVERIFY(saveDiagnosticReportTo(readiness, path));
+        QCOMPARE(shownToast(f)->message(), "Diagnostic report saved to " + path);
+        const QByteArray old = contentOf(path);
+        QVERIFY(old.startsWith("Orvan Testvale diagnostic report"));
+        QVERIFY(disk.fill());
+        QVERIFY(!saveDiagnosticReportTo(readiness, path));
+        QCOMPARE(shownToast(f)->tone(), orvan::ui::OrvanTone::danger);
+        QCOMPARE(shownToast(f)->message(), "Could not save the report to " + path + ". Choose another folder.");
+        QCOMPARE(contentOf(path), old);
+    }
+};
+
+QTEST_MAIN(TestTruthViews)
+#include "tst_truth_views.moc"
