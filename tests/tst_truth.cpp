@@ -4,6 +4,8 @@
 #include "full_disk.h"
 
 #include <testvale_host/core/lang_store.h>
+#include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/readiness.h>
 #include <testvale_host/core/visible_text.h>
 #include <testvale_host/core/whole_save.h>
 
@@ -15,6 +17,34 @@ using namespace testvale;
 using namespace testsupport;
 
 namespace {
+
+// A live status with one address that answers and plenty of disk: ready unless a test says otherwise.
+struct ReadyWorld {
+    HostStatus status;
+    HostReachability reach;
+    ReadyWorld()
+    {
+        status.installed = status.running = status.responding = true;
+        status.urls = QStringList{QStringLiteral("http://127.0.0.1:8080")};
+        status.diskFreeBytes = 100LL << 30;
+        AddressProbe p;
+        p.url = status.urls[0];
+        p.outcome = ProbeOutcome::answers;
+        reach.addresses = {p};
+    }
+    HostReadiness assess(const HostL10n &l, const QList<HostCheck> &checks = {}) const
+    {
+        return assessReadiness(status, state::AsyncValue<QList<HostCheck>>::data(checks), reach, l);
+    }
+};
+
+const ReadinessCriterion *criterion(const HostReadiness &r, ReadinessCriterionId id)
+{
+    for (const ReadinessCriterion &c : r.criteria)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
 
 QByteArray contentOf(const QString &path)
 {
@@ -57,6 +87,90 @@ private slots:
         // What is written out has nothing hidden left in it.
         for (char32_t c : visibleText(text).toUcs4())
             QVERIFY2(!isHiddenCodePoint(c), qPrintable(QString::number(uint(c), 16)));
+    }
+
+    // ---- readiness ----------------------------------------------------------------------------
+
+    void readinessNeedsAnAdministrator_data()
+    {
+        QTest::addColumn<bool>("vietnamese");
+        QTest::addColumn<QVariant>("rootExists"); // invalid: not in the status
+        QTest::addColumn<bool>("ready");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("none yet") << false << QVariant(false) << false
+                                  << "Not ready: the exam server has no administrator yet. Create one with “Create administrator” below.";
+        QTest::newRow("none yet (vi)") << true << QVariant(false) << false
+                                       << "Chưa sẵn sàng: máy chủ thi chưa có tài khoản quản trị. Hãy bấm “Tạo tài khoản quản trị” bên dưới.";
+        QTest::newRow("exists") << false << QVariant(true) << true << "Ready for the exam: exam machines can open http://127.0.0.1:8080";
+        QTest::newRow("not said") << false << QVariant() << true << "Ready for the exam: exam machines can open http://127.0.0.1:8080";
+    }
+
+    void readinessNeedsAnAdministrator()
+    {
+        QFETCH(bool, vietnamese);
+        QFETCH(QVariant, rootExists);
+        QFETCH(bool, ready);
+        QFETCH(QString, line);
+        HostL10nEn en;
+        HostL10nVi vi;
+        const HostL10n &l = vietnamese ? static_cast<const HostL10n &>(vi) : en;
+        ReadyWorld w;
+        if (rootExists.isValid())
+            w.status.rootExists = rootExists.toBool();
+        const HostReadiness r = w.assess(l);
+        QCOMPARE(r.ready(), ready);
+        QCOMPARE(r.line, line);
+        const ReadinessCriterion *c = criterion(r, ReadinessCriterionId::hasAdministrator);
+        if (!rootExists.isValid()) {
+            QVERIFY(!c); // a tool that does not say is not taken to say either
+            return;
+        }
+        QVERIFY(c);
+        QCOMPARE(c->shown.name, l.readinessRootCriterion);
+        QCOMPARE(c->shown.state, rootExists.toBool() ? CriterionState::holds : CriterionState::fails);
+        QCOMPARE(r.criteria[1].id, ReadinessCriterionId::hasAdministrator); // right after the server itself
+        if (!rootExists.toBool())
+            QCOMPARE(r.tone, ReadinessTone::danger);
+        // The report lists it with the rest.
+        QCOMPARE(r.forReport().criteria[1].name, l.readinessRootCriterion);
+    }
+
+    void warningsReadAsNotInTheWay_data()
+    {
+        QTest::addColumn<bool>("vietnamese");
+        QTest::addColumn<int>("warnings");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("one") << false << 1 << "The machine check finds nothing that stops the exam"
+                             << "1 warning, none of them in the way of the exam";
+        QTest::newRow("two (vi)") << true << 2 << "Kiểm tra máy không thấy lỗi cản trở kỳ thi"
+                                  << "2 cảnh báo, không cảnh báo nào cản trở kỳ thi";
+        QTest::newRow("none") << false << 0 << "The machine check finds nothing that stops the exam" << "Ready";
+    }
+
+    void warningsReadAsNotInTheWay()
+    {
+        QFETCH(bool, vietnamese);
+        QFETCH(int, warnings);
+        QFETCH(QString, name);
+        QFETCH(QString, detail);
+        HostL10nEn en;
+        HostL10nVi vi;
+        const HostL10n &l = vietnamese ? static_cast<const HostL10n &>(vi) : en;
+        QList<HostCheck> checks;
+        for (int i = 0; i < warnings; ++i) {
+            HostCheck c;
+            c.level = QStringLiteral("warn");
+            c.title = QStringLiteral("Sleep is on");
+            checks << c;
+        }
+        const HostReadiness r = ReadyWorld().assess(l, checks);
+        QVERIFY(r.ready());
+        const ReadinessCriterion *c = criterion(r, ReadinessCriterionId::machineCheck);
+        QVERIFY(c);
+        QCOMPARE(c->shown.state, CriterionState::holds);
+        QCOMPARE(c->shown.name, name);
+        QCOMPARE(c->shown.detail, detail);
     }
 
     // ---- saves that are whole or not made -----------------------------------------------------

@@ -90,6 +90,35 @@ private slots:
         QCOMPARE(p.addressLine()->accessibleName(), QStringLiteral("127.0.0.2:8080"));
     }
 
+    // ---- readiness details ------------------------------------------------------------------
+
+    void detailsShowEachLineOnALineOfItsOwn()
+    {
+        QTemporaryDir dir;
+        const QStringList urls{QStringLiteral("http://127.0.0.1:18090"), QStringLiteral("http://127.0.0.1:18091")};
+        AppFixture f(statusTool(dir.path(), statusJson(urls)));
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        auto *readiness = f.panel()->readinessLine();
+        readiness->toggle();
+        QStringList details;
+        const auto collect = [&] {
+            details.clear();
+            for (auto *t : readiness->findChildren<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion-detail")))
+                details << t->text();
+            return details.contains(urls[0]) && details.contains(urls[1]);
+        };
+        QTRY_VERIFY2(collect(), qPrintable(details.join(" | ")));
+        for (const QString &d : details)
+            QVERIFY2(!d.contains(QLatin1Char('\n')), qPrintable(d));
+        // The two texts stand one above the other.
+        QList<orvan::ui::OrvanText *> shown;
+        for (auto *t : readiness->findChildren<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion-detail")))
+            if (t->text() == urls[0] || t->text() == urls[1])
+                shown << t;
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0]->mapTo(readiness, QPoint()).y() != shown[1]->mapTo(readiness, QPoint()).y());
+    }
+
     // ---- nothing saved is lost ----------------------------------------------------------------
 
     void reportSavedOnAFullDiskSaysSoAndKeepsTheOldFile()

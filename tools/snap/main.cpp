@@ -304,8 +304,21 @@ QList<Scene> scenes()
              << Scene{QStringLiteral("readiness-disk-low") + suffix, statusTool(served(true, 3LL << 30)), lang, readinessSettled, expand}
              << Scene{QStringLiteral("readiness-problems") + suffix, statusTool(served(true), QString::fromUtf8(mixedChecks)), lang,
                       readinessSettled}
-             << Scene{QStringLiteral("readiness-stopped") + suffix, statusTool(installedStopped), lang, readinessShown, expand};
+             << Scene{QStringLiteral("readiness-stopped") + suffix, statusTool(installedStopped), lang, readinessShown, expand}
+             // Two addresses, one line each; warnings that do not stand in the way; no administrator.
+             << Scene{QStringLiteral("readiness-two-addresses") + suffix,
+                      statusTool(QString(withUrls({localServerUrl(true), closedPortUrl()}))
+                                     .replace(QStringLiteral("\"rootExists\": true"), QStringLiteral("\"rootExists\": false")),
+                                 QStringLiteral(R"({"checks": [{"level": "warn", "title": "Sleep is on"}]})")),
+                      lang, readinessSettled, expand};
     }
+    // An address that holds a right-to-left override, on the card and on the wall.
+    const QString hidden = QStringLiteral("http://\u202Eevil.com");
+    list << Scene{QStringLiteral("address-hidden-characters"), statusTool(withUrls({hidden, QStringLiteral("http://127.0.0.20:8080")})),
+                  QStringLiteral("en"), panel}
+         << Scene{QStringLiteral("projection-hidden-characters"), statusTool(withUrls({hidden, QStringLiteral("http://127.0.0.20:8080")})),
+                  QStringLiteral("en"), panel,
+                  project({QString::fromUtf8("http://\u202Eevil.com"), QStringLiteral("http://127.0.0.20:8080")}), QSize(1920, 1080)};
     // The update section in each of its blocks, in both languages.
     const QString latest = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.0.3\", \"available\": false}'");
     const QString offer = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.1.0\", \"available\": true}'");

@@ -216,6 +216,10 @@ public:
     QString reportSavedTo; // followed by the file
     QString reportNotSavedPrefix;
     QString reportNotSavedSuffix;
+    // Readiness: the administrator, and warnings that do not stand in the way
+    QString readinessRootCriterion;
+    QString readinessNoRoot;
+    QString readinessWarningsSuffix; // after the count of warnings
     // What a screen reader hears beyond the visible texts: what opening the machine check
     // shows, and where the footer's links lead.
     QString checkRowOpens;

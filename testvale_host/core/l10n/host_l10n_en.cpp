@@ -173,7 +173,7 @@ HostL10nEn::HostL10nEn()
     readinessDiskUnknown = QStringLiteral("Not confirmed: the free disk space is not known.");
     readinessProbing = QStringLiteral("Not confirmed yet: checking that the address answers…");
     readinessServerCriterion = QStringLiteral("The exam server runs and responds");
-    readinessChecksCriterion = QStringLiteral("The machine check finds no problem");
+    readinessChecksCriterion = QStringLiteral("The machine check finds nothing that stops the exam");
     readinessDiskCriterion = QStringLiteral("Free disk space is not running low");
     readinessAddressCriterion = QStringLiteral("There is an address for exam machines");
     readinessAnswersCriterion = QStringLiteral("The address answers from this machine");
@@ -190,6 +190,9 @@ HostL10nEn::HostL10nEn()
     reportSavedTo = QStringLiteral("Diagnostic report saved to ");
     reportNotSavedPrefix = QStringLiteral("Could not save the report to ");
     reportNotSavedSuffix = QStringLiteral(". Choose another folder.");
+    readinessRootCriterion = QStringLiteral("An administrator account exists");
+    readinessNoRoot = QStringLiteral("Not ready: the exam server has no administrator yet. Create one with “Create administrator” below.");
+    readinessWarningsSuffix = QStringLiteral(", none of them in the way of the exam");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

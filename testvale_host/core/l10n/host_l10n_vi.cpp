@@ -173,7 +173,7 @@ HostL10nVi::HostL10nVi()
     readinessDiskUnknown = QStringLiteral("Chưa xác nhận: chưa biết dung lượng đĩa trống.");
     readinessProbing = QStringLiteral("Chưa xác nhận: đang kiểm tra địa chỉ có trả lời không…");
     readinessServerCriterion = QStringLiteral("Máy chủ thi đang chạy và trả lời");
-    readinessChecksCriterion = QStringLiteral("Kiểm tra máy không thấy lỗi");
+    readinessChecksCriterion = QStringLiteral("Kiểm tra máy không thấy lỗi cản trở kỳ thi");
     readinessDiskCriterion = QStringLiteral("Đĩa trống chưa sắp đầy");
     readinessAddressCriterion = QStringLiteral("Có địa chỉ cho máy thi");
     readinessAnswersCriterion = QStringLiteral("Địa chỉ trả lời từ máy này");
@@ -190,6 +190,9 @@ HostL10nVi::HostL10nVi()
     reportSavedTo = QStringLiteral("Đã lưu báo cáo chẩn đoán vào ");
     reportNotSavedPrefix = QStringLiteral("Chưa lưu được báo cáo vào ");
     reportNotSavedSuffix = QStringLiteral(". Hãy chọn thư mục khác.");
+    readinessRootCriterion = QStringLiteral("Đã có tài khoản quản trị");
+    readinessNoRoot = QStringLiteral("Chưa sẵn sàng: máy chủ thi chưa có tài khoản quản trị. Hãy bấm “Tạo tài khoản quản trị” bên dưới.");
+    readinessWarningsSuffix = QStringLiteral(", không cảnh báo nào cản trở kỳ thi");
 }
 
 QString HostL10nVi::warnings(qint64 count) const
