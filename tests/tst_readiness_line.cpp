@@ -348,7 +348,9 @@ private slots:
         QVERIFY(report.contains("pmset sleep 0"));
         QVERIFY(report.contains(answers.url()));
         QVERIFY(report.contains("doctor --json"));
-        QVERIFY(report.contains("status --json"));
+        // Status reads that went well are counted, not listed one by one.
+        QVERIFY(!report.contains("status --json"));
+        QVERIFY(report.contains(lang == "vi" ? QStringLiteral(" lần đọc trạng thái từ ") : QStringLiteral(" status read")));
         QVERIFY(!report.contains("marker-5f2c9e-secret"));
         QVERIFY(!report.contains("TESTVALE_REPORT_MARKER"));
         auto *toast = shownToast(f);

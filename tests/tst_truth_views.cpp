@@ -5,7 +5,10 @@
 #include "full_disk.h"
 
 #include <support/app_fixture.h>
+#include <support/await.h>
 #include <support/changing_tool.h>
+
+#include <testvale_host/core/run_history.h>
 
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/readiness_line.h>
@@ -41,6 +44,15 @@ QByteArray contentOf(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(cannot be read)");
+}
+
+// The panel's tool bridge as the product has it: every run recorded in the container's history.
+state::Override recordedTool(const QString &tool)
+{
+    auto system = std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher());
+    return hostCliProvider.overrideWith([system](state::Ref ref) -> std::shared_ptr<HostCli> {
+        return std::make_shared<RecordingHostCli>(system, ref.read(hostRunHistoryProvider));
+    });
 }
 
 const QString lying = QString::fromUtf8("http://\u202Eevil.com");
@@ -117,6 +129,67 @@ private slots:
                 shown << t;
         QCOMPARE(shown.size(), 2);
         QVERIFY(shown[0]->mapTo(readiness, QPoint()).y() != shown[1]->mapTo(readiness, QPoint()).y());
+    }
+
+    // ---- a report that keeps what matters -----------------------------------------------------
+
+    // A failed Start is in the report after more status reads than the old memory held, and
+    // again after the panel was closed and opened.
+    void failedStartOutlivesThePollsAndARestart()
+    {
+        QTemporaryDir dir;
+        const QString history = dir.filePath("state/history.json");
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) printf '%s' %1 ;;\n"
+                                                        "start) echo 'port 8080 is taken' >&2; exit 1 ;;\n"
+                                                        "doctor) printf '{\"checks\": []}' ;;\n"
+                                                        "update) printf '{\"available\": false}' ;;\nesac\n")
+                                             .arg(sh(statusJson({QStringLiteral("http://127.0.0.1:8080")}))));
+        const auto overrides = [&] {
+            std::vector<state::Override> o;
+            o.push_back(recordedTool(tool));
+            o.push_back(hostRunHistoryFileProvider.overrideWithValue(std::optional<QString>(history)));
+            return o;
+        };
+        {
+            AppFixture f(tool, "en", std::chrono::milliseconds(10), state::RetryPolicy::none(), overrides());
+            QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+            const auto r = await(f.container()->read(hostCliProvider)->runAction({"start"}));
+            QVERIFY(r && r->exitCode == 1);
+            auto h = f.container()->read(hostRunHistoryProvider);
+            QTRY_VERIFY_WITH_TIMEOUT(h->polls().reads > 3 * HostRunHistory::kept, 30000);
+            const QString report = currentDiagnosticReport(f.panel()->readinessLine());
+            QVERIFY2(report.contains(QStringLiteral("  start  (exit code 1, ")), qPrintable(report));
+            QVERIFY(report.contains(QStringLiteral("      port 8080 is taken\n")));
+            QVERIFY(report.contains(QStringLiteral(" status reads since ")));
+            QVERIFY(!report.contains(QStringLiteral("  status --json  (exit code 0"))); // counted, not listed
+            QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
+        }
+        AppFixture again(tool, "vi", std::chrono::hours(1), state::RetryPolicy::none(), overrides());
+        QTRY_VERIFY(again.panel() && again.panel()->readinessLine());
+        const QString report = currentDiagnosticReport(again.panel()->readinessLine());
+        const qsizetype earlier = report.indexOf(QStringLiteral("== Các lần chạy công cụ trước khi mở bảng điều khiển này"));
+        QVERIFY2(earlier > 0, qPrintable(report));
+        QVERIFY(report.indexOf(QStringLiteral("  start  (mã thoát 1, "), earlier) > earlier);
+        QVERIFY(report.indexOf(QStringLiteral("      port 8080 is taken\n"), earlier) > earlier);
+    }
+
+    // While the status cannot be read, the report's readiness says what the window says, not
+    // what the last status that could be read said.
+    void reportReadinessFollowsAnUnreadableStatus()
+    {
+        ChangingTool tool(statusJson({QStringLiteral("http://127.0.0.1:8080")}));
+        AppFixture f(tool.path);
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        QVERIFY(currentDiagnosticReport(f.page()).contains(QStringLiteral("- [holds] The exam server runs and responds\n")));
+        tool.set(QStringLiteral("{}"), 1);
+        f.container()->invalidate(hostStatusProvider);
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::failure);
+        const QString report = currentDiagnosticReport(f.page());
+        QVERIFY2(report.contains(QStringLiteral("- [not known yet] The exam server runs and responds\n"
+                                                "    Could not read the server status: ")),
+                 qPrintable(report));
+        QVERIFY(!report.contains(QStringLiteral("[holds] The exam server runs and responds")));
     }
 
     // ---- nothing saved is lost ----------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <testvale_host/core/export.h>
 #include <testvale_host/core/host_cli.h>
 #include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/run_history.h>
 
 #include <QDateTime>
 
@@ -45,6 +46,11 @@ struct UpdateRunSettings {
     QDateTime notBefore; // status files older than this belong to an earlier update
     std::chrono::milliseconds waitEvery = updatePollEvery;
     int readLimit = updateReadLimit;
+    // Where the run's end is kept for the report (nowhere when null), and the versions it
+    // goes from and to.
+    std::shared_ptr<HostRunHistory> history;
+    QString fromVersion;
+    QString toVersion;
 };
 
 // Runs `update` and waits for its end; gives the message to show, none on success. A tool

@@ -13,6 +13,13 @@ bool isHiddenCodePoint(char32_t c)
     return QChar::category(c) == QChar::Other_Format;
 }
 
+QString escapedCodePoint(char32_t c)
+{
+    if (c > 0xFFFF)
+        return QStringLiteral("\\U") + QStringLiteral("%1").arg(uint(c), 6, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("\\u") + QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 QString visibleText(const QString &text)
 {
     qsizetype i = 0;
@@ -36,10 +43,7 @@ QString visibleText(const QString &text)
         if (pair)
             c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
         if (isHiddenCodePoint(c)) {
-            if (c > 0xFFFF)
-                out += QStringLiteral("\\U") + QStringLiteral("%1").arg(uint(c), 6, 16, QLatin1Char('0')).toUpper();
-            else
-                out += QStringLiteral("\\u") + QStringLiteral("%1").arg(uint(c), 4, 16, QLatin1Char('0')).toUpper();
+            out += escapedCodePoint(c);
         } else {
             out += text.at(i);
             if (pair)

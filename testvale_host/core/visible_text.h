@@ -19,5 +19,7 @@ TESTVALE_CORE_EXPORT bool isHiddenCodePoint(char32_t c);
 // `text` with each such code point written as "\uXXXX" (four hex digits, upper case; six for
 // code points past U+FFFF: "\U0E0001"). Everything else, and a lone surrogate, is left as it is.
 TESTVALE_CORE_EXPORT QString visibleText(const QString &text);
+// The escape of one code point, as visibleText writes it.
+TESTVALE_CORE_EXPORT QString escapedCodePoint(char32_t c);
 
 } // namespace testvale

@@ -294,6 +294,9 @@ QCoro::Task<void> UpdateSection::_update(HostUpdateInfo info)
     settings.logDir = m_runLogDir;
     settings.notBefore = m_runNotBefore;
     settings.waitEvery = container->read(hostUpdateEndWaitEveryProvider);
+    settings.history = container->read(hostRunHistoryProvider);
+    settings.fromVersion = info.current.value_or(QString());
+    settings.toVersion = info.latest.value_or(QString());
     QCoro::Task<std::optional<QString>> running = runUpdateToEnd(m_runCli, m_runL10n, settings);
     const std::optional<QString> message = co_await std::move(running);
 

@@ -370,6 +370,7 @@ bool render(const Scene &scene, const QString &outDir)
         hostCliLanguageProvider.overrideWithValue(language),
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),
+        hostRunHistoryFileProvider.overrideWithValue(std::optional<QString>()), // pictures leave the history file alone
         hostStatusPollIntervalProvider.overrideWithValue(std::chrono::hours(1)),
         // Update progress shows within the picture's settling time.
         hostUpdateProgressEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),

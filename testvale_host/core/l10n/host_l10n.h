@@ -220,6 +220,14 @@ public:
     QString readinessRootCriterion;
     QString readinessNoRoot;
     QString readinessWarningsSuffix; // after the count of warnings
+    // The report: status reads counted, runs of earlier sessions, what the panel itself ended
+    QString reportStatusReadOne; // the count is one; as below
+    QString reportStatusReads;   // %1: how many, %2: since when, %3: how many failed
+    QString reportEarlierRuns;
+    QString reportTimedOut;
+    QString reportTooMuchOutput;
+    QString reportNoLauncher;
+    QString reportVersions; // before "2.0.3 → 2.1.0"
     // What a screen reader hears beyond the visible texts: what opening the machine check
     // shows, and where the footer's links lead.
     QString checkRowOpens;

@@ -193,6 +193,13 @@ HostL10nEn::HostL10nEn()
     readinessRootCriterion = QStringLiteral("An administrator account exists");
     readinessNoRoot = QStringLiteral("Not ready: the exam server has no administrator yet. Create one with “Create administrator” below.");
     readinessWarningsSuffix = QStringLiteral(", none of them in the way of the exam");
+    reportStatusReadOne = QStringLiteral("%1 status read since %2, %3 failed");
+    reportStatusReads = QStringLiteral("%1 status reads since %2, %3 failed");
+    reportEarlierRuns = QStringLiteral("Tool runs before this panel was opened, oldest first");
+    reportTimedOut = QStringLiteral("the tool did not answer in time");
+    reportTooMuchOutput = QStringLiteral("the tool wrote more than the panel reads");
+    reportNoLauncher = QStringLiteral("the administrator password prompt could not be shown");
+    reportVersions = QStringLiteral("versions");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

@@ -193,6 +193,13 @@ HostL10nVi::HostL10nVi()
     readinessRootCriterion = QStringLiteral("Đã có tài khoản quản trị");
     readinessNoRoot = QStringLiteral("Chưa sẵn sàng: máy chủ thi chưa có tài khoản quản trị. Hãy bấm “Tạo tài khoản quản trị” bên dưới.");
     readinessWarningsSuffix = QStringLiteral(", không cảnh báo nào cản trở kỳ thi");
+    reportStatusReadOne = QStringLiteral("%1 lần đọc trạng thái từ %2, %3 lần lỗi");
+    reportStatusReads = QStringLiteral("%1 lần đọc trạng thái từ %2, %3 lần lỗi");
+    reportEarlierRuns = QStringLiteral("Các lần chạy công cụ trước khi mở bảng điều khiển này, cũ nhất trước");
+    reportTimedOut = QStringLiteral("công cụ không trả lời kịp");
+    reportTooMuchOutput = QStringLiteral("công cụ in ra nhiều hơn mức bảng điều khiển đọc");
+    reportNoLauncher = QStringLiteral("không hiện được hộp nhập mật khẩu quản trị");
+    reportVersions = QStringLiteral("phiên bản");
 }
 
 QString HostL10nVi::warnings(qint64 count) const
