@@ -6,6 +6,30 @@
 
 namespace testvale {
 
+const state::Provider<std::chrono::milliseconds> hostUpdateStillWaitingAfterProvider(
+    "hostUpdateStillWaitingAfterProvider", [](state::Ref) { return updateStillWaitingAfter; });
+
+QCoro::Task<std::optional<QString>> readServerVersion(std::shared_ptr<HostCli> cli)
+{
+    try {
+        QCoro::Task<CliResult> pending = cli->run({QStringLiteral("status"), QStringLiteral("--json")});
+        const CliResult r = co_await std::move(pending);
+        if (r.exitCode != 0)
+            co_return std::nullopt;
+        co_return HostStatus::fromJson(decodeJsonObject(r.stdoutBytes.isEmpty() ? r.stdoutText.toUtf8() : r.stdoutBytes)).version;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QString updateWaitedText(const HostL10n &l, qint64 ms)
+{
+    const qint64 s = std::max<qint64>(0, ms / 1000);
+    if (s < 60)
+        return l.updateWaitedSeconds.arg(s);
+    return l.updateWaitedMinutes.arg(s / 60).arg(s % 60);
+}
+
 const state::Provider<std::chrono::milliseconds> hostUpdateProgressEveryProvider(
     "hostUpdateProgressEveryProvider", [](state::Ref) { return updatePollEvery; });
 const state::Provider<std::chrono::milliseconds> hostUpdateEndWaitEveryProvider(

@@ -228,6 +228,13 @@ public:
     QString reportTooMuchOutput;
     QString reportNoLauncher;
     QString reportVersions; // before "2.0.3 → 2.1.0"
+    // An update that waits visibly, and an end that the next status confirms
+    QString updateWaitedSeconds; // %1: seconds
+    QString updateWaitedMinutes; // %1: minutes, %2: seconds
+    QString updateStillWaiting;
+    QString updateConfirming;
+    QString updateNotConfirmedPrefix; // before the version the server still reports
+    QString updateNotConfirmedSuffix;
     // What a screen reader hears beyond the visible texts: what opening the machine check
     // shows, and where the footer's links lead.
     QString checkRowOpens;

@@ -200,6 +200,12 @@ HostL10nEn::HostL10nEn()
     reportTooMuchOutput = QStringLiteral("the tool wrote more than the panel reads");
     reportNoLauncher = QStringLiteral("the administrator password prompt could not be shown");
     reportVersions = QStringLiteral("versions");
+    updateWaitedSeconds = QStringLiteral("waited %1 s");
+    updateWaitedMinutes = QStringLiteral("waited %1 min %2 s");
+    updateStillWaiting = QStringLiteral("Still waiting for the updater to report back. If nothing changes, copy the diagnostic report and send it to support.");
+    updateConfirming = QStringLiteral("Checking that the exam server runs the new version\u2026");
+    updateNotConfirmedPrefix = QStringLiteral("The updater reported that it finished, but the exam server still reports version ");
+    updateNotConfirmedSuffix = QStringLiteral(". Copy the diagnostic report and send it to support.");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

@@ -200,6 +200,12 @@ HostL10nVi::HostL10nVi()
     reportTooMuchOutput = QStringLiteral("công cụ in ra nhiều hơn mức bảng điều khiển đọc");
     reportNoLauncher = QStringLiteral("không hiện được hộp nhập mật khẩu quản trị");
     reportVersions = QStringLiteral("phiên bản");
+    updateWaitedSeconds = QStringLiteral("đã chờ %1 giây");
+    updateWaitedMinutes = QStringLiteral("đã chờ %1 phút %2 giây");
+    updateStillWaiting = QStringLiteral("Vẫn đang chờ trình cập nhật báo lại. Nếu mãi không có gì thay đổi, hãy sao chép báo cáo chẩn đoán và gửi cho bộ phận hỗ trợ.");
+    updateConfirming = QStringLiteral("Đang kiểm tra máy chủ thi đã chạy phiên bản mới chưa\u2026");
+    updateNotConfirmedPrefix = QStringLiteral("Trình cập nhật báo đã xong, nhưng máy chủ thi vẫn báo phiên bản ");
+    updateNotConfirmedSuffix = QStringLiteral(". Hãy sao chép báo cáo chẩn đoán và gửi cho bộ phận hỗ trợ.");
 }
 
 QString HostL10nVi::warnings(qint64 count) const
