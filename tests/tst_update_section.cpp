@@ -530,7 +530,7 @@ private slots:
         m_stillWaitingAfter = 400ms;
         auto f = launch(available210);
         m_stillWaitingAfter = updateStillWaitingAfter;
-        writeFile(m_dir + "/update.sh", "sleep 30 &\n"); // the updater never reports back
+        writeFile(m_dir + "/update.sh", "sleep 2\n"); // the updater does not report back in time
         answerOffer("host-update-now");
         auto *s = section(*f);
         QTRY_VERIFY(s->updating());
@@ -546,6 +546,7 @@ private slots:
         QTest::mouseClick(copy, Qt::LeftButton);
         QTRY_VERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Orvan Testvale diagnostic report")));
         QVERIFY(s->updating()); // the offer does not end the wait
+        QTRY_VERIFY_WITH_TIMEOUT(!s->updating(), 20000); // the run comes to its end before the section goes
     }
 
     void waitedTextCountsMinutes_data()
