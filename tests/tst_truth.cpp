@@ -270,6 +270,17 @@ private slots:
         QVERIFY2(vi.contains(QStringLiteral("doctor --json  (công cụ không trả lời kịp, ")), qPrintable(vi));
         QVERIFY(!vi.contains(QStringLiteral("did not answer")));
         QVERIFY(diagnosticReport(in, HostL10nEn()).contains(QStringLiteral("doctor --json  (the tool did not answer in time, ")));
+
+        // No administrator prompt to show: said in the report's language too.
+        auto noLauncher = std::make_shared<SystemHostCli>(
+            tool, trustAll, ElevationLauncher{QDir(dir.path()).filePath("no-such-launcher"), standinLauncher().form});
+        RecordingHostCli elevated(noLauncher, history);
+        const auto e = await(elevated.runElevated({"start"}));
+        QVERIFY(e && e->missingLauncher);
+        in.runs = history->keptRecords();
+        const QString viAgain = diagnosticReport(in, HostL10nVi());
+        QVERIFY2(viAgain.contains(QStringLiteral("start  (không hiện được hộp nhập mật khẩu quản trị")), qPrintable(viAgain));
+        QVERIFY(!viAgain.contains(QStringLiteral("cannot be shown")));
     }
 
     // The runs of the session before and the last update run are there after a restart; the

@@ -64,7 +64,9 @@ void applyEnd(HostRunRecord &r, const CliResult &result)
     r.exitCode = result.exitCode;
     r.missingLauncher = result.missingLauncher.has_value();
     r.stopped = stoppedBy(result);
-    r.stderrTail = r.stopped == HostRunRecord::Stopped::no ? HostRunHistory::tail(result.stderrText) : QString();
+    // The panel's own words are left to the report, which has them in its language.
+    const bool panelsOwn = r.stopped != HostRunRecord::Stopped::no || r.missingLauncher;
+    r.stderrTail = panelsOwn ? QString() : HostRunHistory::tail(result.stderrText);
 }
 
 // A failed status read is written to the file at most this often; other runs at once.
