@@ -300,15 +300,20 @@ private slots:
         {
             HostRunHistory first(file);
             first.end(first.begin({QStringLiteral("start")}, true), exited(1, QStringLiteral("port taken")));
+            first.end(first.begin({QStringLiteral("doctor")}, false), exited(1, QStringLiteral("GET http://root:hunter2@127.0.0.1/ failed")));
             first.end(first.begin(statusArgs, false), exited(0));
             first.end(first.begin(statusArgs, false), exited(3));
             first.endUpdate(update);
             QVERIFY(QFile::exists(file)); // written as the runs ended, not only at the close
             first.begin({QStringLiteral("stop")}, true); // under way when the panel closes
         }
+        QVERIFY(!contentOf(file).contains("hunter2")); // no secret of an address on the disk
+        QVERIFY(contentOf(file).contains("root:***@"));
+        QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
         HostRunHistory second(file);
-        const QList<HostRunRecord> earlier = second.earlierRecords();
-        QCOMPARE(earlier.size(), 2);
+        QList<HostRunRecord> earlier = second.earlierRecords();
+        QCOMPARE(earlier.size(), 3);
+        earlier.removeAt(1); // the doctor run
         QCOMPARE(earlier[0].args, QStringList{"start"});
         QVERIFY(earlier[0].elevated);
         QCOMPARE(earlier[0].exitCode, std::optional<qint64>(1));

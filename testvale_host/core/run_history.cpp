@@ -1,8 +1,10 @@
 #include <testvale_host/core/run_history.h>
 
+#include <testvale_host/core/diagnostic_report.h>
 #include <testvale_host/core/whole_save.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -292,7 +294,10 @@ QString stoppedName(HostRunRecord::Stopped s)
 
 QJsonObject toJson(const HostRunRecord &r)
 {
-    QJsonObject o{{"args", QJsonArray::fromStringList(r.args)}, {"startedAt", isoTime(r.startedAt)}};
+    QStringList args;
+    for (const QString &a : r.args)
+        args << maskUrlCredentials(a);
+    QJsonObject o{{"args", QJsonArray::fromStringList(args)}, {"startedAt", isoTime(r.startedAt)}};
     if (r.elevated)
         o.insert("elevated", true);
     if (r.durationMs)
@@ -308,7 +313,7 @@ QJsonObject toJson(const HostRunRecord &r)
     if (r.stopped != HostRunRecord::Stopped::no)
         o.insert("stopped", stoppedName(r.stopped));
     if (!r.stderrTail.isEmpty())
-        o.insert("stderr", r.stderrTail);
+        o.insert("stderr", maskUrlCredentials(r.stderrTail)); // no secret of an address goes to the disk
     return o;
 }
 
@@ -344,7 +349,7 @@ std::optional<HostRunRecord> runFromJson(const QJsonValue &v)
 QJsonObject toJson(const DiagnosticUpdateRun &u)
 {
     QJsonObject o{{"endedAt", isoTime(u.endedAt)}, {"state", u.state}, {"message", u.message},
-                  {"from", u.fromVersion}, {"to", u.toVersion}, {"stderr", u.stderrTail}};
+                  {"from", u.fromVersion}, {"to", u.toVersion}, {"stderr", maskUrlCredentials(u.stderrTail)}};
     if (u.exitCode)
         o.insert("exitCode", double(*u.exitCode));
     return o;
@@ -418,8 +423,14 @@ bool HostRunHistory::save()
     QJsonObject o{{"runs", runs}};
     if (m_lastUpdate)
         o.insert("lastUpdateRun", toJson(*m_lastUpdate));
-    QDir().mkpath(QFileInfo(m_file).absolutePath());
-    return !saveWhole(m_file, QJsonDocument(o).toJson(QJsonDocument::Compact));
+    // What the tool said is the user's own business: the folder and the file are theirs alone.
+    const QString folder = QFileInfo(m_file).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (saveWhole(m_file, QJsonDocument(o).toJson(QJsonDocument::Compact)))
+        return false;
+    QFile::setPermissions(m_file, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
 }
 
 std::optional<QString> defaultRunHistoryFile()
