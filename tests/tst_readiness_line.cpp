@@ -153,49 +153,49 @@ private slots:
         const QString Y = "Yes", N = "No", U = "Not checked yet";
 
         QTest::newRow("ready") << "en" << "answers" << true << true << plenty << clean << success
-                               << "Ready for the exam: exam machines can open %1" << QStringList{Y, Y, Y, Y, Y};
+                               << "Ready for the exam: exam machines can open %1" << QStringList{Y, Y, Y, Y, Y, Y};
         QTest::newRow("ready, a warning does not stand in the way")
             << "en" << "answers" << true << true << plenty << warn << success
-            << "Ready for the exam: exam machines can open %1" << QStringList{Y, Y, Y, Y, Y};
+            << "Ready for the exam: exam machines can open %1" << QStringList{Y, Y, Y, Y, Y, Y};
         QTest::newRow("ready (vi)") << "vi" << "answers" << true << true << plenty << clean << success
                                     << "Sẵn sàng cho kỳ thi: máy thi mở được %1"
-                                    << QStringList{"Đạt", "Đạt", "Đạt", "Đạt", "Đạt"};
+                                    << QStringList{"Đạt", "Đạt", "Đạt", "Đạt", "Đạt", "Đạt"};
         QTest::newRow("address hangs") << "en" << "hangs" << true << true << plenty << clean << danger
                                        << "Not ready: the exam server’s address does not answer from this machine. "
                                           "Restart the exam server; if it keeps failing, check this computer’s firewall."
-                                       << QStringList{Y, Y, Y, Y, N};
+                                       << QStringList{Y, Y, Y, Y, Y, N};
         QTest::newRow("address refuses (vi)")
             << "vi" << "refused" << true << true << plenty << clean << danger
             << "Chưa sẵn sàng: địa chỉ của máy chủ thi không trả lời từ máy này. Hãy khởi động lại máy chủ thi; nếu "
                "vẫn lỗi, kiểm tra tường lửa của máy này."
-            << QStringList{"Đạt", "Đạt", "Đạt", "Đạt", "Chưa đạt"};
+            << QStringList{"Đạt", "Đạt", "Đạt", "Đạt", "Đạt", "Chưa đạt"};
         QTest::newRow("machine check fails") << "en" << "answers" << true << true << plenty << fail << danger
                                              << "Not ready: the machine check found 1 problems to fix. Open “Check "
                                                 "this machine” below and fix them."
-                                             << QStringList{Y, N, Y, Y, Y};
+                                             << QStringList{Y, Y, N, Y, Y, Y};
         QTest::newRow("disk low") << "en" << "answers" << true << true << (3LL << 30) << clean << warning
                                   << "Free disk space is running low. Delete old backups or free up disk space before "
                                      "the exam."
-                                  << QStringList{Y, Y, N, Y, Y};
+                                  << QStringList{Y, Y, Y, N, Y, Y};
         QTest::newRow("disk nearly full (vi)") << "vi" << "answers" << true << true << (512LL << 20) << clean << danger
                                                << "Đĩa trống sắp đầy. Hãy xoá bớt bản sao lưu cũ hoặc giải phóng ổ "
                                                   "đĩa trước kỳ thi."
-                                               << QStringList{"Đạt", "Đạt", "Chưa đạt", "Đạt", "Đạt"};
+                                               << QStringList{"Đạt", "Đạt", "Đạt", "Chưa đạt", "Đạt", "Đạt"};
         QTest::newRow("disk not known") << "en" << "answers" << true << true << qint64(-1) << clean << warning
                                         << "Not confirmed: the free disk space is not known."
-                                        << QStringList{Y, Y, U, Y, Y};
+                                        << QStringList{Y, Y, Y, U, Y, Y};
         QTest::newRow("stopped") << "en" << "none" << false << false << plenty << clean << danger
                                  << "Not ready: the exam server is not running. Start it with “Start exam server” above."
-                                 << QStringList{N, Y, Y, N, U};
+                                 << QStringList{N, Y, Y, Y, N, U};
         QTest::newRow("not responding (vi)")
             << "vi" << "refused" << true << false << plenty << clean << danger
             << "Chưa sẵn sàng: máy chủ thi không trả lời. Hãy khởi động lại ở trên; nếu vẫn lỗi, sao chép báo cáo chẩn "
                "đoán và gửi cho bộ phận hỗ trợ."
-            << QStringList{"Chưa đạt", "Đạt", "Đạt", "Đạt", "Chưa đạt"};
+            << QStringList{"Chưa đạt", "Đạt", "Đạt", "Đạt", "Đạt", "Chưa đạt"};
         QTest::newRow("no address") << "en" << "none" << true << true << plenty << clean << danger
                                     << "Not ready: the exam server has no address for exam machines. Check that this "
                                        "computer is connected to the network."
-                                    << QStringList{Y, Y, Y, N, U};
+                                    << QStringList{Y, Y, Y, Y, N, U};
     }
 
     void lineAndList()
@@ -347,7 +347,9 @@ private slots:
         QVERIFY(report.contains("pmset sleep 0"));
         QVERIFY(report.contains(answers.url()));
         QVERIFY(report.contains("doctor --json"));
-        QVERIFY(report.contains("status --json"));
+        // Status reads that went well are counted, not listed one by one.
+        QVERIFY(!report.contains("status --json"));
+        QVERIFY(report.contains(lang == "vi" ? QStringLiteral(" lần đọc trạng thái từ ") : QStringLiteral(" status read")));
         QVERIFY(!report.contains("marker-5f2c9e-secret"));
         QVERIFY(!report.contains("TESTVALE_REPORT_MARKER"));
         auto *toast = shownToast(f);
@@ -412,7 +414,7 @@ private slots:
         QFile written(target);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QVERIFY(written.readAll().startsWith("Orvan Testvale diagnostic report"));
-        QCOMPARE(shownToast(f)->message(), QStringLiteral("Diagnostic report saved"));
+        QCOMPARE(shownToast(f)->message(), "Diagnostic report saved to " + target); // where it went
 
         // A folder that cannot hold a file (a plain file stands where the folder should be;
         // permissions alone do not stop a test run as root).

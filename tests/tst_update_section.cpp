@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QPushButton>
 #include <QTest>
 
@@ -70,6 +71,17 @@ QString dialogTitle(orvan::ui::OrvanDialog *d)
 
 const char *available210 = R"({"current": "2.0.3", "latest": "2.1.0", "available": true})";
 
+// What a real updater does before it reports "done": the server now runs the new version.
+const char *serverOn210 = "sed 's/\"version\": \"2.0.3\"/\"version\": \"2.1.0\"/' \"$d/status.json\" > \"$d/status.new\" && "
+                          "mv \"$d/status.new\" \"$d/status.json\"\n";
+
+// The progress line without the time waited at its end.
+QString withoutWaited(const QString &line)
+{
+    const qsizetype at = line.lastIndexOf(QStringLiteral(" ("));
+    return at > 0 && line.endsWith(QLatin1Char(')')) ? line.left(at) : line;
+}
+
 } // namespace
 
 class TestUpdateSection : public QObject {
@@ -77,6 +89,7 @@ class TestUpdateSection : public QObject {
     std::unique_ptr<QTemporaryDir> m_tmp;
     QString m_dir;
     QList<int> m_relaunches;
+    std::chrono::milliseconds m_stillWaitingAfter = updateStillWaitingAfter;
 
     void setStatus(const QString &extra = QString(), bool installed = true)
     {
@@ -104,6 +117,7 @@ class TestUpdateSection : public QObject {
                                                  ref.read(hostCliLanguageProvider));
                                          }),
                                          hostUpdateProgressEveryProvider.overrideWithValue(40ms),
+                                         hostUpdateStillWaitingAfterProvider.overrideWithValue(m_stillWaitingAfter),
                                          hostUpdateEndWaitEveryProvider.overrideWithValue(2ms)});
         if (!QTest::qWaitFor([&] { return f->find("host-update-section") != nullptr; }, 5000))
             qFatal("the update section did not appear");
@@ -362,8 +376,8 @@ private slots:
     {
         auto f = launch(available210);
         writeFile(m_dir + "/update.sh",
-                  "[ \"$TESTVALE_SIM_ADMIN\" = 1 ] || exit 77\n"
-                  "printf '{\"state\": \"done\"}' > \"$d/update-status.json\"\n");
+                  QByteArray("[ \"$TESTVALE_SIM_ADMIN\" = 1 ] || exit 77\n") + serverOn210
+                      + "printf '{\"state\": \"done\"}' > \"$d/update-status.json\"\n");
         QVERIFY(QTest::qWaitFor([&] { return calls("check") > 0; }));
         const int checksBefore = calls("check");
         const int statusBefore = calls("status");
@@ -395,22 +409,23 @@ private slots:
     {
         auto f = launch(available210, "vi");
         writeFile(m_dir + "/update.sh",
-                  "for s in downloading stopping installing verifying done; do\n"
-                  "  printf '{\"state\": \"%s\"}' \"$s\" > \"$d/update-status.json\"; sleep 0.8\n"
-                  "done\n");
+                  QByteArray("for s in downloading stopping installing verifying done; do\n"
+                             "  [ $s = done ] && ") + serverOn210
+                      + "  printf '{\"state\": \"%s\"}' \"$s\" > \"$d/update-status.json\"; sleep 0.8\n"
+                        "done\n");
         answerOffer("host-update-now");
         auto *s = section(*f);
         QTRY_VERIFY(s->updating());
         QCOMPARE(int(s->block()), int(UpdateSection::Block::updating));
-        QStringList seen{text(*f, "host-update-progress-text")};
+        QStringList seen{withoutWaited(text(*f, "host-update-progress-text"))};
         QVERIFY(f->find("host-update-spinner")->isVisibleTo(f->window.get()));
         QElapsedTimer clock;
         clock.start();
         // Each state stays long enough to be seen on a loaded machine: no line may be skipped.
         while (s->updating() && clock.elapsed() < 30000) {
             QTest::qWait(10);
-            const QString now = text(*f, "host-update-progress-text");
-            if (s->updating() && now != seen.last())
+            const QString now = withoutWaited(text(*f, "host-update-progress-text"));
+            if (s->updating() && !s->confirming() && now != seen.last())
                 seen << now;
         }
         QCOMPARE(seen, (QStringList{"Đang cập nhật…", "Đang tải bản mới…", "Đang dừng máy chủ và sao lưu dữ liệu…", "Đang cài đặt…",
@@ -497,10 +512,72 @@ private slots:
         answerOffer("host-update-now");
         QTRY_VERIFY(section(*f)->updating());
         f->container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
-        QCOMPARE(text(*f, "host-update-progress-text"), QStringLiteral("Updating…"));
+        QVERIFY(text(*f, "host-update-progress-text").startsWith(QStringLiteral("Updating… (waited ")));
         QTRY_COMPARE_WITH_TIMEOUT(toasts(*f).size(), 1, 5000);
         QCOMPARE(toasts(*f).first()->message(), HostL10nEn().updateExamOpen);
         QTRY_COMPARE(text(*f, "host-update-available-text"), QStringLiteral("Có bản mới 2.1.0."));
+    }
+
+    // A wait for the updater shows how long it has lasted; past the long wait it says it is
+    // still waiting and offers the report.
+    void longWaitSaysSoAndOffersTheReport()
+    {
+        m_stillWaitingAfter = 400ms;
+        auto f = launch(available210);
+        m_stillWaitingAfter = updateStillWaitingAfter;
+        writeFile(m_dir + "/update.sh", "sleep 2\n"); // the updater does not report back in time
+        answerOffer("host-update-now");
+        auto *s = section(*f);
+        QTRY_VERIFY(s->updating());
+        QVERIFY(text(*f, "host-update-progress-text").startsWith(QStringLiteral("Updating… (waited ")));
+        auto *still = f->find("host-update-still-waiting");
+        QVERIFY(!still->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(still->isVisible(), 5000);
+        QVERIFY(s->stillWaiting());
+        QCOMPARE(text(*f, "host-update-still-waiting-text"), HostL10nEn().updateStillWaiting);
+        auto *copy = f->find<QPushButton>("host-update-copy-report");
+        QCOMPARE(copy->text(), QStringLiteral("Copy diagnostic report"));
+        QGuiApplication::clipboard()->clear();
+        QTest::mouseClick(copy, Qt::LeftButton);
+        QTRY_VERIFY(QGuiApplication::clipboard()->text().startsWith(QStringLiteral("Orvan Testvale diagnostic report")));
+        QVERIFY(s->updating()); // the offer does not end the wait
+        QTRY_VERIFY_WITH_TIMEOUT(!s->updating(), 20000); // the run comes to its end before the section goes
+    }
+
+    void waitedTextCountsMinutes_data()
+    {
+        QTest::addColumn<bool>("vietnamese");
+        QTest::addColumn<qint64>("ms");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seconds") << false << qint64(45900) << "waited 45 s";
+        QTest::newRow("minutes") << false << qint64(125000) << "waited 2 min 5 s";
+        QTest::newRow("minutes (vi)") << true << qint64(125000) << "đã chờ 2 phút 5 giây";
+    }
+
+    void waitedTextCountsMinutes()
+    {
+        QFETCH(bool, vietnamese);
+        QFETCH(qint64, ms);
+        QFETCH(QString, text);
+        QCOMPARE(vietnamese ? updateWaitedText(HostL10nVi(), ms) : updateWaitedText(HostL10nEn(), ms), text);
+    }
+
+    // "done" while the server still answers from the old version is not "installed".
+    void doneWithTheOldVersionStillRunningIsNotInstalled()
+    {
+        auto f = launch(available210);
+        writeFile(m_dir + "/update.sh", "printf '{\"state\": \"done\"}' > \"$d/update-status.json\"\n");
+        const int statusBefore = calls("status");
+        answerOffer("host-update-now");
+        auto *s = section(*f);
+        QTRY_COMPARE_WITH_TIMEOUT(toasts(*f).size(), 1, 10000);
+        QCOMPARE(toasts(*f).first()->message(),
+                 QStringLiteral("The updater reported that it finished, but the exam server still reports version 2.0.3. "
+                                "Copy the diagnostic report and send it to support."));
+        QCOMPARE(toasts(*f).first()->tone(), orvan::ui::OrvanTone::danger);
+        QCOMPARE(s->installedVersion(), std::nullopt);
+        QVERIFY(!s->updating());
+        QVERIFY(calls("status") >= statusBefore + updateConfirmReads); // it asked the server, more than once
     }
 };
 

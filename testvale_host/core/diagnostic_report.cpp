@@ -1,5 +1,8 @@
 #include <testvale_host/core/diagnostic_report.h>
 
+#include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/visible_text.h>
+
 #include <QLibraryInfo>
 #include <QSysInfo>
 
@@ -16,17 +19,72 @@ QString when(const QDateTime &t, bool withMs = false)
            + QStringLiteral(" UTC");
 }
 
-// Control characters other than line ends and tabs (terminal escapes, say) do not belong in a
-// text that is pasted into mails and tickets.
+} // namespace
+
+QString maskUrlCredentials(const QString &text)
+{
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype scheme = text.indexOf(QLatin1String("://"), from);
+        if (scheme < 0)
+            break;
+        const qsizetype start = scheme + 3;
+        qsizetype end = start;
+        while (end < text.size()) {
+            const QChar c = text.at(end);
+            if (c == QLatin1Char('/') || c == QLatin1Char('?') || c == QLatin1Char('#') || c.isSpace()
+                || c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('<') || c == QLatin1Char('>'))
+                break;
+            ++end;
+        }
+        const qsizetype at = text.lastIndexOf(QLatin1Char('@'), end - 1);
+        out += text.mid(from, start - from);
+        if (at >= start) {
+            const qsizetype colon = text.indexOf(QLatin1Char(':'), start);
+            // "user:secret@" keeps the user; a user alone may itself be a token.
+            if (colon >= 0 && colon < at && colon > start)
+                out += text.mid(start, colon - start) + QStringLiteral(":***@");
+            else
+                out += QStringLiteral("***@");
+            from = at + 1;
+        } else {
+            from = start;
+        }
+    }
+    return out + text.mid(from);
+}
+
+namespace {
+
+// What the report copies from the tool is pasted into mails and tickets: control characters
+// other than line ends and tabs (terminal escapes, say) become U+FFFD, characters that hide or
+// reorder text are written out, and the secret of a "user:secret@" in an address is masked.
 QString clean(const QString &text)
 {
-    QString out = text;
-    out.remove(QLatin1Char('\r'));
-    for (QChar &c : out) {
-        if (c.unicode() < 0x20 && c != QLatin1Char('\n') && c != QLatin1Char('\t'))
-            c = QChar(0xFFFD);
-        else if (c.unicode() == 0x7F)
-            c = QChar(0xFFFD);
+    const QString masked = maskUrlCredentials(text);
+    QString out;
+    out.reserve(masked.size());
+    for (qsizetype i = 0; i < masked.size(); ++i) {
+        const QChar ch = masked.at(i);
+        char32_t c = ch.unicode();
+        const bool pair = ch.isHighSurrogate() && i + 1 < masked.size() && masked.at(i + 1).isLowSurrogate();
+        if (pair)
+            c = QChar::surrogateToUcs4(ch, masked.at(i + 1));
+        if (c == U'\r') {
+        } else if (c == U'\n' || c == U'\t') {
+            out += ch;
+        } else if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            out += QChar(0xFFFD);
+        } else if (isHiddenCodePoint(c)) {
+            out += escapedCodePoint(c);
+        } else {
+            out += ch;
+            if (pair)
+                out += masked.at(i + 1);
+        }
+        if (pair)
+            ++i;
     }
     return out;
 }
@@ -187,9 +245,16 @@ QString updateSection(const DiagnosticInputs &in, const HostL10n &l)
             parts << l.reportState + QLatin1Char(' ') + r.state;
         if (!r.message.isEmpty())
             parts << l.reportMessage + QStringLiteral(" \"") + r.message + QLatin1Char('"');
+        if (!r.fromVersion.isEmpty() || !r.toVersion.isEmpty())
+            parts << l.reportVersions + QLatin1Char(' ') + (r.fromVersion.isEmpty() ? QStringLiteral("?") : r.fromVersion)
+                         + QStringLiteral(" \u2192 ") + (r.toVersion.isEmpty() ? QStringLiteral("?") : r.toVersion);
         run = parts.join(QStringLiteral(", "));
     }
     s += field(l.reportLastUpdateRun, run);
+    if (in.lastUpdateRun && !in.lastUpdateRun->stderrTail.trimmed().isEmpty()) {
+        s += QStringLiteral("    ") + l.reportStderr + QStringLiteral(":\n");
+        s += block(in.lastUpdateRun->stderrTail, QStringLiteral("      "));
+    }
     return s;
 }
 
@@ -243,18 +308,21 @@ QString readinessSection(const DiagnosticInputs &in, const HostL10n &l)
     return s;
 }
 
-QString runsSection(const DiagnosticInputs &in, const HostL10n &l)
+QString runLines(const QList<HostRunRecord> &runs, const HostL10n &l)
 {
-    QString s = heading(l.reportRuns);
-    const QList<HostRunRecord> runs = in.runs.mid(qMax<qsizetype>(0, in.runs.size() - reportedRuns));
-    if (runs.isEmpty())
-        return s + l.reportNone + QLatin1Char('\n');
+    QString s;
     for (const HostRunRecord &r : runs) {
         QStringList outcome;
         if (r.refusedByTrustCheck)
             outcome << l.reportRefused;
         else if (r.startFailed)
             outcome << l.reportStartFailed;
+        else if (r.missingLauncher)
+            outcome << l.reportNoLauncher;
+        else if (r.stopped == HostRunRecord::Stopped::deadline)
+            outcome << l.reportTimedOut;
+        else if (r.stopped == HostRunRecord::Stopped::outputCap)
+            outcome << l.reportTooMuchOutput;
         else if (!r.durationMs)
             outcome << l.reportUnderWay;
         else if (r.exitCode)
@@ -269,6 +337,26 @@ QString runsSection(const DiagnosticInputs &in, const HostL10n &l)
             s += QStringLiteral("    ") + l.reportStderr + QStringLiteral(":\n");
             s += block(r.stderrTail, QStringLiteral("      "));
         }
+    }
+    return s;
+}
+
+QString runsSection(const DiagnosticInputs &in, const HostL10n &l)
+{
+    QString s = heading(l.reportRuns);
+    if (in.polls && in.polls->reads > 0) {
+        const QString &text = pluralCategory(l.localeName, in.polls->reads) == QLatin1String("one") ? l.reportStatusReadOne
+                                                                                                   : l.reportStatusReads;
+        s += QString(text).arg(QString::number(in.polls->reads), when(in.polls->since), QString::number(in.polls->failed))
+             + QLatin1Char('\n');
+    }
+    const QList<HostRunRecord> runs = in.runs.mid(qMax<qsizetype>(0, in.runs.size() - qMax(0, in.runsShown)));
+    if (runs.isEmpty() && !(in.polls && in.polls->reads > 0))
+        s += l.reportNone + QLatin1Char('\n');
+    s += runLines(runs, l);
+    if (!in.earlierRuns.isEmpty()) {
+        s += heading(l.reportEarlierRuns);
+        s += runLines(in.earlierRuns, l);
     }
     return s;
 }

@@ -28,13 +28,6 @@ struct DiagnosticToolFacts {
     bool trustChecked = false;
 };
 
-struct DiagnosticUpdateRun {
-    QDateTime endedAt; // UTC
-    std::optional<qint64> exitCode;
-    QString state;   // the last state of the progress file, as the tool wrote it
-    QString message; // what the panel showed at the end, if anything
-};
-
 enum class CriterionState { holds, fails, unknown };
 
 struct DiagnosticCriterion {
@@ -61,12 +54,19 @@ struct DiagnosticInputs {
     std::optional<DiagnosticUpdateRun> lastUpdateRun;
     std::optional<DiagnosticReadiness> readiness;
     std::optional<HostReachability> reachability;
-    QList<HostRunRecord> runs; // oldest first; the report takes the last `reportedRuns`
+    QList<HostRunRecord> runs; // oldest first; the report takes the last `runsShown`
+    int runsShown = 20;
+    std::optional<HostPollSummary> polls;  // the status reads, when they are counted apart
+    QList<HostRunRecord> earlierRuns;      // of earlier sessions, oldest first
 };
 
 constexpr int reportedRuns = 20;
 
 TESTVALE_CORE_EXPORT QString diagnosticReport(const DiagnosticInputs &in, const HostL10n &l10n);
+
+// `text` with the secret of every "scheme://user:secret@" written "user:***@", and a user
+// alone before "@" (often a token itself) written "***@".
+TESTVALE_CORE_EXPORT QString maskUrlCredentials(const QString &text);
 
 // The operating system's name and Qt's version, as this process sees them (the only inputs
 // of the report that are read from the system, and deliberately outside it).

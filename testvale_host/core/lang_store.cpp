@@ -1,6 +1,7 @@
 #include <testvale_host/core/lang_store.h>
 
 #include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/whole_save.h>
 
 #include <QFile>
 #include <QSaveFile>
@@ -80,14 +81,17 @@ void FileHostLangStore::save(const QString &code)
     {
         QSaveFile f(*path);
         if (f.open(QIODevice::WriteOnly)) {
-            f.write(bytes);
-            if (f.commit())
-                return;
+            // A write that fails (a full disk) leaves the old file whole; writing over it in
+            // place then could only cut it.
+            if (const std::optional<QString> failed = finishWholeSave(f, bytes))
+                qWarning("The language could not be saved in %s: %s", qPrintable(*path), qPrintable(*failed));
+            return;
         }
     }
     // The replacement could not be made beside the file (a read-only home folder, say),
-    // but the file itself may still be writable. A failure here is not reported either.
-    overwriteRegularFile(*path, bytes);
+    // but the file itself may still be writable.
+    if (!overwriteRegularFile(*path, bytes))
+        qWarning("The language could not be saved in %s", qPrintable(*path));
 }
 
 } // namespace testvale

@@ -76,6 +76,16 @@ HostReadiness assessReadiness(const HostStatus &status, const state::AsyncValue<
                     status.installed ? l.notRunningTitle : l.notInstalledTitle, l.readinessNotRunning);
     }
 
+    // An administrator exists. A tool that does not say is not taken to say no (nor yes):
+    // the criterion is then left out, as the first-administrator card is.
+    if (status.rootExists) {
+        if (*status.rootExists)
+            all << make(ReadinessCriterionId::hasAdministrator, l.readinessRootCriterion, CriterionState::holds, QString());
+        else
+            all << make(ReadinessCriterionId::hasAdministrator, l.readinessRootCriterion, CriterionState::fails,
+                        l.setupRootTitle, l.readinessNoRoot);
+    }
+
     // The machine check has no failure (warnings do not stand in the way).
     const HostCheckSummary summary = summarizeChecks(checks, l);
     switch (summary.outcome) {
@@ -92,6 +102,11 @@ HostReadiness assessReadiness(const HostStatus &status, const state::AsyncValue<
                     l.readinessProblemsPrefix + summary.text + l.readinessProblemsSuffix);
         break;
     case CheckOutcome::warnings:
+        // Says that the warnings do not stand in the way: "Yes" beside "1 warning" alone reads
+        // as a contradiction.
+        all << make(ReadinessCriterionId::machineCheck, l.readinessChecksCriterion, CriterionState::holds,
+                    summary.text + l.readinessWarningsSuffix);
+        break;
     case CheckOutcome::ready:
         all << make(ReadinessCriterionId::machineCheck, l.readinessChecksCriterion, CriterionState::holds, summary.text);
         break;

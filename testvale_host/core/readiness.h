@@ -18,7 +18,7 @@
 
 namespace testvale {
 
-enum class ReadinessCriterionId { serverLive, machineCheck, freeDisk, hasAddress, addressAnswers };
+enum class ReadinessCriterionId { serverLive, hasAdministrator, machineCheck, freeDisk, hasAddress, addressAnswers };
 
 enum class ReadinessTone { success, warning, danger };
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// The panel's own tool runs of this session, oldest first, kept in memory for support: what
-// was run, when, how long it took, how it ended and the end of what it said on standard error.
+// The panel's own tool runs, oldest first, kept for support: what was run, when, how long it
+// took, how it ended and the end of what it said on standard error. Status reads (a poll every
+// few seconds) are counted rather than kept, unless they failed; every other run is kept, and
+// with a history file the runs of the session before and the last update run survive a restart.
 
 #include <testvale_host/core/export.h>
 #include <testvale_host/core/host_cli.h>
@@ -13,6 +15,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <vector>
 #include <memory>
 #include <optional>
 #include <state/provider_container.h>
@@ -30,16 +33,53 @@ struct TESTVALE_CORE_EXPORT HostRunRecord {
     bool startFailed = false;         // the tool could not be started at all
     bool refusedByTrustCheck = false; // the elevated run was refused before anything started
     QString stderrTail;               // the last lines of standard error, bounded
+    // The panel ended the run itself: past its deadline or its output cap (what it says about
+    // it is the panel's own, in the report's language, not the tool's).
+    enum class Stopped { no, deadline, outputCap } stopped = Stopped::no;
+    bool missingLauncher = false; // the administrator prompt's launcher is not there
 
+    bool failed() const;
     bool operator==(const HostRunRecord &) const = default;
+};
+
+// The status reads of this session, counted.
+struct HostPollSummary {
+    qint64 reads = 0;
+    qint64 failed = 0;
+    QDateTime since; // UTC; the start of the first one
+    bool operator==(const HostPollSummary &) const = default;
+};
+
+// How the last update ended.
+struct DiagnosticUpdateRun {
+    QDateTime endedAt; // UTC
+    std::optional<qint64> exitCode;
+    QString state;   // the last state of the progress file, as the tool wrote it
+    QString message; // what the panel showed at the end, if anything
+    QString fromVersion; // the version installed before, and the one offered
+    QString toVersion;
+    QString stderrTail;  // the end of the update command's standard error
+    bool operator==(const DiagnosticUpdateRun &) const = default;
 };
 
 class TESTVALE_CORE_EXPORT HostRunHistory {
 public:
     static constexpr int kept = 50;
+    static constexpr int keptRuns = 200; // runs other than successful status reads, this session
+    static constexpr int fileRuns = 200; // runs in the history file, all sessions together
+    static constexpr qint64 fileBytes = 2 * 1024 * 1024;
     static constexpr int stderrLines = 8;
     static constexpr int stderrChars = 2000;
     static constexpr int statusChars = 64 * 1024;
+
+    // In memory only.
+    HostRunHistory() = default;
+    // Kept in `file` as well: its runs of earlier sessions and its last update run are read
+    // now, and this session's are written back as they end and when the history goes.
+    explicit HostRunHistory(QString file);
+    ~HostRunHistory();
+    HostRunHistory(const HostRunHistory &) = delete;
+    HostRunHistory &operator=(const HostRunHistory &) = delete;
 
     // Records the start of a run; gives its id.
     quint64 begin(const QStringList &args, bool elevated);
@@ -52,16 +92,42 @@ public:
     // (nothing before the first one, or when it was longer than `statusChars`).
     std::optional<QString> lastStatusText() const { return m_lastStatusText; }
 
+    // This session's runs other than the status reads that succeeded, oldest first, the
+    // newest `keptRuns`; runs under way among them.
+    QList<HostRunRecord> keptRecords() const;
+    HostPollSummary polls() const { return m_polls; }
+    // The runs of earlier sessions read from the history file, oldest first.
+    QList<HostRunRecord> earlierRecords() const { return m_earlier; }
+
+    void endUpdate(const DiagnosticUpdateRun &run);
+    // This session's, else the last one in the history file.
+    std::optional<DiagnosticUpdateRun> lastUpdateRun() const { return m_lastUpdate; }
+
+    // Writes the history file now (nothing without one); gives whether it was written whole.
+    bool save();
+    QString file() const { return m_file; }
+
     // The last `lines` lines of `text`, each line and the whole bounded.
     static QString tail(const QString &text, int lines = stderrLines, int chars = stderrChars);
 
 private:
     HostRunRecord *find(quint64 id);
+    HostRunRecord *findKept(quint64 id);
     void finish(HostRunRecord &r);
+    void keep(const HostRunRecord &r);
+    void load();
 
     std::deque<HostRunRecord> m_records;
+    std::deque<HostRunRecord> m_kept;
+    std::vector<quint64> m_pollsUnderWay; // ids of the status reads not ended yet
+    bool takePoll(quint64 id);
+    QList<HostRunRecord> m_earlier;
+    HostPollSummary m_polls;
+    std::optional<DiagnosticUpdateRun> m_lastUpdate;
     quint64 m_next = 1;
     std::optional<QString> m_lastStatusText;
+    QString m_file;
+    QElapsedTimer m_sinceSave;
 };
 
 // Wraps another HostCli and records each run and elevated run in a history.
@@ -85,6 +151,13 @@ private:
     std::shared_ptr<HostCli> m_inner;
     std::shared_ptr<HostRunHistory> m_history;
 };
+
+// Where the history file goes: "history.json" in the user's state folder
+// ($XDG_STATE_HOME/orvan-testvale, else ~/.local/state/orvan-testvale; on macOS
+// ~/Library/Application Support/Orvan Testvale). Nothing without a home folder.
+TESTVALE_CORE_EXPORT std::optional<QString> defaultRunHistoryFile();
+// The file the panel's history is kept in; nothing keeps it in memory only.
+TESTVALE_CORE_EXPORT extern const state::Provider<std::optional<QString>> hostRunHistoryFileProvider;
 
 // The history of this run of the panel (kept for the whole process).
 TESTVALE_CORE_EXPORT extern const state::Provider<std::shared_ptr<HostRunHistory>> hostRunHistoryProvider;

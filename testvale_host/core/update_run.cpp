@@ -6,6 +6,30 @@
 
 namespace testvale {
 
+const state::Provider<std::chrono::milliseconds> hostUpdateStillWaitingAfterProvider(
+    "hostUpdateStillWaitingAfterProvider", [](state::Ref) { return updateStillWaitingAfter; });
+
+QCoro::Task<std::optional<QString>> readServerVersion(std::shared_ptr<HostCli> cli)
+{
+    try {
+        QCoro::Task<CliResult> pending = cli->run({QStringLiteral("status"), QStringLiteral("--json")});
+        const CliResult r = co_await std::move(pending);
+        if (r.exitCode != 0)
+            co_return std::nullopt;
+        co_return HostStatus::fromJson(decodeJsonObject(r.stdoutBytes.isEmpty() ? r.stdoutText.toUtf8() : r.stdoutBytes)).version;
+    } catch (const std::exception &) {
+        co_return std::nullopt;
+    }
+}
+
+QString updateWaitedText(const HostL10n &l, qint64 ms)
+{
+    const qint64 s = std::max<qint64>(0, ms / 1000);
+    if (s < 60)
+        return l.updateWaitedSeconds.arg(s);
+    return l.updateWaitedMinutes.arg(s / 60).arg(s % 60);
+}
+
 const state::Provider<std::chrono::milliseconds> hostUpdateProgressEveryProvider(
     "hostUpdateProgressEveryProvider", [](state::Ref) { return updatePollEvery; });
 const state::Provider<std::chrono::milliseconds> hostUpdateEndWaitEveryProvider(
@@ -48,6 +72,23 @@ QCoro::Task<std::optional<QString>> runUpdateToEnd(std::shared_ptr<HostCli> cli,
 {
     const QStringList args{QStringLiteral("update")};
     CliResult result;
+    std::optional<QString> last;
+    bool ran = false;
+    // How it ended, for the report: kept even when the window went meanwhile.
+    const auto ended = [&](const std::optional<QString> &message) {
+        if (!settings.history)
+            return;
+        DiagnosticUpdateRun r;
+        r.endedAt = QDateTime::currentDateTimeUtc();
+        if (ran)
+            r.exitCode = result.exitCode;
+        r.state = last.value_or(QString());
+        r.message = message.value_or(QString());
+        r.fromVersion = settings.fromVersion;
+        r.toVersion = settings.toVersion;
+        r.stderrTail = HostRunHistory::tail(result.stderrText);
+        settings.history->endUpdate(r);
+    };
     try {
         // An update may wait for a password and takes minutes: no deadline, and it outlives
         // the window.
@@ -57,24 +98,31 @@ QCoro::Task<std::optional<QString>> runUpdateToEnd(std::shared_ptr<HostCli> cli,
             QCoro::Task<CliResult> elevated = cli->runElevated(args);
             result = co_await std::move(elevated);
         }
+        ran = !result.refusedTool && !result.missingLauncher;
     } catch (const std::exception &) {
+        ended(l10n->updateNotRunAfterWait);
         co_return l10n->updateNotRunAfterWait; // the tool (or the prompt) could not be started
     }
-    if (auto failure = describeUpdateFailure(*l10n, result))
+    if (auto failure = describeUpdateFailure(*l10n, result)) {
+        ended(failure);
         co_return failure;
+    }
 
     // The first read as soon as the command has returned; a wait only between two reads.
-    std::optional<QString> last;
     for (int reads = 0; !isTerminalUpdateState(last) && reads < settings.readLimit; ++reads) {
         if (reads > 0)
             co_await QCoro::sleepFor(settings.waitEvery);
         QCoro::Task<UpdateStatusRead> pending = readUpdateState(cli, settings.logDir, settings.notBefore);
         const UpdateStatusRead read = co_await std::move(pending);
-        if (read.broken)
+        if (read.broken) {
+            ended(l10n->updateNotRunAfterWait);
             co_return l10n->updateNotRunAfterWait;
+        }
         last = read.state;
     }
-    co_return describeUpdateEnd(*l10n, last);
+    const std::optional<QString> message = describeUpdateEnd(*l10n, last);
+    ended(message);
+    co_return message;
 }
 
 } // namespace testvale

@@ -6,6 +6,7 @@
 #include <testvale_host/core/export.h>
 #include <testvale_host/core/host_cli.h>
 #include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/run_history.h>
 
 #include <QDateTime>
 
@@ -26,6 +27,17 @@ constexpr std::chrono::seconds statusFileClockSlack{2};
 // Seams for tests: the progress timer's period and the wait between the end reads.
 TESTVALE_CORE_EXPORT extern const state::Provider<std::chrono::milliseconds> hostUpdateProgressEveryProvider;
 TESTVALE_CORE_EXPORT extern const state::Provider<std::chrono::milliseconds> hostUpdateEndWaitEveryProvider;
+// How long the section waits for the updater before it says it is still waiting (a seam for tests).
+TESTVALE_CORE_EXPORT extern const state::Provider<std::chrono::milliseconds> hostUpdateStillWaitingAfterProvider;
+constexpr std::chrono::milliseconds updateStillWaitingAfter{120000};
+// Status reads that may still show the old version before an update's end counts as not confirmed.
+constexpr int updateConfirmReads = 5;
+
+// The installed server's version as a fresh status read gives it; nothing when it cannot be read.
+TESTVALE_CORE_EXPORT QCoro::Task<std::optional<QString>> readServerVersion(std::shared_ptr<HostCli> cli);
+
+// "waited 45 s", "waited 2 min 5 s".
+TESTVALE_CORE_EXPORT QString updateWaitedText(const HostL10n &l10n, qint64 ms);
 
 // One read of the status file.
 struct UpdateStatusRead {
@@ -45,6 +57,11 @@ struct UpdateRunSettings {
     QDateTime notBefore; // status files older than this belong to an earlier update
     std::chrono::milliseconds waitEvery = updatePollEvery;
     int readLimit = updateReadLimit;
+    // Where the run's end is kept for the report (nowhere when null), and the versions it
+    // goes from and to.
+    std::shared_ptr<HostRunHistory> history;
+    QString fromVersion;
+    QString toVersion;
 };
 
 // Runs `update` and waits for its end; gives the message to show, none on success. A tool

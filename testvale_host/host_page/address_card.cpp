@@ -1,6 +1,7 @@
 #include <testvale_host/platform/url_opener.h>
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/core/tool_text.h>
+#include <testvale_host/core/visible_text.h>
 
 #include <testvale_host/projection/projection_page.h>
 
@@ -153,11 +154,13 @@ AddressRow::AddressRow(QWidget *parent)
 
 void AddressRow::apply(const QString &address, const HostL10n &l10n)
 {
-    m_address = address; // copied whole
-    m_text->setText(cutToolText(address));
+    // Shown, copied and read out as it is, with its hidden characters written out: a copy
+    // pasted into a browser must not read as another address either.
+    m_address = visibleText(address); // copied whole
+    m_text->setText(cutToolText(m_address));
     m_copy->setToolTip(l10n.copyAddress);
     m_copy->setAccessibleName(l10n.copyAddress);
-    m_copy->setAccessibleDescription(address); // which of several "Copy address" buttons
+    m_copy->setAccessibleDescription(m_address); // which of several "Copy address" buttons
 }
 
 QCoro::Task<void> AddressRow::_copy()

@@ -1,5 +1,6 @@
 #include <testvale_host/host_page/readiness_line.h>
 
+#include <testvale_host/core/visible_text.h>
 #include <testvale_host/host_page/report_actions.h>
 
 #include <orvan_ui/components/accessibility.h>
@@ -72,8 +73,10 @@ public:
         auto *name = new OrvanText(c.shown.name + QStringLiteral(": ") + state, theme.style(TextRole::bodyMedium), this);
         name->setObjectName(QStringLiteral("host-readiness-criterion"));
         column->addWidget(name);
-        if (!c.shown.detail.isEmpty()) {
-            auto *detail = new OrvanText(c.shown.detail, theme.style(TextRole::bodySmall), this);
+        // One text per line: a text view does not break at '\n', and two addresses would run
+        // together ("http://…:18090http://…:18091").
+        for (const QString &line : c.shown.detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            auto *detail = new OrvanText(visibleText(line), theme.style(TextRole::bodySmall), this);
             detail->setObjectName(QStringLiteral("host-readiness-criterion-detail"));
             column->addWidget(detail);
         }
@@ -177,9 +180,9 @@ void ReadinessLine::render()
     const auto &tone = OrvanPalette::of(this).tone(toneOf(next.tone));
     m_icon->setGlyph(glyphOf(next.tone));
     m_icon->setColor(tone.foreground);
-    m_text->setText(next.line);
+    m_text->setText(visibleText(next.line)); // it may name an address
     m_text->setColor(tone.foreground);
-    setAccessibleName(next.line);
+    setAccessibleName(visibleText(next.line));
     m_toggle->setText(m_l10n->readinessDetails);
     m_toggle->setAccessibleName(m_l10n->readinessDetails);
     setButtonGlyph(m_toggle, m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));

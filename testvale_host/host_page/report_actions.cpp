@@ -1,9 +1,11 @@
 #include <testvale_host/host_page/report_actions.h>
 
+#include <testvale_host/core/host_error.h>
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/readiness.h>
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/core/run_history.h>
+#include <testvale_host/core/whole_save.h>
 
 #include <orvan_ui/components/feedback.h>
 
@@ -16,7 +18,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace testvale {
 
@@ -45,7 +46,12 @@ DiagnosticInputs currentDiagnosticInputs(QWidget *view)
 
     const std::shared_ptr<HostRunHistory> history = container->read(hostRunHistoryProvider);
     in.statusText = history->lastStatusText();
-    in.runs = history->records(reportedRuns);
+    // Every run of this session but the status reads that went well, which are counted.
+    in.runs = history->keptRecords();
+    in.runsShown = HostRunHistory::keptRuns;
+    in.polls = history->polls();
+    in.earlierRuns = history->earlierRecords();
+    in.lastUpdateRun = history->lastUpdateRun();
 
     std::optional<state::AsyncValue<QList<HostCheck>>> checks;
     if (container->exists(hostDoctorProvider)) {
@@ -65,7 +71,14 @@ DiagnosticInputs currentDiagnosticInputs(QWidget *view)
     in.reachability = reach;
 
     const auto status = container->read(hostStatusProvider);
-    if (status.hasValue() && status.value().installed) {
+    const auto l10n = container->read(hostL10nProvider);
+    if (status.hasError()) {
+        // What the window says, not the last status that could be read.
+        DiagnosticReadiness unreadable;
+        unreadable.criteria << DiagnosticCriterion{l10n->readinessServerCriterion, CriterionState::unknown,
+                                                   l10n->failureTitle + QStringLiteral(": ") + describeHostError(*l10n, status.error())};
+        in.readiness = unreadable;
+    } else if (status.hasValue() && status.value().installed) {
         const HostReadiness r = assessReadiness(status.value(), checks.value_or(state::AsyncValue<QList<HostCheck>>::loading()),
                                                 reach.value_or(HostReachability{}), *container->read(hostL10nProvider));
         in.readiness = r.forReport();
@@ -100,14 +113,14 @@ bool saveDiagnosticReportTo(QWidget *view, const QString &path)
     auto *container = state::ProviderContainer::of(view);
     const auto l10n = container->read(hostL10nProvider);
     const QByteArray bytes = currentDiagnosticReport(view).toUtf8();
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!ok) {
-        showOrvanToast(view, l10n->reportNotSavedPrefix + QDir::toNativeSeparators(path) + l10n->reportNotSavedSuffix,
-                       OrvanTone::danger);
+    const QString shown = QDir::toNativeSeparators(path);
+    // A report that did not reach the disk whole is not "saved", and any file it was to
+    // replace stays as it was.
+    if (saveWhole(path, bytes)) {
+        showOrvanToast(view, l10n->reportNotSavedPrefix + shown + l10n->reportNotSavedSuffix, OrvanTone::danger);
         return false;
     }
-    showOrvanToast(view, l10n->reportSaved);
+    showOrvanToast(view, l10n->reportSavedTo + shown);
     return true;
 }
 

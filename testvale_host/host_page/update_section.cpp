@@ -4,6 +4,7 @@
 
 #include <testvale_host/core/update_run.h>
 #include <testvale_host/core/update_text.h>
+#include <testvale_host/host_page/report_actions.h>
 #include <testvale_host/navigator.h>
 
 #include <orvan_ui/components/buttons.h>
@@ -81,6 +82,15 @@ UpdateSection::UpdateSection(QWidget *parent)
     m_progressLine->setObjectName(QStringLiteral("host-update-progress-text"));
     m_progress = blockRow(this, QStringLiteral("host-update-progress"), m_spinner, m_progressLine, nullptr);
 
+    // Below the progress once the updater has been quiet for long: say so, and offer the report.
+    m_stillWaitingText = new OrvanText(QString(), theme.style(TextRole::bodySmall));
+    m_stillWaitingText->setObjectName(QStringLiteral("host-update-still-waiting-text"));
+    m_stillWaitingReport = makeButton(ButtonKind::text, QString());
+    m_stillWaitingReport->setObjectName(QStringLiteral("host-update-copy-report"));
+    setButtonGlyph(m_stillWaitingReport, QStringLiteral("content_copy"));
+    m_stillWaiting = blockRow(this, QStringLiteral("host-update-still-waiting"), nullptr, m_stillWaitingText, m_stillWaitingReport);
+    connect(m_stillWaitingReport, &QPushButton::clicked, this, [this] { copyDiagnosticReport(this); });
+
     m_checkLine = new OrvanText(QString(), theme.style(TextRole::bodySmall));
     m_checkLine->setObjectName(QStringLiteral("host-update-status"));
     m_checkButton = makeButton(ButtonKind::text, QString());
@@ -95,7 +105,7 @@ UpdateSection::UpdateSection(QWidget *parent)
     m_available = blockRow(this, QStringLiteral("host-update-available"), nullptr, m_availableText, m_updateButton);
     setButtonGlyph(m_updateButton, QStringLiteral("system_update"));
 
-    for (QWidget *block : {m_installed, m_progress, m_check, m_available}) {
+    for (QWidget *block : {m_installed, m_progress, m_stillWaiting, m_check, m_available}) {
         block->hide();
         column->addWidget(block);
     }
@@ -167,10 +177,19 @@ void UpdateSection::render()
         m_installedText->setText(l10n.updateInstalledPrefix + *m_installedVersion + l10n.updateInstalledSuffix);
         setButtonText(m_reopen, l10n.updateReopenButton);
         break;
-    case Block::updating:
-        m_progressLine->setText(m_progressText.value_or(describeUpdateState(*m_runL10n, std::nullopt)));
-        m_spinner->setAccessibleName(m_progressLine->text());
+    case Block::updating: {
+        // How long it has waited, so a wait that never ends shows as one.
+        const QString base = m_confirming ? m_runL10n->updateConfirming
+                                          : m_progressText.value_or(describeUpdateState(*m_runL10n, std::nullopt));
+        const QString waited = m_runClock.isValid() ? QStringLiteral(" (") + updateWaitedText(*m_runL10n, m_runClock.elapsed())
+                                                          + QLatin1Char(')')
+                                                    : QString();
+        m_progressLine->setText(base + waited);
+        m_spinner->setAccessibleName(base); // read out once, not at every second
+        m_stillWaitingText->setText(m_runL10n->updateStillWaiting);
+        setButtonText(m_stillWaitingReport, m_runL10n->copyReport);
         break;
+    }
     case Block::check: {
         const bool checking = check.isLoading(); // a first check, a renewal or a pending retry
         QString line = l10n.updateLatest;
@@ -190,6 +209,7 @@ void UpdateSection::render()
     }
     m_installed->setVisible(m_block == Block::installed);
     m_progress->setVisible(m_block == Block::updating);
+    m_stillWaiting->setVisible(m_block == Block::updating && stillWaiting());
     m_check->setVisible(m_block == Block::check);
     m_available->setVisible(m_block == Block::available);
 
@@ -276,7 +296,10 @@ QCoro::Task<void> UpdateSection::_update(HostUpdateInfo info)
     m_runCli = container->read(hostCliProvider);
     m_runL10n = container->read(hostL10nProvider);
     m_updating = true;
+    m_confirming = false;
     m_progressText.reset();
+    m_runClock.start();
+    m_stillWaitingAfter = container->read(hostUpdateStillWaitingAfterProvider);
     render();
     m_runLogDir = m_status ? m_status->logDir : QString();
     // A status file older than this run (with room for a coarse file clock) is an earlier
@@ -294,29 +317,63 @@ QCoro::Task<void> UpdateSection::_update(HostUpdateInfo info)
     settings.logDir = m_runLogDir;
     settings.notBefore = m_runNotBefore;
     settings.waitEvery = container->read(hostUpdateEndWaitEveryProvider);
+    settings.history = container->read(hostRunHistoryProvider);
+    settings.fromVersion = info.current.value_or(QString());
+    settings.toVersion = info.latest.value_or(QString());
     QCoro::Task<std::optional<QString>> running = runUpdateToEnd(m_runCli, m_runL10n, settings);
     const std::optional<QString> message = co_await std::move(running);
 
     if (!self)
         co_return; // torn down meanwhile (its timer went with it): nothing to show or renew
+    std::optional<QString> shownMessage = message;
+    if (!message && info.latest && !(m_status && m_status->version == info.latest)) {
+        // The updater's end can be read while the server still answers from the old version:
+        // "installed" waits for a status that shows the new one.
+        m_confirming = true;
+        render();
+        std::optional<QString> now;
+        for (int reads = 0; reads < updateConfirmReads; ++reads) {
+            if (reads > 0)
+                co_await QCoro::sleepFor(settings.waitEvery);
+            if (!self)
+                co_return;
+            QCoro::Task<std::optional<QString>> reading = readServerVersion(m_runCli);
+            now = co_await std::move(reading);
+            if (!self)
+                co_return;
+            if (now == info.latest)
+                break;
+        }
+        m_confirming = false;
+        if (now != info.latest)
+            shownMessage = m_runL10n->updateNotConfirmedPrefix + cutToolText(now.value_or(QStringLiteral("?")))
+                           + m_runL10n->updateNotConfirmedSuffix;
+    }
     if (m_pollTimer) {
         m_pollTimer->stop();
         m_pollTimer->deleteLater();
         m_pollTimer = nullptr;
     }
     m_updating = false;
-    if (!message && info.latest)
+    if (!shownMessage && info.latest)
         m_installedVersion = info.latest;
     render();
-    if (message)
-        showOrvanToast(this, *message, OrvanTone::danger);
+    if (shownMessage)
+        showOrvanToast(this, *shownMessage, OrvanTone::danger);
     container = state::ProviderContainer::of(this);
     container->invalidate(hostStatusProvider);
     container->invalidate(hostUpdateProvider);
 }
 
+bool UpdateSection::stillWaiting() const
+{
+    return m_updating && !m_confirming && m_runClock.isValid() && m_runClock.elapsed() >= m_stillWaitingAfter.count();
+}
+
 void UpdateSection::tick()
 {
+    if (m_updating)
+        render(); // the time waited, and past the long wait the offer of the report
     if (!m_tickReading) // a read that hangs must not pile up behind it
         _tick();
 }

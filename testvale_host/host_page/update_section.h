@@ -3,6 +3,7 @@
 #include <testvale_host/app_export.h>
 #include <testvale_host/core/providers.h>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -35,6 +36,10 @@ public:
     std::optional<QString> progressText() const { return m_progressText; }
     std::optional<QString> installedVersion() const { return m_installedVersion; }
     bool polling() const { return m_pollTimer && m_pollTimer->isActive(); }
+    // Past the wait after which the section says it is still waiting for the updater.
+    bool stillWaiting() const;
+    // The updater's end was read; a fresh status must show the new version before it counts.
+    bool confirming() const { return m_confirming; }
 
 private:
     // Asks first; runs the update only on an explicit yes.
@@ -61,6 +66,9 @@ private:
     QString m_runLogDir;
     QDateTime m_runNotBefore;
     bool m_tickReading = false;
+    QElapsedTimer m_runClock;
+    std::chrono::milliseconds m_stillWaitingAfter = std::chrono::milliseconds(120000);
+    bool m_confirming = false;
 
     std::optional<HostUpdateInfo> m_askPending;
     QPointer<HostNavigator> m_navigator;
@@ -74,6 +82,9 @@ private:
     QWidget *m_progress;
     orvan::ui::OrvanCircularProgress *m_spinner;
     orvan::ui::OrvanText *m_progressLine;
+    QWidget *m_stillWaiting;
+    orvan::ui::OrvanText *m_stillWaitingText;
+    QPushButton *m_stillWaitingReport;
     QWidget *m_check;
     orvan::ui::OrvanText *m_checkLine;
     QPushButton *m_checkButton;

@@ -5,6 +5,7 @@
 #include <testvale_host/branding.h>
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/visible_text.h>
 #include <testvale_host/navigator.h>
 #include <testvale_host/platform/plugins.h>
 
@@ -74,8 +75,10 @@ ProjectionLayout projectionLayout(const QSizeF &content)
 ProjectedAddress projectedAddress(const QString &url)
 {
     ProjectedAddress a;
-    a.text = url;
-    a.host = url;
+    // A whole room reads it: hidden characters are written out, in the line, the chip and the
+    // QR code alike, so the page never shows one address while holding another.
+    a.text = visibleText(url);
+    a.host = a.text;
     const QUrl u(url.trimmed(), QUrl::StrictMode);
     if (!u.isValid() || u.host().isEmpty())
         return a;
@@ -90,7 +93,7 @@ ProjectedAddress projectedAddress(const QString &url)
     if (host.contains(QLatin1Char(':')))
         host = QLatin1Char('[') + host + QLatin1Char(']');
     a.parsed = true;
-    a.host = host;
+    a.host = visibleText(host);
     a.port = u.port(-1);
     if (a.port < 0) {
         const QString scheme = u.scheme().toLower();
@@ -338,7 +341,7 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
     m_square->setObjectName(QStringLiteral("projection-qr"));
     auto *squareLayout = new QVBoxLayout(m_square);
     squareLayout->setContentsMargins(0, 0, 0, 0);
-    m_qr = new QrCodeView(m_urls.value(0), m_square);
+    m_qr = new QrCodeView(projectedAddress(m_urls.value(0)).text, m_square);
     squareLayout->addWidget(m_qr);
 
     if (m_urls.size() >= 2) {
@@ -455,7 +458,7 @@ void ProjectionPage::render()
 {
     const QString u = m_urls.value(m_selected);
     m_text->setLine(projectedAddress(u).line(m_l10n->projectionPortSeparator));
-    m_qr->setData(u); // the whole address, not only host and port
+    m_qr->setData(projectedAddress(u).text); // the whole address, not only host and port
     const auto chipList = chips();
     for (int i = 0; i < chipList.size(); ++i)
         if (chipList[i])

@@ -59,6 +59,7 @@ struct Scene {
     std::function<bool(TestvaleHostApp *)> ready;
     std::function<void(TestvaleHostApp *)> act = nullptr; // done once ready, then it settles again
     QSize size = QSize(760, 820);
+    std::chrono::milliseconds stillWaitingAfter = updateStillWaitingAfter; // of an update that waits
 };
 
 const char *mixedChecks = R"({"checks": [{"level": "ok", "title": "Disk space", "detail": "64 GB free."}, {"level": "warn", "title": "Sleep is on", "detail": "The machine may sleep during an exam.", "fix": "sudo pmset -a sleep 0"}, {"level": "fail", "title": "Firewall blocks port 8080", "detail": "Exam machines cannot connect.", "fix": "sudo /usr/libexec/ApplicationFirewall/socketfilterfw --add /usr/local/orvan-testvale/bin/server"}, {"level": "info", "title": "Wired network", "detail": "Connected through Ethernet."}]})";
@@ -83,9 +84,11 @@ QString changingStatusTool(const QString &first, const QString &then)
 QString updateTool(const QString &check, const QString &update = QStringLiteral("exit 0"), qint64 disk = 68719476736LL)
 {
     return QStringLiteral("d=$(dirname \"$0\")\ncase \"$3\" in\n"
-                          "status) printf '{\"installed\": true, \"running\": false, \"responding\": false, \"autostart\": true, "
-                          "\"version\": \"2.0.3\", \"build\": \"57\", \"cliVersion\": \"2.0.3\", \"logDir\": \"%s/logs\", "
-                          "\"rootExists\": true, \"diskFreeBytes\": %1}' \"$d\" ;;\n"
+                          // Once the updater has said "done", the server runs the new version.
+                          "status) v=2.0.3; grep -q done \"$d/update-status.json\" 2>/dev/null && v=2.1.0\n"
+                          "  printf '{\"installed\": true, \"running\": false, \"responding\": false, \"autostart\": true, "
+                          "\"version\": \"%s\", \"build\": \"57\", \"cliVersion\": \"2.0.3\", \"logDir\": \"%s/logs\", "
+                          "\"rootExists\": true, \"diskFreeBytes\": %1}' \"$v\" \"$d\" ;;\n"
                           "doctor) printf '{\"checks\": []}' ;;\n"
                           "update) if [ \"$4\" = --check ]; then %2; exit 0; fi\n%3 ;;\nesac\n")
         .arg(disk)
@@ -304,8 +307,21 @@ QList<Scene> scenes()
              << Scene{QStringLiteral("readiness-disk-low") + suffix, statusTool(served(true, 3LL << 30)), lang, readinessSettled, expand}
              << Scene{QStringLiteral("readiness-problems") + suffix, statusTool(served(true), QString::fromUtf8(mixedChecks)), lang,
                       readinessSettled}
-             << Scene{QStringLiteral("readiness-stopped") + suffix, statusTool(installedStopped), lang, readinessShown, expand};
+             << Scene{QStringLiteral("readiness-stopped") + suffix, statusTool(installedStopped), lang, readinessShown, expand}
+             // Two addresses, one line each; warnings that do not stand in the way; no administrator.
+             << Scene{QStringLiteral("readiness-two-addresses") + suffix,
+                      statusTool(QString(withUrls({localServerUrl(true), closedPortUrl()}))
+                                     .replace(QStringLiteral("\"rootExists\": true"), QStringLiteral("\"rootExists\": false")),
+                                 QStringLiteral(R"({"checks": [{"level": "warn", "title": "Sleep is on"}]})")),
+                      lang, readinessSettled, expand};
     }
+    // An address that holds a right-to-left override, on the card and on the wall.
+    const QString hidden = QStringLiteral("http://\u202Eevil.com");
+    list << Scene{QStringLiteral("address-hidden-characters"), statusTool(withUrls({hidden, QStringLiteral("http://127.0.0.20:8080")})),
+                  QStringLiteral("en"), panel}
+         << Scene{QStringLiteral("projection-hidden-characters"), statusTool(withUrls({hidden, QStringLiteral("http://127.0.0.20:8080")})),
+                  QStringLiteral("en"), panel,
+                  project({QString::fromUtf8("http://\u202Eevil.com"), QStringLiteral("http://127.0.0.20:8080")}), QSize(1920, 1080)};
     // The update section in each of its blocks, in both languages.
     const QString latest = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.0.3\", \"available\": false}'");
     const QString offer = QStringLiteral("printf '{\"current\": \"2.0.3\", \"latest\": \"2.1.0\", \"available\": true}'");
@@ -330,6 +346,9 @@ QList<Scene> scenes()
              << Scene{QStringLiteral("update-progress") + suffix,
                       updateTool(offer, QStringLiteral("printf '{\"state\": \"installing\"}' > \"$d/update-status.json\"; sleep 30")), lang,
                       offered, updateNow}
+             << Scene{QStringLiteral("update-still-waiting") + suffix,
+                      updateTool(offer, QStringLiteral("sleep 30")), lang, offered, updateNow, QSize(760, 820),
+                      std::chrono::milliseconds(500)}
              << Scene{QStringLiteral("update-installed") + suffix,
                       updateTool(offer, QStringLiteral("printf '{\"state\": \"done\"}' > \"$d/update-status.json\"")), lang, offered,
                       updateNow};
@@ -357,6 +376,8 @@ bool render(const Scene &scene, const QString &outDir)
         hostCliLanguageProvider.overrideWithValue(language),
         hostCliProvider.overrideWith([cli](state::Ref) -> std::shared_ptr<HostCli> { return cli; }),
         hostLangStoreProvider.overrideWith([store](state::Ref) -> std::shared_ptr<HostLangStore> { return store; }),
+        hostRunHistoryFileProvider.overrideWithValue(std::optional<QString>()), // pictures leave the history file alone
+        hostUpdateStillWaitingAfterProvider.overrideWithValue(scene.stillWaitingAfter),
         hostStatusPollIntervalProvider.overrideWithValue(std::chrono::hours(1)),
         // Update progress shows within the picture's settling time.
         hostUpdateProgressEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),

@@ -214,9 +214,28 @@ public:
     QString saveReportTitle;
     QString reportCopied;
     QString reportNotCopied;
-    QString reportSaved;
+    QString reportSavedTo; // followed by the file
     QString reportNotSavedPrefix;
     QString reportNotSavedSuffix;
+    // Readiness: the administrator, and warnings that do not stand in the way
+    QString readinessRootCriterion;
+    QString readinessNoRoot;
+    QString readinessWarningsSuffix; // after the count of warnings
+    // The report: status reads counted, runs of earlier sessions, what the panel itself ended
+    QString reportStatusReadOne; // the count is one; as below
+    QString reportStatusReads;   // %1: how many, %2: since when, %3: how many failed
+    QString reportEarlierRuns;
+    QString reportTimedOut;
+    QString reportTooMuchOutput;
+    QString reportNoLauncher;
+    QString reportVersions; // before "2.0.3 → 2.1.0"
+    // An update that waits visibly, and an end that the next status confirms
+    QString updateWaitedSeconds; // %1: seconds
+    QString updateWaitedMinutes; // %1: minutes, %2: seconds
+    QString updateStillWaiting;
+    QString updateConfirming;
+    QString updateNotConfirmedPrefix; // before the version the server still reports
+    QString updateNotConfirmedSuffix;
     // What a screen reader hears beyond the visible texts: what opening the machine check
     // shows, and where the footer's links lead.
     QString checkRowOpens;

@@ -174,7 +174,7 @@ HostL10nEn::HostL10nEn()
     readinessDiskUnknown = QStringLiteral("Not confirmed: the free disk space is not known.");
     readinessProbing = QStringLiteral("Not confirmed yet: checking that the address answers…");
     readinessServerCriterion = QStringLiteral("The exam server runs and responds");
-    readinessChecksCriterion = QStringLiteral("The machine check finds no problem");
+    readinessChecksCriterion = QStringLiteral("The machine check finds nothing that stops the exam");
     readinessDiskCriterion = QStringLiteral("Free disk space is not running low");
     readinessAddressCriterion = QStringLiteral("There is an address for exam machines");
     readinessAnswersCriterion = QStringLiteral("The address answers from this machine");
@@ -188,9 +188,25 @@ HostL10nEn::HostL10nEn()
     saveReportTitle = QStringLiteral("Save diagnostic report");
     reportCopied = QStringLiteral("Diagnostic report copied");
     reportNotCopied = QStringLiteral("Could not copy the report: the clipboard is not available.");
-    reportSaved = QStringLiteral("Diagnostic report saved");
+    reportSavedTo = QStringLiteral("Diagnostic report saved to ");
     reportNotSavedPrefix = QStringLiteral("Could not save the report to ");
     reportNotSavedSuffix = QStringLiteral(". Choose another folder.");
+    readinessRootCriterion = QStringLiteral("An administrator account exists");
+    readinessNoRoot = QStringLiteral("Not ready: the exam server has no administrator yet. Create one with “Create administrator” below.");
+    readinessWarningsSuffix = QStringLiteral(", none of them in the way of the exam");
+    reportStatusReadOne = QStringLiteral("%1 status read since %2, %3 failed");
+    reportStatusReads = QStringLiteral("%1 status reads since %2, %3 failed");
+    reportEarlierRuns = QStringLiteral("Tool runs before this panel was opened, oldest first");
+    reportTimedOut = QStringLiteral("the tool did not answer in time");
+    reportTooMuchOutput = QStringLiteral("the tool wrote more than the panel reads");
+    reportNoLauncher = QStringLiteral("the administrator password prompt could not be shown");
+    reportVersions = QStringLiteral("versions");
+    updateWaitedSeconds = QStringLiteral("waited %1 s");
+    updateWaitedMinutes = QStringLiteral("waited %1 min %2 s");
+    updateStillWaiting = QStringLiteral("Still waiting for the updater to report back. If nothing changes, copy the diagnostic report and send it to support.");
+    updateConfirming = QStringLiteral("Checking that the exam server runs the new version\u2026");
+    updateNotConfirmedPrefix = QStringLiteral("The updater reported that it finished, but the exam server still reports version ");
+    updateNotConfirmedSuffix = QStringLiteral(". Copy the diagnostic report and send it to support.");
 }
 
 QString HostL10nEn::warnings(qint64 count) const

@@ -174,7 +174,7 @@ HostL10nVi::HostL10nVi()
     readinessDiskUnknown = QStringLiteral("Chưa xác nhận: chưa biết dung lượng đĩa trống.");
     readinessProbing = QStringLiteral("Chưa xác nhận: đang kiểm tra địa chỉ có trả lời không…");
     readinessServerCriterion = QStringLiteral("Máy chủ thi đang chạy và trả lời");
-    readinessChecksCriterion = QStringLiteral("Kiểm tra máy không thấy lỗi");
+    readinessChecksCriterion = QStringLiteral("Kiểm tra máy không thấy lỗi cản trở kỳ thi");
     readinessDiskCriterion = QStringLiteral("Đĩa trống chưa sắp đầy");
     readinessAddressCriterion = QStringLiteral("Có địa chỉ cho máy thi");
     readinessAnswersCriterion = QStringLiteral("Địa chỉ trả lời từ máy này");
@@ -188,9 +188,25 @@ HostL10nVi::HostL10nVi()
     saveReportTitle = QStringLiteral("Lưu báo cáo chẩn đoán");
     reportCopied = QStringLiteral("Đã sao chép báo cáo chẩn đoán");
     reportNotCopied = QStringLiteral("Chưa sao chép được báo cáo: không dùng được bộ nhớ tạm.");
-    reportSaved = QStringLiteral("Đã lưu báo cáo chẩn đoán");
+    reportSavedTo = QStringLiteral("Đã lưu báo cáo chẩn đoán vào ");
     reportNotSavedPrefix = QStringLiteral("Chưa lưu được báo cáo vào ");
     reportNotSavedSuffix = QStringLiteral(". Hãy chọn thư mục khác.");
+    readinessRootCriterion = QStringLiteral("Đã có tài khoản quản trị");
+    readinessNoRoot = QStringLiteral("Chưa sẵn sàng: máy chủ thi chưa có tài khoản quản trị. Hãy bấm “Tạo tài khoản quản trị” bên dưới.");
+    readinessWarningsSuffix = QStringLiteral(", không cảnh báo nào cản trở kỳ thi");
+    reportStatusReadOne = QStringLiteral("%1 lần đọc trạng thái từ %2, %3 lần lỗi");
+    reportStatusReads = QStringLiteral("%1 lần đọc trạng thái từ %2, %3 lần lỗi");
+    reportEarlierRuns = QStringLiteral("Các lần chạy công cụ trước khi mở bảng điều khiển này, cũ nhất trước");
+    reportTimedOut = QStringLiteral("công cụ không trả lời kịp");
+    reportTooMuchOutput = QStringLiteral("công cụ in ra nhiều hơn mức bảng điều khiển đọc");
+    reportNoLauncher = QStringLiteral("không hiện được hộp nhập mật khẩu quản trị");
+    reportVersions = QStringLiteral("phiên bản");
+    updateWaitedSeconds = QStringLiteral("đã chờ %1 giây");
+    updateWaitedMinutes = QStringLiteral("đã chờ %1 phút %2 giây");
+    updateStillWaiting = QStringLiteral("Vẫn đang chờ trình cập nhật báo lại. Nếu mãi không có gì thay đổi, hãy sao chép báo cáo chẩn đoán và gửi cho bộ phận hỗ trợ.");
+    updateConfirming = QStringLiteral("Đang kiểm tra máy chủ thi đã chạy phiên bản mới chưa\u2026");
+    updateNotConfirmedPrefix = QStringLiteral("Trình cập nhật báo đã xong, nhưng máy chủ thi vẫn báo phiên bản ");
+    updateNotConfirmedSuffix = QStringLiteral(". Hãy sao chép báo cáo chẩn đoán và gửi cho bộ phận hỗ trợ.");
 }
 
 QString HostL10nVi::warnings(qint64 count) const

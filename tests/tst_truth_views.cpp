@@ -1,0 +1,220 @@
+// The views of what the panel knows: an address on the card and on the wall that cannot hide
+// a part of itself, a report that says where it went or that it was not saved, readiness
+// details one line each.
+
+#include "full_disk.h"
+
+#include <support/app_fixture.h>
+#include <support/await.h>
+#include <support/changing_tool.h>
+
+#include <testvale_host/core/run_history.h>
+
+#include <testvale_host/host_page/address_card.h>
+#include <testvale_host/host_page/readiness_line.h>
+#include <testvale_host/host_page/report_actions.h>
+#include <testvale_host/projection/projection_page.h>
+#include <testvale_host/projection/qr_code_view.h>
+
+#include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
+#include <orvan_ui/theme.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+using namespace testvale;
+using namespace testsupport;
+
+namespace {
+
+orvan::ui::OrvanToast *shownToast(const AppFixture &f)
+{
+    for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+        if (t->isVisible())
+            return t;
+    return nullptr;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(cannot be read)");
+}
+
+// The panel's tool bridge as the product has it: every run recorded in the container's history.
+state::Override recordedTool(const QString &tool)
+{
+    auto system = std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher());
+    return hostCliProvider.overrideWith([system](state::Ref ref) -> std::shared_ptr<HostCli> {
+        return std::make_shared<RecordingHostCli>(system, ref.read(hostRunHistoryProvider));
+    });
+}
+
+const QString lying = QString::fromUtf8("http://\u202Eevil.com");
+const QString writtenOut = QStringLiteral("http://\\u202Eevil.com");
+
+} // namespace
+
+class TestTruthViews : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { orvan::ui::OrvanTheme::loadFonts(); }
+    void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000); }
+
+    // ---- addresses that cannot lie ----------------------------------------------------------
+
+    void cardShowsAndCopiesTheAddressWrittenOut()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), statusJson({lying, QStringLiteral("http://127.0.0.1:8080")})));
+        AddressCard *c = nullptr;
+        QTRY_VERIFY((c = f.panel() ? f.panel()->addressCard() : nullptr) && c->rows().size() == 2);
+        QCOMPARE(c->rows()[0]->text()->toPlainText(), writtenOut);
+        QCOMPARE(c->rows()[1]->text()->toPlainText(), QStringLiteral("http://127.0.0.1:8080"));
+        auto *copy = c->rows()[0]->findChild<QToolButton *>(QStringLiteral("host-address-copy"));
+        QVERIFY(copy);
+        QCOMPARE(copy->accessibleDescription(), writtenOut);
+        QGuiApplication::clipboard()->clear();
+        copy->click();
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), writtenOut);
+    }
+
+    void projectionShowsTheAddressWrittenOutInLineChipAndCode()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), statusJson({lying})));
+        ProjectionPage p({lying, QStringLiteral("http://127.0.0.2:8080")}, f.app);
+        p.resize(1864, 1096);
+        p.show();
+        for (const QString &shown : {p.addressLine()->accessibleName(), p.chips().first()->text(), p.qrCode()->data()}) {
+            QVERIFY2(!shown.contains(QChar(0x202E)), qPrintable(shown));
+            QVERIFY2(shown.contains(QStringLiteral("\\u202E")), qPrintable(shown));
+        }
+        QCOMPARE(p.qrCode()->data(), writtenOut);
+        // An address with nothing hidden is carried as it is.
+        p.chips()[1]->click();
+        QTRY_COMPARE(p.qrCode()->data(), QStringLiteral("http://127.0.0.2:8080"));
+        QCOMPARE(p.addressLine()->accessibleName(), QStringLiteral("127.0.0.2:8080"));
+    }
+
+    // ---- readiness details ------------------------------------------------------------------
+
+    void detailsShowEachLineOnALineOfItsOwn()
+    {
+        QTemporaryDir dir;
+        const QStringList urls{QStringLiteral("http://127.0.0.1:18090"), QStringLiteral("http://127.0.0.1:18091")};
+        AppFixture f(statusTool(dir.path(), statusJson(urls)));
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        auto *readiness = f.panel()->readinessLine();
+        readiness->toggle();
+        QStringList details;
+        const auto collect = [&] {
+            details.clear();
+            for (auto *t : readiness->findChildren<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion-detail")))
+                details << t->text();
+            return details.contains(urls[0]) && details.contains(urls[1]);
+        };
+        QTRY_VERIFY2(collect(), qPrintable(details.join(" | ")));
+        for (const QString &d : details)
+            QVERIFY2(!d.contains(QLatin1Char('\n')), qPrintable(d));
+        // The two texts stand one above the other.
+        QList<orvan::ui::OrvanText *> shown;
+        for (auto *t : readiness->findChildren<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion-detail")))
+            if (t->text() == urls[0] || t->text() == urls[1])
+                shown << t;
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown[0]->mapTo(readiness, QPoint()).y() != shown[1]->mapTo(readiness, QPoint()).y());
+    }
+
+    // ---- a report that keeps what matters -----------------------------------------------------
+
+    // A failed Start is in the report after more status reads than the old memory held, and
+    // again after the panel was closed and opened.
+    void failedStartOutlivesThePollsAndARestart()
+    {
+        QTemporaryDir dir;
+        const QString history = dir.filePath("state/history.json");
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) printf '%s' %1 ;;\n"
+                                                        "start) echo 'port 8080 is taken' >&2; exit 1 ;;\n"
+                                                        "doctor) printf '{\"checks\": []}' ;;\n"
+                                                        "update) printf '{\"available\": false}' ;;\nesac\n")
+                                             .arg(sh(statusJson({QStringLiteral("http://127.0.0.1:8080")}))));
+        const auto overrides = [&] {
+            std::vector<state::Override> o;
+            o.push_back(recordedTool(tool));
+            o.push_back(hostRunHistoryFileProvider.overrideWithValue(std::optional<QString>(history)));
+            return o;
+        };
+        {
+            AppFixture f(tool, "en", std::chrono::milliseconds(10), state::RetryPolicy::none(), overrides());
+            QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+            const auto r = await(f.container()->read(hostCliProvider)->runAction({"start"}));
+            QVERIFY(r && r->exitCode == 1);
+            auto h = f.container()->read(hostRunHistoryProvider);
+            QTRY_VERIFY_WITH_TIMEOUT(h->polls().reads > 3 * HostRunHistory::kept, 30000);
+            const QString report = currentDiagnosticReport(f.panel()->readinessLine());
+            QVERIFY2(report.contains(QStringLiteral("  start  (exit code 1, ")), qPrintable(report));
+            QVERIFY(report.contains(QStringLiteral("      port 8080 is taken\n")));
+            QVERIFY(report.contains(QStringLiteral(" status reads since ")));
+            QVERIFY(!report.contains(QStringLiteral("  status --json  (exit code 0"))); // counted, not listed
+            QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
+        }
+        AppFixture again(tool, "vi", std::chrono::hours(1), state::RetryPolicy::none(), overrides());
+        QTRY_VERIFY(again.panel() && again.panel()->readinessLine());
+        const QString report = currentDiagnosticReport(again.panel()->readinessLine());
+        const qsizetype earlier = report.indexOf(QStringLiteral("== Các lần chạy công cụ trước khi mở bảng điều khiển này"));
+        QVERIFY2(earlier > 0, qPrintable(report));
+        QVERIFY(report.indexOf(QStringLiteral("  start  (mã thoát 1, "), earlier) > earlier);
+        QVERIFY(report.indexOf(QStringLiteral("      port 8080 is taken\n"), earlier) > earlier);
+    }
+
+    // While the status cannot be read, the report's readiness says what the window says, not
+    // what the last status that could be read said.
+    void reportReadinessFollowsAnUnreadableStatus()
+    {
+        ChangingTool tool(statusJson({QStringLiteral("http://127.0.0.1:8080")}));
+        AppFixture f(tool.path);
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        QVERIFY(currentDiagnosticReport(f.page()).contains(QStringLiteral("- [holds] The exam server runs and responds\n")));
+        tool.set(QStringLiteral("{}"), 1);
+        f.container()->invalidate(hostStatusProvider);
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::failure);
+        const QString report = currentDiagnosticReport(f.page());
+        QVERIFY2(report.contains(QStringLiteral("- [not known yet] The exam server runs and responds\n"
+                                                "    Could not read the server status: ")),
+                 qPrintable(report));
+        QVERIFY(!report.contains(QStringLiteral("[holds] The exam server runs and responds")));
+    }
+
+    // ---- nothing saved is lost ----------------------------------------------------------------
+
+    void reportSavedOnAFullDiskSaysSoAndKeepsTheOldFile()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.whyNot()));
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), statusJson({QStringLiteral("http://127.0.0.1:8080")})));
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        auto *readiness = f.panel()->readinessLine();
+        const QString path = disk.filePath("report.txt");
+        QVERIFY(saveDiagnosticReportTo(readiness, path));
+        QCOMPARE(shownToast(f)->message(), "Diagnostic report saved to " + path);
+        const QByteArray old = contentOf(path);
+        QVERIFY(old.startsWith("Orvan Testvale diagnostic report"));
+        QVERIFY(disk.fill());
+        QVERIFY(!saveDiagnosticReportTo(readiness, path));
+        QCOMPARE(shownToast(f)->tone(), orvan::ui::OrvanTone::danger);
+        QCOMPARE(shownToast(f)->message(), "Could not save the report to " + path + ". Choose another folder.");
+        QCOMPARE(contentOf(path), old);
+    }
+};
+
+QTEST_MAIN(TestTruthViews)
+#include "tst_truth_views.moc"

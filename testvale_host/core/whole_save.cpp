@@ -1,0 +1,39 @@
+#include <testvale_host/core/whole_save.h>
+
+#include <QSaveFile>
+
+namespace testvale {
+
+namespace {
+QString reasonOf(const QSaveFile &file)
+{
+    const QString s = file.errorString();
+    return s.isEmpty() ? QStringLiteral("write error") : s;
+}
+} // namespace
+
+std::optional<QString> finishWholeSave(QSaveFile &file, const QByteArray &bytes)
+{
+    if (!file.isOpen() && !file.open(QIODevice::WriteOnly))
+        return reasonOf(file);
+    // Each step is checked before the next: a short write or a failed flush must never reach
+    // commit(), which would put a cut file in the old one's place.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = reasonOf(file);
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit() || file.error() != QFileDevice::NoError)
+        return reasonOf(file);
+    return std::nullopt;
+}
+
+std::optional<QString> saveWhole(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return reasonOf(file);
+    return finishWholeSave(file, bytes);
+}
+
+} // namespace testvale
