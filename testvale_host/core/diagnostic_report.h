@@ -5,6 +5,7 @@
 // text, and nothing secret can slip in. Labels come from the catalogue; values stay as
 // they are, so the report has the same structure in both languages.
 
+#include <testvale_host/core/connected_machines.h>
 #include <testvale_host/core/export.h>
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/core/run_history.h>
@@ -62,6 +63,10 @@ struct DiagnosticInputs {
     std::optional<DiagnosticReadiness> readiness;
     std::optional<HostReachability> reachability;
     QList<HostRunRecord> runs; // oldest first; the report takes the last `reportedRuns`
+    // The network around the server: who was connected at the last poll (nothing: not read),
+    // and the sentence naming who holds its port, when that was looked up.
+    std::optional<ConnectedMachines> connected;
+    std::optional<QString> portHolder;
 };
 
 constexpr int reportedRuns = 20;

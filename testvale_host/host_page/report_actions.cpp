@@ -18,6 +18,9 @@
 #include <QPointer>
 #include <QSaveFile>
 
+#include <testvale_host/core/l10n/network_l10n.h>
+#include <testvale_host/core/network_state.h>
+
 namespace testvale {
 
 using orvan::ui::OrvanTone;
@@ -64,6 +67,12 @@ DiagnosticInputs currentDiagnosticInputs(QWidget *view)
         reach = container->read(hostReachabilityProvider);
     in.reachability = reach;
 
+    if (container->exists(hostNetworkProvider)) {
+        const HostNetworkState &net = container->read(hostNetworkProvider);
+        in.connected = net.connected;
+        if (net.portHolder)
+            in.portHolder = networkTexts(*container->read(hostL10nProvider)).portUsedBy(net.port, *net.portHolder);
+    }
     const auto status = container->read(hostStatusProvider);
     if (status.hasValue() && status.value().installed) {
         const HostReadiness r = assessReadiness(status.value(), checks.value_or(state::AsyncValue<QList<HostCheck>>::loading()),

@@ -29,6 +29,7 @@ public:
         labelNotThisComputer = QStringLiteral("Not an address of this computer");
         recommended = QStringLiteral("Recommended");
         restartDialogTitle = QStringLiteral("Restart the exam server?");
+        noneConnected = QStringLiteral("No exam machines connected");
         reportConnected = QStringLiteral("Connected exam machines");
         reportFromThisMachine = QStringLiteral("From this machine");
         reportFirstSeen = QStringLiteral("first seen");
@@ -91,6 +92,7 @@ public:
         labelNotThisComputer = QStringLiteral("Không phải địa chỉ của máy tính này");
         recommended = QStringLiteral("Nên dùng");
         restartDialogTitle = QStringLiteral("Khởi động lại máy chủ thi?");
+        noneConnected = QStringLiteral("Không còn máy thi nào kết nối");
         reportConnected = QStringLiteral("Máy thi đang kết nối");
         reportFromThisMachine = QStringLiteral("Từ máy này");
         reportFirstSeen = QStringLiteral("thấy lần đầu");

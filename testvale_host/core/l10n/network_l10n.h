@@ -25,6 +25,9 @@ public:
     // "Port 8080 is used by <program> (process 1234)", or "another program".
     virtual QString portUsedBy(qint64 port, const PortHolder &holder) const = 0;
 
+    // Said once when the last connection went.
+    QString noneConnected;
+
     QString label(AddressLabel label) const;
     QString labelWifi;
     QString labelEthernet;
