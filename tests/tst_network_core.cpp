@@ -242,6 +242,8 @@ private slots:
         QCOMPARE(networkTexts(*en).connectedLine(twelveAndOne), "12 exam machines connected and 1 from this machine");
         QCOMPARE(networkTexts(*en).connectedLine(one), "1 exam machine connected");
         QCOMPARE(networkTexts(*en).connectedLine({}), QString());
+        QCOMPARE(networkTexts(*en).connectedLine(local), "3 connections from this machine");
+        QCOMPARE(networkTexts(*vi).connectedLine(local), "3 kết nối từ máy này");
         QCOMPARE(networkTexts(*en).willLoseConnection(twelveAndOne),
                  "12 exam machines are connected and will lose their connection, and 1 from this machine.");
         QCOMPARE(networkTexts(*en).willLoseConnection(one), "1 exam machine is connected and will lose its connection.");

@@ -128,7 +128,9 @@ struct ProcLine {
     QByteArrayView local, remote, state, inode;
 };
 
-std::optional<ProcLine> procLine(QByteArrayView line)
+// The inode is read only when asked: the fields before it are most of the line, and a poll
+// reads only the first four of each.
+std::optional<ProcLine> procLine(QByteArrayView line, bool withInode)
 {
     Fields f(line);
     const QByteArrayView slot = f.next();
@@ -138,9 +140,11 @@ std::optional<ProcLine> procLine(QByteArrayView line)
     p.local = f.next();
     p.remote = f.next();
     p.state = f.next();
-    for (int skip = 0; skip < 5; ++skip) // tx:rx, tr:when, retransmits, uid, timeout
-        f.next();
-    p.inode = f.next();
+    if (withInode) {
+        for (int skip = 0; skip < 5; ++skip) // tx:rx, tr:when, retransmits, uid, timeout
+            f.next();
+        p.inode = f.next();
+    }
     return p;
 }
 
@@ -150,7 +154,7 @@ QList<QHostAddress> procTcpPeers(QByteArrayView table, quint16 port)
 {
     QList<QHostAddress> out;
     eachLine(table, [&](QByteArrayView line) {
-        const auto p = procLine(line);
+        const auto p = procLine(line, false);
         if (!p || p->state != "01") // TCP_ESTABLISHED
             return;
         if (procPort(p->local) != port)
@@ -165,7 +169,7 @@ QList<quint64> procTcpListeners(QByteArrayView table, quint16 port)
 {
     QList<quint64> out;
     eachLine(table, [&](QByteArrayView line) {
-        const auto p = procLine(line);
+        const auto p = procLine(line, true);
         if (!p || p->state != "0A") // TCP_LISTEN
             return;
         if (procPort(p->local) != port)

@@ -47,6 +47,9 @@ public:
     {
         if (c.empty())
             return {};
+        if (c.remote.isEmpty())
+            return one(c.local.size()) ? QStringLiteral("1 connection from this machine")
+                                       : QString::number(c.local.size()) + QStringLiteral(" connections from this machine");
         QString line = machines(c.remote.size()) + QStringLiteral(" connected");
         if (!c.local.isEmpty())
             line += QStringLiteral(" and ") + QString::number(c.local.size()) + QStringLiteral(" from this machine");
@@ -104,6 +107,8 @@ public:
     {
         if (c.empty())
             return {};
+        if (c.remote.isEmpty())
+            return QString::number(c.local.size()) + QStringLiteral(" kết nối từ máy này");
         QString line = QString::number(c.remote.size()) + QStringLiteral(" máy thi đang kết nối");
         if (!c.local.isEmpty())
             line += QStringLiteral(" và ") + QString::number(c.local.size()) + QStringLiteral(" từ máy này");

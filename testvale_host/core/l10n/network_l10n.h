@@ -18,7 +18,8 @@ public:
     virtual ~NetworkTexts() = default;
     QString localeName;
 
-    // "12 exam machines connected", with "and 1 from this machine" after it when there are.
+    // "12 exam machines connected", with "and 1 from this machine" after it when there are;
+    // "3 connections from this machine" when all are this machine's own.
     virtual QString connectedLine(const ConnectedMachines &connected) const = 0;
     // The line the Stop, Restart and Update confirmations add while any are connected.
     virtual QString willLoseConnection(const ConnectedMachines &connected) const = 0;
