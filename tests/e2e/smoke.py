@@ -133,9 +133,10 @@ def grab_rgb():
 
 # ---- simulator ----------------------------------------------------------------------------
 
-def hold_client():
-    """A loopback client that asks the stand-in server to keep its connection, as a browser would."""
-    c = socket.create_connection(("127.0.0.1", PORT), timeout=5)
+def hold_client(n):
+    """A loopback client from 127.0.0.n (a machine of its own to the count, which counts hosts)
+    that asks the stand-in server to keep its connection, as a browser would."""
+    c = socket.create_connection(("127.0.0.1", PORT), timeout=5, source_address=(f"127.0.0.{n}", 0))
     c.sendall(b"GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
     c.recv(4096)
     return c
@@ -602,10 +603,10 @@ def run(panel):
     lang = check_both_languages(root, lang, "running")
 
     # Clients connect: the card counts them at the next poll, one and then three.
-    clients = [hold_client()]
+    clients = [hold_client(2)]
     if wait_for("one connection on the card", lambda: find_all(root, name=TEXTS[lang]["connected1"]), 12):
         log("the card says: " + TEXTS[lang]["connected1"])
-    clients += [hold_client(), hold_client()]
+    clients += [hold_client(3), hold_client(4), hold_client(4)]  # two from one host count once
     if wait_for("three connections on the card", lambda: find_all(root, name=TEXTS[lang]["connected3"]), 12):
         log("the card says: " + TEXTS[lang]["connected3"])
         screenshot("connected")
