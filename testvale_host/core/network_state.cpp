@@ -55,8 +55,15 @@ QCoro::Task<void> HostNetworkController::_refresh()
                 QList<QHostAddress> peers = co_await network->connectedPeers(port);
                 if (!self || !ref.exists())
                     co_return;
-                const QList<QHostAddress> own = network->ownAddresses();
-                const auto fromHere = [&own](const QHostAddress &a) { return a.isLoopback() || own.contains(a); };
+                // The interfaces are asked only when a peer is not on loopback.
+                std::optional<QList<QHostAddress>> own;
+                const auto fromHere = [&own, &network](const QHostAddress &a) {
+                    if (a.isLoopback())
+                        return true;
+                    if (!own)
+                        own = network->ownAddresses();
+                    return own->contains(a);
+                };
                 next.connected = m_tracker.update(peers, fromHere, QDateTime::currentDateTimeUtc());
             } else {
                 m_tracker.reset();

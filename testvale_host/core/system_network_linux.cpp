@@ -77,7 +77,15 @@ public:
         inodes << procTcpListeners(readProcFile(m_root + QStringLiteral("/net/tcp6")), port);
         if (inodes.isEmpty())
             co_return std::nullopt;
-        co_return holderOf(inodes);
+        // The same listening sockets as a process was found for at the last look: the same
+        // holder, without walking every process's descriptors again (each poll asks while
+        // the server is stopped).
+        if (inodes != m_lastInodes) {
+            m_lastHolder = holderOf(inodes);
+            m_lastInodes = m_lastHolder.pid > 0 ? inodes : QList<quint64>();
+        }
+        PortHolder holder = m_lastHolder;
+        co_return holder;
     }
 
     QList<NetworkInterfaceFacts> interfaces() override
@@ -116,6 +124,8 @@ private:
 
     QString m_root;
     std::optional<QList<NetworkInterfaceFacts>> m_interfaces;
+    QList<quint64> m_lastInodes;
+    PortHolder m_lastHolder;
 };
 
 } // namespace
