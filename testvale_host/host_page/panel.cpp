@@ -33,6 +33,7 @@ Panel::Panel(QWidget *parent)
     m_column->setSpacing(16);
     m_container->listen(hostNetworkProvider, this, [this](const HostNetworkState &n) { applyNetwork(n); });
     m_network = m_container->read(hostNetworkProvider);
+    m_saidConnected = !m_network.connected.empty(); // a panel made anew says only what changes
 }
 
 void Panel::applyNetwork(const HostNetworkState &network)
