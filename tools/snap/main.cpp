@@ -60,7 +60,7 @@ struct Scene {
     std::function<bool(TestvaleHostApp *)> ready;
     std::function<void(TestvaleHostApp *)> act = nullptr; // done once ready, then it settles again
     QSize size = QSize(760, 820);
-    std::shared_ptr<SystemNetwork> network = nullptr; // nothing: the machine's own
+    std::shared_ptr<SystemNetwork> network = nullptr; // nothing: a machine with nothing on it
 };
 
 // The sockets and interfaces of a machine the picture makes up (loopback addresses only).
@@ -423,10 +423,9 @@ bool render(const Scene &scene, const QString &outDir)
         hostUpdateProgressEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
         hostUpdateEndWaitEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
     };
-    if (scene.network) {
-        auto n = scene.network;
-        ov.push_back(hostSystemNetworkProvider.overrideWith([n](state::Ref) { return n; }));
-    }
+    // The picture's own machine: what other programs of this one hold never shows.
+    auto n = scene.network ? scene.network : std::make_shared<PictureNetwork>();
+    ov.push_back(hostSystemNetworkProvider.overrideWith([n](state::Ref) -> std::shared_ptr<SystemNetwork> { return n; }));
     QWidget window;
     // --size wins over a state's own size.
     const QSize size = windowSize.isValid() ? windowSize : scene.size;
