@@ -58,7 +58,7 @@ QString switchableTool(const QString &dir)
                        recordLine(dir)
                            + QStringLiteral("d=%1\ncase \"$3\" in\nstatus) cat \"$d/status\" ;;\n"
                                             "doctor) printf '{\"checks\": []}' ;;\n"
-                                            "update) printf '{\"available\": false}' ;;\n"
+                                            "update) cat \"$d/update\" 2>/dev/null || printf '{\"available\": false}' ;;\n"
                                             "*) exit 0 ;;\nesac\n")
                                  .arg(sh(dir)));
 }
@@ -219,6 +219,20 @@ private slots:
         f->find<QPushButton>(QStringLiteral("host-restart"))->click();
         QTRY_COMPARE(restarts(), 2);
         QVERIFY(!openDialog());
+    }
+
+    void updateOfferSaysWhoLosesTheConnection()
+    {
+        m_net->peers = {ip("127.0.0.2"), ip("127.0.0.3")};
+        auto f = start(statusJson(true));
+        writeWhole(m_tmp->filePath(QStringLiteral("update")), R"({"current": "2.0.3", "latest": "2.1.0", "available": true})");
+        QTRY_VERIFY(!f->panel()->network().connected.empty());
+        f->container()->invalidate(hostUpdateProvider);
+        QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("host-update-dialog"));
+        QCOMPARE(dialogText("host-update-dialog-connected"), QStringLiteral("2 connections from this machine will be closed."));
+        QVERIFY(openDialog()->accessibleDescription().endsWith(QStringLiteral("2 connections from this machine will be closed.")));
+        QTest::mouseClick(inDialog("host-update-later"), Qt::LeftButton);
+        QTRY_VERIFY(!openDialog());
     }
 
     void countAnnouncedFromNoneToSomeAndBackOnly()

@@ -394,6 +394,11 @@ QList<Scene> scenes()
              << Scene{QStringLiteral("update-installed") + suffix,
                       updateTool(offer, QStringLiteral("printf '{\"state\": \"done\"}' > \"$d/update-status.json\"")), lang, offered,
                       updateNow};
+        // The offer while machines are connected: it says who will lose the connection.
+        list << Scene{QStringLiteral("network-update-offer") + suffix,
+                      QString(updateTool(offer)).replace(QStringLiteral("\"running\": false, \"responding\": false"),
+                                                         QStringLiteral("\"running\": true, \"responding\": true")),
+                      lang, offered, nullptr, QSize(760, 820), pictureNetwork(2)};
     }
     return list;
 }
