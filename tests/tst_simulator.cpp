@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <testvale_host/core/system_network.h>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QTest>
@@ -449,6 +450,68 @@ private slots:
         QCOMPARE(askHttp("127.0.0.20", port), QStringLiteral("refused"));
         const HostStatus after = status();
         QVERIFY(!after.running && !after.responding);
+    }
+
+    // Exam machines that stay: a request for "/hold" is answered and its connection kept, as
+    // many as connect; the panel's reader counts them.
+    void serverKeepsHeldConnectionsOpen()
+    {
+        const int port = freePort();
+        scenario(QJsonDocument(QJsonObject{{"running", true}, {"port", port}}).toJson());
+        auto c = cli();
+        QVERIFY(HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText)).live());
+        std::vector<std::unique_ptr<QTcpSocket>> held;
+        for (int i = 0; i < 80; ++i) { // more than a browser's few
+            auto s = std::make_unique<QTcpSocket>();
+            s->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")), quint16(port));
+            QVERIFY(s->waitForConnected(2000));
+            s->write("GET /hold HTTP/1.1\r\nHost: x\r\n\r\n");
+            held.push_back(std::move(s));
+        }
+        for (auto &s : held) {
+            QByteArray got;
+            while (!got.contains("\r\n\r\n") && s->waitForReadyRead(2000))
+                got += s->readAll();
+            QVERIFY(got.startsWith("HTTP/1.1 200 OK"));
+        }
+        auto net = newSystemNetwork();
+        QTRY_COMPARE(QCoro::waitFor(net->connectedPeers(quint16(port))).size(), qsizetype(80));
+        // Each still open after its answer; a plain request's connection still ends.
+        for (auto &s : held)
+            QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
+        QCOMPARE(askHttp("127.0.0.1", port), QStringLiteral("HTTP/1.1 200 OK"));
+        held.resize(3);
+        QTRY_COMPARE(QCoro::waitFor(net->connectedPeers(quint16(port))).size(), qsizetype(3));
+        QCOMPARE(await(c->runElevated({"stop"}))->exitCode, 0);
+        QTRY_VERIFY(QCoro::waitFor(net->connectedPeers(quint16(port))).isEmpty());
+    }
+
+    // Another program on the port: listening, named apart from the server, start fails.
+    void portHeldByAnotherProgram()
+    {
+        const int port = freePort();
+        scenario(QJsonDocument(QJsonObject{{"running", false}, {"port", port}, {"holdPort", true},
+                                           {"exitCode", QJsonObject{{"start", 1}}}})
+                     .toJson());
+        auto c = cli();
+        QVERIFY(!HostStatus::fromJson(decodeJsonObject(await(c->run({"status", "--json"}))->stdoutText)).running);
+        QCOMPARE(askHttp("127.0.0.1", port), QStringLiteral("silent"));
+        auto net = newSystemNetwork();
+        const auto holder = QCoro::waitFor(net->portHolder(quint16(port)));
+        QVERIFY(holder);
+#ifdef Q_OS_LINUX
+        QCOMPARE(holder->program, QStringLiteral("sim-holder"));
+#endif
+        QVERIFY(holder->pid > 0);
+        QCOMPARE(await(c->runElevated({"start"}))->exitCode, 1);
+        // A scenario without it lets the port go.
+        QFile f(m_home.filePath("scenario.json"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(QJsonObject{{"running", false}, {"port", port}}).toJson());
+        f.close();
+        await(c->run({"status", "--json"}));
+        QTRY_VERIFY(!processAlive(holder->pid));
+        QCOMPARE(QCoro::waitFor(net->portHolder(quint16(port))), std::nullopt);
     }
 
     // What the scenario makes the server do, and what the status says about it.

@@ -50,6 +50,9 @@ TEXTS = {
         "project": "Chiếu địa chỉ và mã QR",
         "restart": "Khởi động lại máy chủ thi",
         "failed": "Chưa thực hiện được.",
+        "connected1": "1 kết nối từ máy này",
+        "connected3": "3 kết nối từ máy này",
+        "lose3": "3 kết nối từ máy này sẽ bị ngắt.",
     },
     "en": {
         "running": "The exam server is running",
@@ -67,6 +70,9 @@ TEXTS = {
         "project": "Project address and QR code",
         "restart": "Restart exam server",
         "failed": "That did not work.",
+        "connected1": "1 connection from this machine",
+        "connected3": "3 connections from this machine",
+        "lose3": "3 connections from this machine will be closed.",
     },
 }
 
@@ -126,6 +132,15 @@ def grab_rgb():
 
 
 # ---- simulator ----------------------------------------------------------------------------
+
+def hold_client(n):
+    """A loopback client from 127.0.0.n (a machine of its own to the count, which counts hosts)
+    that asks the stand-in server to keep its connection, as a browser would."""
+    c = socket.create_connection(("127.0.0.1", PORT), timeout=5, source_address=(f"127.0.0.{n}", 0))
+    c.sendall(b"GET /hold HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+    c.recv(4096)
+    return c
+
 
 def set_scenario(scenario, running=None):
     """The simulator reads its scenario on every run; the server state only seeds its first."""
@@ -587,6 +602,15 @@ def run(panel):
     set_scenario({"running": True, "rootExists": True})
     lang = check_both_languages(root, lang, "running")
 
+    # Clients connect: the card counts them at the next poll, one and then three.
+    clients = [hold_client(2)]
+    if wait_for("one connection on the card", lambda: find_all(root, name=TEXTS[lang]["connected1"]), 12):
+        log("the card says: " + TEXTS[lang]["connected1"])
+    clients += [hold_client(3), hold_client(4), hold_client(4)]  # two from one host count once
+    if wait_for("three connections on the card", lambda: find_all(root, name=TEXTS[lang]["connected3"]), 12):
+        log("the card says: " + TEXTS[lang]["connected3"])
+        screenshot("connected")
+
     # Stop: the menu, its entry, the confirmation dialog, then back to not running.
     more = find_all(root, role=Atspi.Role.PUSH_BUTTON, name=TEXTS[lang]["more"])
     if not more:
@@ -612,8 +636,14 @@ def run(panel):
         time.sleep(0.1)
     screenshot("stop-dialog")
     check_layout(root, f"stop dialog ({lang})", role=Atspi.Role.DIALOG, at_least=4)
+    if find_all(root, name=TEXTS[lang]["lose3"]):
+        log("the stop dialog says: " + TEXTS[lang]["lose3"])
+    else:
+        fail("the stop dialog does not say that three connections will be closed")
     press(confirm[0])
     wait_title(root, lang, "notRunning", 10)
+    for c in clients:
+        c.close()
     if not any("'stop'" in line for line in prompt_lines()):
         fail(f"stop did not go through the password prompt: {prompt_lines()}")
 

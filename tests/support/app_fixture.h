@@ -2,9 +2,11 @@
 
 // Runs the real application root against a fixture tool, on the offscreen platform.
 
+#include <support/quiet_network.h>
 #include <support/test_support.h>
 
 #include <testvale_host/platform/url_opener.h>
+#include <testvale_host/core/network_state.h>
 #include <testvale_host/core/providers.h>
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/host_page/panel.h>
@@ -41,6 +43,8 @@ struct AppFixture {
         more.push_back(testvale::hostLangStoreProvider.overrideWith([s](state::Ref) -> std::shared_ptr<testvale::HostLangStore> { return s; }));
         more.push_back(testvale::hostStatusPollIntervalProvider.overrideWithValue(poll));
         more.push_back(testvale::hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe()));
+        more.push_back(testvale::hostSystemNetworkProvider.overrideWith(
+            [](state::Ref) -> std::shared_ptr<testvale::SystemNetwork> { return std::make_shared<QuietNetwork>(); }));
         more.push_back(testvale::hostOpenUrlProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
             return [this](const QString &url) { opened << url; };
         }));

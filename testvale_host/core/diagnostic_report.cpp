@@ -1,4 +1,5 @@
 #include <testvale_host/core/diagnostic_report.h>
+#include <testvale_host/core/l10n/network_l10n.h>
 
 #include <testvale_host/core/l10n/host_l10n.h>
 #include <testvale_host/core/visible_text.h>
@@ -361,6 +362,32 @@ QString runsSection(const DiagnosticInputs &in, const HostL10n &l)
     return s;
 }
 
+// Who was connected (address, first seen), the exam machines and this machine's own apart,
+// and who holds the port; nothing when neither was read.
+QString networkSection(const DiagnosticInputs &in, const HostL10n &l)
+{
+    if (!in.connected && !in.portHolder)
+        return {};
+    const NetworkTexts &t = networkTexts(l);
+    QString s = heading(t.reportConnected);
+    const auto list = [&](const QList<ConnectedHost> &hosts) {
+        QString out;
+        for (const ConnectedHost &h : hosts)
+            out += QStringLiteral("- ") + h.address.toString() + QStringLiteral("  (") + t.reportFirstSeen + QLatin1Char(' ')
+                   + when(h.firstSeen) + QStringLiteral(")\n");
+        return out;
+    };
+    if (!in.connected || in.connected->remote.isEmpty())
+        s += l.reportNone + QLatin1Char('\n');
+    else
+        s += list(in.connected->remote);
+    if (in.connected && !in.connected->local.isEmpty())
+        s += t.reportFromThisMachine + QStringLiteral(":\n") + list(in.connected->local);
+    if (in.portHolder)
+        s += field(t.reportPortHolder, *in.portHolder);
+    return s;
+}
+
 } // namespace
 
 QString diagnosticReport(const DiagnosticInputs &in, const HostL10n &l10n)
@@ -373,6 +400,7 @@ QString diagnosticReport(const DiagnosticInputs &in, const HostL10n &l10n)
     s += checksSection(in, l10n);
     s += updateSection(in, l10n);
     s += readinessSection(in, l10n);
+    s += networkSection(in, l10n);
     s += runsSection(in, l10n);
     return s;
 }

@@ -5,6 +5,7 @@
 // text, and nothing secret can slip in. Labels come from the catalogue; values stay as
 // they are, so the report has the same structure in both languages.
 
+#include <testvale_host/core/connected_machines.h>
 #include <testvale_host/core/export.h>
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/core/run_history.h>
@@ -58,6 +59,10 @@ struct DiagnosticInputs {
     int runsShown = 20;
     std::optional<HostPollSummary> polls;  // the status reads, when they are counted apart
     QList<HostRunRecord> earlierRuns;      // of earlier sessions, oldest first
+    // The network around the server: who was connected at the last poll (nothing: not read),
+    // and the sentence naming who holds its port, when that was looked up.
+    std::optional<ConnectedMachines> connected;
+    std::optional<QString> portHolder;
 };
 
 constexpr int reportedRuns = 20;

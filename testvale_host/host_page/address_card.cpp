@@ -2,6 +2,8 @@
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/core/tool_text.h>
 #include <testvale_host/core/visible_text.h>
+#include <testvale_host/core/l10n/network_l10n.h>
+#include <testvale_host/core/network_state.h>
 
 #include <testvale_host/projection/projection_page.h>
 
@@ -145,7 +147,15 @@ AddressRow::AddressRow(QWidget *parent)
     row->setSpacing(8);
     m_text = new SelectableText(OrvanTheme::of(parent).style(TextRole::titleMedium), this);
     m_text->setObjectName(QStringLiteral("host-address-text"));
-    row->addWidget(m_text, 1, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
+    texts->addWidget(m_text);
+    m_label = new OrvanText(QString(), OrvanTheme::of(parent).style(TextRole::bodySmall), this);
+    m_label->setObjectName(QStringLiteral("host-address-label"));
+    m_label->hide();
+    texts->addWidget(m_label);
+    row->addLayout(texts, 1);
     m_copy = makeIconButton(QStringLiteral("content_copy"), QString(), this);
     m_copy->setObjectName(QStringLiteral("host-address-copy"));
     row->addWidget(m_copy, 0, Qt::AlignTop);
@@ -160,7 +170,18 @@ void AddressRow::apply(const QString &address, const HostL10n &l10n)
     m_text->setText(cutToolText(m_address));
     m_copy->setToolTip(l10n.copyAddress);
     m_copy->setAccessibleName(l10n.copyAddress);
-    m_copy->setAccessibleDescription(m_address); // which of several "Copy address" buttons
+    // Which of several "Copy address" buttons.
+    m_copy->setAccessibleDescription(m_labelText.isEmpty() ? m_address : m_address + QStringLiteral(", ") + m_labelText);
+}
+
+void AddressRow::setLabel(const QString &label)
+{
+    if (label == m_labelText)
+        return;
+    m_labelText = label;
+    m_label->setText(label);
+    m_label->setVisible(!label.isEmpty());
+    m_copy->setAccessibleDescription(label.isEmpty() ? m_address : m_address + QStringLiteral(", ") + label);
 }
 
 QCoro::Task<void> AddressRow::_copy()
@@ -294,7 +315,19 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
     m_card->setTitle(l10n.addressTitle);
     m_card->setSubtitle(hasAddresses ? std::optional<QString>(l10n.addressSubtitle) : std::nullopt);
     setComposition(hasAddresses);
-    m_urls = status.urls;
+    // Each address labelled by its interface, the one to give the room first.
+    const auto network = state::ProviderContainer::of(this)->read(hostSystemNetworkProvider);
+    const QList<LabelledAddress> chosen = chooseAddresses(status.urls, network->interfaces());
+    const NetworkTexts &texts = networkTexts(l10n);
+    m_urls.clear();
+    QStringList labels;
+    for (const LabelledAddress &a : chosen) {
+        m_urls << a.url;
+        QString label = texts.label(a.label);
+        if (a.recommended)
+            label = label.isEmpty() ? texts.recommended : label + QStringLiteral(" · ") + texts.recommended;
+        labels << label;
+    }
     if (m_none)
         m_none->setText(l10n.noAddress);
     if (m_rowsBox) {
@@ -316,8 +349,10 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
             row->show();
             m_rows << row;
         }
-        for (int i = 0; i < shown; ++i)
+        for (int i = 0; i < shown; ++i) {
+            m_rows[i]->setLabel(labels[i]);
             m_rows[i]->apply(m_urls[i], l10n);
+        }
         if (more > 0) {
             if (!m_more) {
                 m_more = new OrvanText(QString(), OrvanTheme::of(this).style(TextRole::bodySmall), m_rowsBox);

@@ -56,6 +56,9 @@ class APP_EXPORT AddressRow final : public QWidget {
 public:
     explicit AddressRow(QWidget *parent);
     void apply(const QString &address, const HostL10n &l10n);
+    // What kind of interface the address is on ("Wi-Fi · Recommended"); empty: no line.
+    void setLabel(const QString &label);
+    QString label() const { return m_labelText; }
     QString address() const { return m_address; }
     SelectableText *text() const { return m_text; }
     QToolButton *copyButton() const { return m_copy; }
@@ -65,7 +68,9 @@ private:
     QCoro::Task<void> _copy();
 
     QString m_address;
+    QString m_labelText;
     SelectableText *m_text;
+    orvan::ui::OrvanText *m_label;
     QToolButton *m_copy;
 };
 
@@ -80,6 +85,7 @@ public:
     explicit AddressCard(QWidget *parent);
     void apply(const HostStatus &status, const HostL10n &l10n);
 
+    // In the order shown: the recommended address first, else the tool's order.
     QStringList shownAddresses() const { return m_urls; }
     QList<detail::AddressRow *> rows() const;
     orvan::ui::OrvanCard *card() const { return m_card; }

@@ -8,6 +8,7 @@
 #include <testvale_host/host_page/status_card.h>
 
 #include <testvale_host/navigator.h>
+#include <testvale_host/core/l10n/network_l10n.h>
 
 #include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
@@ -30,6 +31,39 @@ Panel::Panel(QWidget *parent)
     setObjectName(QStringLiteral("host-panel"));
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(16);
+    m_container->listen(hostNetworkProvider, this, [this](const HostNetworkState &n) { applyNetwork(n); });
+    m_network = m_container->read(hostNetworkProvider);
+    m_saidConnected = !m_network.connected.empty(); // a panel made anew says only what changes
+}
+
+void Panel::applyNetwork(const HostNetworkState &network)
+{
+    if (network == m_network)
+        return; // an unchanged read does no view work
+    m_network = network;
+    showNetwork();
+    if (!m_l10n)
+        return;
+    // The count is heard when it goes from none to some and back, not on every change.
+    const bool some = !network.connected.empty();
+    if (some != m_saidConnected) {
+        m_saidConnected = some;
+        const NetworkTexts &t = networkTexts(*m_l10n);
+        orvan::ui::announce(this, some ? t.connectedLine(network.connected) : t.noneConnected);
+    }
+}
+
+void Panel::showNetwork()
+{
+    if (!m_l10n || !m_last)
+        return;
+    const NetworkTexts &t = networkTexts(*m_l10n);
+    if (m_status)
+        m_status->setConnectedLine(m_last->running ? t.connectedLine(m_network.connected) : QString());
+    if (m_readiness) {
+        const bool holderMatters = !m_last->live() && m_network.portHolder && m_network.port == m_last->port;
+        m_readiness->setPortHolderLine(holderMatters ? t.portUsedBy(m_network.port, *m_network.portHolder) : QString());
+    }
 }
 
 template<class Card>
@@ -55,7 +89,14 @@ void Panel::placeStatusCard(const std::function<void(StatusCard &)> &fill)
         return;
     place<StatusCard>(m_status, true, 0, [this, &fill](StatusCard &card) {
         QPointer<Panel> self(this);
-        card.setRunners([self](const QString &a) { if (self) self->_control(a); },
+        card.setRunners([self](const QString &a) {
+                            if (!self)
+                                return;
+                            if (a == QLatin1String("restart") && !self->m_network.connected.empty())
+                                self->_confirmRestart();
+                            else
+                                self->_control(a);
+                        },
                         [self] { if (self) self->_confirmStop(); });
         if (fill)
             fill(card);
@@ -109,6 +150,8 @@ QCoro::Task<void> Panel::_control(QString action)
         orvan::ui::announce(this, m_status->spokenStatus());
     }
     container->invalidate(hostDoctorProvider);
+    // A start that failed may have met a program on the port: look now, not at the next poll.
+    container->notifier(hostNetworkProvider)->refresh();
 }
 
 namespace {
@@ -123,6 +166,9 @@ QCoro::Task<void> Panel::_confirmStop()
     dialog->setObjectName(QStringLiteral("host-stop-dialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->addContentText(l10n->stopDialogBody, QStringLiteral("host-stop-dialog-body"));
+    if (!m_network.connected.empty())
+        dialog->addContentText(networkTexts(*l10n).willLoseConnection(m_network.connected),
+                               QStringLiteral("host-stop-dialog-connected"));
     auto *keep = orvan::ui::makeButton(orvan::ui::ButtonKind::text, l10n->stopDialogCancel);
     keep->setObjectName(QStringLiteral("host-stop-keep"));
     dialog->addAction(keep, StopAnswer::keepRunning);
@@ -136,6 +182,34 @@ QCoro::Task<void> Panel::_confirmStop()
         co_return;
     if (answer == StopAnswer::stop)
         co_await _control(QStringLiteral("stop"));
+}
+
+namespace {
+enum class RestartAnswer { keepRunning = 1, restart = 2 };
+} // namespace
+
+QCoro::Task<void> Panel::_confirmRestart()
+{
+    QPointer<Panel> self(this);
+    const auto l10n = HostL10n::of(this);
+    const NetworkTexts &t = networkTexts(*l10n);
+    QPointer<orvan::ui::OrvanDialog> dialog = new orvan::ui::OrvanDialog(this, t.restartDialogTitle);
+    dialog->setObjectName(QStringLiteral("host-restart-dialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->addContentText(t.willLoseConnection(m_network.connected), QStringLiteral("host-restart-dialog-connected"));
+    auto *keep = orvan::ui::makeButton(orvan::ui::ButtonKind::text, l10n->stopDialogCancel);
+    keep->setObjectName(QStringLiteral("host-restart-keep"));
+    dialog->addAction(keep, RestartAnswer::keepRunning);
+    auto *restart = orvan::ui::makeButton(orvan::ui::ButtonKind::filled, l10n->restartButton);
+    restart->setObjectName(QStringLiteral("host-restart-confirm"));
+    dialog->addAction(restart, RestartAnswer::restart);
+    if (auto *nav = HostNavigator::of(this))
+        nav->pushDialog(dialog);
+    const std::optional<RestartAnswer> answer = co_await orvan::ui::awaitAnswer<RestartAnswer>(dialog);
+    if (!self)
+        co_return;
+    if (answer == RestartAnswer::restart)
+        co_await _control(QStringLiteral("restart"));
 }
 
 void Panel::apply(const HostStatus &status, const HostL10n &l10n)
@@ -179,6 +253,7 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
     if (m_settings)
         m_settings->apply(status, l10n, m_busy);
     m_footer->apply(status, l10n);
+    showNetwork();
 }
 
 namespace {

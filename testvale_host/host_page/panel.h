@@ -1,6 +1,7 @@
 #pragma once
 
 #include <testvale_host/app_export.h>
+#include <testvale_host/core/network_state.h>
 #include <testvale_host/core/providers.h>
 
 #include <QPointer>
@@ -40,6 +41,8 @@ public:
     ReadinessLine *readinessLine() const;
 
     bool busy() const { return m_busy; }
+    // Who is connected and who holds the port, as last read.
+    const HostNetworkState &network() const { return m_network; }
 
 protected:
     // Tab and Backtab go in reading order (cards and rows are made at different times, so
@@ -52,6 +55,11 @@ private:
     QCoro::Task<void> _control(QString action);
     // Asks before stopping; stops only on an explicit yes.
     QCoro::Task<void> _confirmStop();
+    // While any are connected, a restart asks first too.
+    QCoro::Task<void> _confirmRestart();
+    void applyNetwork(const HostNetworkState &network);
+    // The connection line on the status card and the port's holder in the readiness details.
+    void showNetwork();
 
     void rebuild();
     void placeStatusCard(const std::function<void(StatusCard &)> &fill = {});
@@ -73,6 +81,8 @@ private:
     std::optional<bool> m_appliedBusy;
     std::optional<HostStatus> m_last;
     std::shared_ptr<const HostL10n> m_l10n;
+    HostNetworkState m_network;
+    bool m_saidConnected = false; // the last announcement was "some are connected"
 };
 
 } // namespace testvale

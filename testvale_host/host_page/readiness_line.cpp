@@ -118,6 +118,10 @@ ReadinessLine::ReadinessLine(QWidget *parent)
     auto *details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 8, 8, 8);
     details->setSpacing(8);
+    m_portHolder = new OrvanText(QString(), theme.style(TextRole::bodyMedium), m_details);
+    m_portHolder->setObjectName(QStringLiteral("host-readiness-port-holder"));
+    m_portHolder->hide();
+    details->addWidget(m_portHolder);
     auto *listHolder = new QWidget(m_details);
     m_list = new QVBoxLayout(listHolder);
     m_list->setContentsMargins(0, 0, 0, 0);
@@ -146,6 +150,18 @@ ReadinessLine::ReadinessLine(QWidget *parent)
     // Watching starts the probe of the addresses and keeps the checks' answer current.
     container->listen(hostReachabilityProvider, this, [this](const auto &) { render(); });
     container->listen(hostDoctorProvider, this, [this](const auto &) { render(); });
+}
+
+void ReadinessLine::setPortHolderLine(const QString &line)
+{
+    if (m_portHolder->text() != line)
+        m_portHolder->setText(line);
+    m_portHolder->setVisible(!line.isEmpty());
+}
+
+QString ReadinessLine::portHolderLine() const
+{
+    return m_portHolder->isHidden() ? QString() : m_portHolder->text();
 }
 
 void ReadinessLine::apply(const HostStatus &status, const HostL10n &l10n)

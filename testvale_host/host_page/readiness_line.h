@@ -28,6 +28,9 @@ public:
     const HostReadiness &readiness() const { return m_readiness; }
     bool expanded() const { return m_expanded; }
     void toggle();
+    // Who holds the server's port, at the top of the details; empty: no such line.
+    void setPortHolderLine(const QString &line);
+    QString portHolderLine() const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -45,6 +48,7 @@ private:
     QPushButton *m_toggle;
     QWidget *m_details;
     QVBoxLayout *m_list;
+    orvan::ui::OrvanText *m_portHolder = nullptr;
     QPushButton *m_copy;
     QPushButton *m_save;
 };

@@ -19,6 +19,9 @@
 #include <QGuiApplication>
 #include <QPointer>
 
+#include <testvale_host/core/l10n/network_l10n.h>
+#include <testvale_host/core/network_state.h>
+
 namespace testvale {
 
 using orvan::ui::OrvanTone;
@@ -70,6 +73,12 @@ DiagnosticInputs currentDiagnosticInputs(QWidget *view)
         reach = container->read(hostReachabilityProvider);
     in.reachability = reach;
 
+    if (container->exists(hostNetworkProvider)) {
+        const HostNetworkState &net = container->read(hostNetworkProvider);
+        in.connected = net.connected;
+        if (net.portHolder)
+            in.portHolder = networkTexts(*container->read(hostL10nProvider)).portUsedBy(net.port, *net.portHolder);
+    }
     const auto status = container->read(hostStatusProvider);
     const auto l10n = container->read(hostL10nProvider);
     if (status.hasError()) {

@@ -56,8 +56,12 @@ StatusCard::StatusCard(QWidget *parent)
     m_title->setObjectName(QStringLiteral("host-status-title"));
     m_detail = new OrvanText(QString(), theme.style(TextRole::bodySmall), block);
     m_detail->setObjectName(QStringLiteral("host-status-detail"));
+    m_connected = new OrvanText(QString(), theme.style(TextRole::labelLarge), block);
+    m_connected->setObjectName(QStringLiteral("host-status-connected"));
+    m_connected->hide();
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
+    texts->addWidget(m_connected);
     blockRow->addLayout(texts, 1);
     split->addWidget(block);
 
@@ -214,6 +218,18 @@ bool StatusCard::eventFilter(QObject *watched, QEvent *event)
 QString StatusCard::spokenStatus() const
 {
     return m_title->text() + QStringLiteral(". ") + m_detail->text();
+}
+
+void StatusCard::setConnectedLine(const QString &line)
+{
+    if (m_connected->text() != line)
+        m_connected->setText(line);
+    m_connected->setVisible(!line.isEmpty());
+}
+
+QString StatusCard::connectedLine() const
+{
+    return m_connected->isHidden() ? QString() : m_connected->text();
 }
 
 bool StatusCard::focusNextPrevChild(bool next)

@@ -38,6 +38,9 @@ public:
     QWidget *firstControl() const;
     // What a screen reader is told when the state changes: the title and the detail.
     QString spokenStatus() const;
+    // "12 exam machines connected" under the detail; empty: the line is not shown.
+    void setConnectedLine(const QString &line);
+    QString connectedLine() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -52,6 +55,7 @@ private:
     orvan::ui::OrvanIcon *m_icon;
     orvan::ui::OrvanText *m_title;
     orvan::ui::OrvanText *m_detail;
+    orvan::ui::OrvanText *m_connected;
     QWidget *m_actions;
     QPushButton *m_start;
     QPushButton *m_restart;

@@ -1,6 +1,8 @@
 #include <testvale_host/host_page/update_section.h>
 
 #include <testvale_host/core/tool_text.h>
+#include <testvale_host/core/l10n/network_l10n.h>
+#include <testvale_host/core/network_state.h>
 
 #include <testvale_host/core/update_run.h>
 #include <testvale_host/core/update_text.h>
@@ -274,6 +276,15 @@ QCoro::Task<void> UpdateSection::_confirmAndUpdate(HostUpdateInfo info)
                                QStringLiteral("host-update-dialog-versions"));
     dialog->addContentText(l10n->updateDialogPause, QStringLiteral("host-update-dialog-pause"));
     dialog->setAccessibleDescription(l10n->updateDialogPause);
+    // Who loses the connection, while any are connected.
+    if (auto *container = state::ProviderContainer::of(this); container->exists(hostNetworkProvider)) {
+        const ConnectedMachines connected = container->read(hostNetworkProvider).connected;
+        if (!connected.empty()) {
+            const QString line = networkTexts(*l10n).willLoseConnection(connected);
+            dialog->addContentText(line, QStringLiteral("host-update-dialog-connected"));
+            dialog->setAccessibleDescription(l10n->updateDialogPause + QLatin1Char('\n') + line);
+        }
+    }
     auto *later = makeButton(ButtonKind::text, l10n->updateDialogLater);
     later->setObjectName(QStringLiteral("host-update-later"));
     dialog->addAction(later, UpdateAnswer::later);

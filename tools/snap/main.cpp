@@ -4,6 +4,7 @@
 // (--size renders the states at another window size, e.g. the window's minimum; --scale
 // renders them as on a screen scaled by F, e.g. 1.5 or 2 for large text.)
 // Each state runs the real App against a small fixture tool.
+#include <testvale_host/core/network_state.h>
 #include <testvale_host/core/providers.h>
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/host_page/machine_check_row.h>
@@ -60,7 +61,39 @@ struct Scene {
     std::function<void(TestvaleHostApp *)> act = nullptr; // done once ready, then it settles again
     QSize size = QSize(760, 820);
     std::chrono::milliseconds stillWaitingAfter = updateStillWaitingAfter; // of an update that waits
+    std::shared_ptr<SystemNetwork> network = nullptr; // nothing: a machine with nothing on it
 };
+
+// The sockets and interfaces of a machine the picture makes up (loopback addresses only).
+class PictureNetwork final : public SystemNetwork {
+public:
+    QList<QHostAddress> peers;
+    std::optional<PortHolder> holder;
+    QList<NetworkInterfaceFacts> ifaces;
+    QCoro::Task<QList<QHostAddress>> connectedPeers(quint16) override
+    {
+        QList<QHostAddress> copy = peers;
+        co_return copy;
+    }
+    QCoro::Task<std::optional<PortHolder>> portHolder(quint16) override
+    {
+        std::optional<PortHolder> copy = holder;
+        co_return copy;
+    }
+    QList<NetworkInterfaceFacts> interfaces() override { return ifaces; }
+};
+
+std::shared_ptr<SystemNetwork> pictureNetwork(int clients, std::optional<PortHolder> holder = std::nullopt)
+{
+    auto n = std::make_shared<PictureNetwork>();
+    for (int i = 0; i < clients; ++i)
+        n->peers << QHostAddress(quint32(0x7F000002 + i));
+    n->holder = holder;
+    n->ifaces = {{QStringLiteral("docker0"), InterfaceKind::virtualAdapter, true, {QHostAddress(QStringLiteral("127.0.0.30"))}, false},
+                 {QStringLiteral("wlan0"), InterfaceKind::wifi, true, {QHostAddress(QStringLiteral("127.0.0.20"))}, false},
+                 {QStringLiteral("lo"), InterfaceKind::loopback, true, {QHostAddress(QStringLiteral("127.0.0.1"))}, false}};
+    return n;
+}
 
 const char *mixedChecks = R"({"checks": [{"level": "ok", "title": "Disk space", "detail": "64 GB free."}, {"level": "warn", "title": "Sleep is on", "detail": "The machine may sleep during an exam.", "fix": "sudo pmset -a sleep 0"}, {"level": "fail", "title": "Firewall blocks port 8080", "detail": "Exam machines cannot connect.", "fix": "sudo /usr/libexec/ApplicationFirewall/socketfilterfw --add /usr/local/orvan-testvale/bin/server"}, {"level": "info", "title": "Wired network", "detail": "Connected through Ethernet."}]})";
 
@@ -212,7 +245,35 @@ QList<Scene> scenes()
     const auto copySecond = [](TestvaleHostApp *a) {
         a->findChildren<QToolButton *>(QStringLiteral("host-address-copy")).value(1)->click();
     };
+    const QString virtualFirst = withUrls({QStringLiteral("http://127.0.0.30:8080"), QStringLiteral("http://127.0.0.20:8080"),
+                                           QStringLiteral("http://[::1]:8080")});
+    const auto stopEntry = [](TestvaleHostApp *a) { a->findChild<QAction *>(QStringLiteral("host-stop-entry"))->trigger(); };
+    const auto restart = [](TestvaleHostApp *a) { button(a, "host-restart")->click(); };
+    const auto details = [](TestvaleHostApp *a) { a->findChild<ReadinessLine *>(QStringLiteral("host-readiness"))->toggle(); };
+    const auto connected = [](TestvaleHostApp *a) {
+        auto *p = a->hostPage()->panel();
+        return p && !p->network().connected.empty();
+    };
+    const auto held = [](TestvaleHostApp *a) {
+        auto *p = a->hostPage()->panel();
+        return p && p->network().portHolder.has_value();
+    };
+    const PortHolder python{QStringLiteral("python3"), 4242};
     QList<Scene> list{
+        // Who is connected, which address to give the room, who holds the port.
+        {QStringLiteral("network-connected"), statusTool(rootKnown), QStringLiteral("en"), connected, nullptr, QSize(760, 820), pictureNetwork(3)},
+        {QStringLiteral("network-connected-vi"), statusTool(rootKnown), QStringLiteral("vi"), connected, nullptr, QSize(760, 820), pictureNetwork(3)},
+        {QStringLiteral("network-stop-dialog"), statusTool(rootKnown), QStringLiteral("en"), connected, stopEntry, QSize(760, 820), pictureNetwork(3)},
+        {QStringLiteral("network-stop-dialog-vi"), statusTool(rootKnown), QStringLiteral("vi"), connected, stopEntry, QSize(760, 820), pictureNetwork(3)},
+        {QStringLiteral("network-restart-dialog"), statusTool(rootKnown), QStringLiteral("en"), connected, restart, QSize(760, 820), pictureNetwork(1)},
+        {QStringLiteral("network-restart-dialog-vi"), statusTool(rootKnown), QStringLiteral("vi"), connected, restart, QSize(760, 820), pictureNetwork(1)},
+        {QStringLiteral("network-addresses"), statusTool(virtualFirst), QStringLiteral("en"), panel, nullptr, QSize(760, 820), pictureNetwork(0)},
+        {QStringLiteral("network-addresses-vi"), statusTool(virtualFirst), QStringLiteral("vi"), panel, nullptr, QSize(760, 820), pictureNetwork(0)},
+        {QStringLiteral("network-projection"), statusTool(virtualFirst), QStringLiteral("en"), panel,
+         [](TestvaleHostApp *a) { button(a, "host-address-project")->click(); }, QSize(1920, 1080), pictureNetwork(0)},
+        {QStringLiteral("network-port-held"), statusTool(installedStopped), QStringLiteral("en"), held, details, QSize(760, 820), pictureNetwork(0, python)},
+        {QStringLiteral("network-port-held-vi"), statusTool(installedStopped), QStringLiteral("vi"), held, details, QSize(760, 820), pictureNetwork(0, python)},
+        {QStringLiteral("network-port-held-unknown"), statusTool(installedStopped), QStringLiteral("en"), held, details, QSize(760, 820), pictureNetwork(0, PortHolder{})},
         {QStringLiteral("loading"), QStringLiteral("sleep 30\n"), QStringLiteral("en"),
          [](TestvaleHostApp *a) { return shows(a, HostPage::Shown::loading); }},
         {QStringLiteral("failure-tool-missing"), QString(), QStringLiteral("en"), failure},
@@ -352,6 +413,11 @@ QList<Scene> scenes()
              << Scene{QStringLiteral("update-installed") + suffix,
                       updateTool(offer, QStringLiteral("printf '{\"state\": \"done\"}' > \"$d/update-status.json\"")), lang, offered,
                       updateNow};
+        // The offer while machines are connected: it says who will lose the connection.
+        list << Scene{QStringLiteral("network-update-offer") + suffix,
+                      QString(updateTool(offer)).replace(QStringLiteral("\"running\": false, \"responding\": false"),
+                                                         QStringLiteral("\"running\": true, \"responding\": true")),
+                      lang, offered, nullptr, QSize(760, 820), pictureNetwork(2)};
     }
     return list;
 }
@@ -383,6 +449,9 @@ bool render(const Scene &scene, const QString &outDir)
         hostUpdateProgressEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
         hostUpdateEndWaitEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
     };
+    // The picture's own machine: what other programs of this one hold never shows.
+    auto n = scene.network ? scene.network : std::make_shared<PictureNetwork>();
+    ov.push_back(hostSystemNetworkProvider.overrideWith([n](state::Ref) -> std::shared_ptr<SystemNetwork> { return n; }));
     QWidget window;
     // --size wins over a state's own size.
     const QSize size = windowSize.isValid() ? windowSize : scene.size;

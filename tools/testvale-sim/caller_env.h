@@ -13,4 +13,8 @@ namespace sim {
 // elsewhere).
 std::optional<QString> callerVariable(const QString &name);
 
+// Gives this process the name the system lists it by (where the platform lets one set it),
+// so a helper process is not taken for the exam server.
+void setProcessName(const char *name);
+
 } // namespace sim

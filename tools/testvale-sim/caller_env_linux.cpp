@@ -1,3 +1,4 @@
+#include <sys/prctl.h>
 #include "caller_env.h"
 
 #include <QFile>
@@ -20,3 +21,8 @@ std::optional<QString> callerVariable(const QString &name)
 }
 
 } // namespace sim
+
+void sim::setProcessName(const char *name)
+{
+    ::prctl(PR_SET_NAME, name, 0, 0, 0);
+}

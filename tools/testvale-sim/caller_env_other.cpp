@@ -8,3 +8,8 @@ std::optional<QString> callerVariable(const QString &)
 }
 
 } // namespace sim
+
+void sim::setProcessName(const char *)
+{
+    // The name stays the executable's.
+}

@@ -82,6 +82,13 @@ constexpr Preset kPresets[] = {
     {"not-json", R"({"notJson": ["status", "doctor", "update"]})"},
     {"wrong-type", R"({"wrongType": ["status", "doctor", "update"]})"},
     {"failing", R"({"exitCode": {"status": 1, "start": 3, "stop": 3, "restart": 3, "enable": 3, "disable": 3}})"},
+    // Another program (named sim-holder) listens on the port, so the server cannot start.
+    {"port-held", R"({"running": false, "rootExists": true, "holdPort": true, "exitCode": {"start": 1, "restart": 1}})"},
+    // A virtual adapter's address first, as a machine with Docker or a VPN lists it. On a
+    // real machine these loopback addresses belong to no interface of their own, so the
+    // panel labels them "This computer only"; its tests give an interface list instead.
+    {"virtual-first", R"({"running": true, "rootExists": true,
+        "urls": ["http://127.0.0.30:8080", "http://127.0.0.20:8080"]})"},
 };
 
 QJsonObject preset(const QString &name)
@@ -187,6 +194,31 @@ QJsonArray urls(const QJsonObject &scenario)
 QString serverMode(const QJsonObject &scenario)
 {
     return scenario.value(QStringLiteral("server")).toString(QStringLiteral("answers"));
+}
+
+// Starts the scenario's port holder when it asks for one and none is alive: a detached copy of
+// this program, named so that the system lists it as another program.
+void syncHolder(const Sim &sim)
+{
+    if (!sim.scenario.value(QStringLiteral("holdPort")).toBool()) {
+        sim::stopHolder(sim.home);
+        return;
+    }
+    if (sim::holderAlive(sim.home))
+        return;
+    QProcess holder;
+    holder.setProgram(QCoreApplication::applicationFilePath());
+    holder.setArguments({QStringLiteral("sim-hold"), sim.home, QString::number(port(sim.scenario))});
+    holder.setWorkingDirectory(QStringLiteral("/"));
+    holder.setStandardInputFile(QProcess::nullDevice());
+    holder.setStandardOutputFile(QProcess::nullDevice());
+    holder.setStandardErrorFile(QProcess::nullDevice());
+    if (!holder.startDetached())
+        return;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && !sim::canConnect(QStringLiteral("127.0.0.1"), port(sim.scenario), 200))
+        QThread::msleep(20);
 }
 
 // Keeps the stand-in server in step with the simulated service: running while the service
@@ -517,6 +549,8 @@ int main(int argc, char **argv)
             endpoints.append({args.at(i), args.at(i + 1).toInt()});
         return sim::serve(args.value(1), endpoints, args.value(2) == QLatin1String("hangs"));
     }
+    if (args.value(0) == QLatin1String("sim-hold")) // sim-hold HOME PORT: started by syncHolder
+        return sim::holdPort(args.value(1), args.value(2).toInt());
     sim.home = setting("TESTVALE_SIM_HOME");
     if (sim.home.isEmpty())
         sim.home = defaultHome();
@@ -540,8 +574,10 @@ int main(int argc, char **argv)
     static const QStringList controls{QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("restart"),
                                       QStringLiteral("enable"), QStringLiteral("disable")};
     if (cmd == QLatin1String("status") || cmd == QLatin1String("doctor") || cmd == QLatin1String("update")
-        || controls.contains(cmd))
+        || controls.contains(cmd)) {
         syncServer(sim, false);
+        syncHolder(sim);
+    }
     const bool isCheck = cmd == QLatin1String("update") && args.contains(QStringLiteral("--check"));
     // Per-command keys call the update check "check", so "update" there is the run alone.
     const QString key = isCheck ? QStringLiteral("check") : cmd;

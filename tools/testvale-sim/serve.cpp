@@ -1,4 +1,5 @@
 #include "serve.h"
+#include "caller_env.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -26,7 +27,9 @@ namespace sim {
 
 namespace {
 
-constexpr int kMaxClients = 64;
+// Many exam machines at once; a request for "/hold" keeps its connection open until the client
+// closes it, as a browser's would.
+constexpr int kMaxClients = 1000;
 constexpr qsizetype kMaxRequestBytes = 16 * 1024;
 
 QString pidFile(const QString &home) { return home + QStringLiteral("/server.pid"); }
@@ -181,6 +184,7 @@ struct Client {
     int fd;
     QByteArray request;
     QElapsedTimer since;
+    bool held = false;
 };
 
 } // namespace
@@ -252,7 +256,7 @@ int serve(const QString &home, const QList<Endpoint> &endpoints, bool hang)
             // A client that keeps a connection open without finishing its request goes.
             const qint64 idleMs = hang ? 300000 : 10000;
             std::erase_if(clients, [idleMs](Client &c) {
-                if (c.since.elapsed() < idleMs)
+                if (c.held || c.since.elapsed() < idleMs)
                     return false;
                 ::close(c.fd);
                 return true;
@@ -301,13 +305,18 @@ int serve(const QString &home, const QList<Endpoint> &endpoints, bool hang)
                 done.push_back(it->fd);
                 continue;
             }
-            if (hang)
-                continue;
+            if (hang || it->held)
+                continue; // a held connection's further bytes are read and dropped
             it->request.append(buf, n);
             if (it->request.contains("\r\n\r\n") || it->request.contains("\n\n") || it->request.size() >= kMaxRequestBytes) {
                 const QByteArray r = response(it->request.startsWith("HEAD "));
                 [[maybe_unused]] const ssize_t w = sendNoSignal(it->fd, r);
-                done.push_back(it->fd);
+                if (it->request.startsWith("GET /hold ")) {
+                    it->held = true;
+                    it->request.clear();
+                } else {
+                    done.push_back(it->fd);
+                }
             }
         }
         for (int fd : done) {
@@ -329,6 +338,74 @@ int serve(const QString &home, const QList<Endpoint> &endpoints, bool hang)
         pid.remove();
     }
     return 0;
+}
+
+namespace {
+QString holderPidFile(const QString &home)
+{
+    return home + QStringLiteral("/holder.pid");
+}
+} // namespace
+
+int holdPort(const QString &home, int port)
+{
+    ::setsid();
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGHUP, SIG_IGN);
+    setProcessName("sim-holder");
+    const QByteArray ownPid = QByteArray::number(static_cast<qint64>(::getpid()));
+    {
+        QSaveFile f(holderPidFile(home));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(ownPid + '\n');
+        if (!f.commit())
+            return 1;
+    }
+    const int fd = listenOn({QStringLiteral("127.0.0.1"), port});
+    if (fd < 0)
+        return 1;
+    std::vector<int> accepted;
+    QElapsedTimer life;
+    life.start();
+    while (life.elapsed() < 30 * 60 * 1000) {
+        QFile pid(holderPidFile(home));
+        if (!pid.open(QIODevice::ReadOnly) || pid.readAll().trimmed() != ownPid || !QFile::exists(stateFile(home)))
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 500) > 0 && (p.revents & POLLIN)) {
+            const int c = acceptClient(fd);
+            if (c >= 0)
+                accepted.push_back(c);
+            if (accepted.size() > 64) {
+                ::close(accepted.front());
+                accepted.erase(accepted.begin());
+            }
+        }
+    }
+    for (int c : accepted)
+        ::close(c);
+    ::close(fd);
+    QFile pid(holderPidFile(home));
+    if (pid.open(QIODevice::ReadOnly) && pid.readAll().trimmed() == ownPid) {
+        pid.close();
+        pid.remove();
+    }
+    return 0;
+}
+
+bool holderAlive(const QString &home)
+{
+    QFile pid(holderPidFile(home));
+    if (!pid.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 n = pid.readAll().trimmed().toLongLong();
+    return n > 0 && ::kill(static_cast<pid_t>(n), 0) == 0;
+}
+
+void stopHolder(const QString &home)
+{
+    QFile::remove(holderPidFile(home)); // it sees its pid file gone within half a second
 }
 
 bool serverAlive(const QString &home)

@@ -27,6 +27,14 @@ QList<Endpoint> serverEndpoints(int port, const QJsonArray &urls, bool withUrls)
 // gone or holding another pid, the state file gone, or the state no longer running.
 int serve(const QString &home, const QList<Endpoint> &endpoints, bool hang);
 
+// Another program on the server's port: listens on 127.0.0.1:`port` and accepts, answering
+// nothing, while `home` holds the holder's pid file and its state file, for 30 minutes at most.
+int holdPort(const QString &home, int port);
+// Whether the port holder of `home` is alive.
+bool holderAlive(const QString &home);
+// Ends the port holder of `home`, if any.
+void stopHolder(const QString &home);
+
 // Whether a server of `home` is alive (it holds the home's server lock).
 bool serverAlive(const QString &home);
 // Ends the server of `home`, if any, and waits until it is gone.

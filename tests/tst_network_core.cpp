@@ -1,0 +1,265 @@
+#include <support/test_support.h>
+
+#include <testvale_host/core/address_choice.h>
+#include <testvale_host/core/connected_machines.h>
+#include <testvale_host/core/l10n/network_l10n.h>
+#include <testvale_host/core/system_network.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QNetworkInterface>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <QCoro/QCoroTask>
+
+using namespace testvale;
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile f(QStringLiteral(FIXTURES_DIR "/network/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return f.readAll();
+}
+
+QStringList texts(const QList<QHostAddress> &list)
+{
+    QStringList out;
+    for (const QHostAddress &a : list)
+        out << a.toString();
+    return out;
+}
+
+// Runs a task to its end on this thread's loop.
+template<class T>
+T await(QCoro::Task<T> task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+
+NetworkInterfaceFacts iface(const char *name, InterfaceKind kind, bool up, const char *address, bool route = false)
+{
+    return {QString::fromLatin1(name), kind, up, {QHostAddress(QString::fromLatin1(address))}, route};
+}
+
+} // namespace
+
+class TestNetworkCore final : public QObject {
+    Q_OBJECT
+private slots:
+    void procTablesGiveThePeersOfThePort()
+    {
+        // Established only, local port only (not a connection this machine made to 8080),
+        // one entry per connection; a mapped IPv4 address comes back as IPv4.
+        QCOMPARE(texts(procTcpPeers(fixture("proc_net_tcp"), 8080)),
+                 QStringList({"127.0.0.2", "127.0.0.2", "127.0.0.5"}));
+        QCOMPARE(texts(procTcpPeers(fixture("proc_net_tcp6"), 8080)), QStringList({"::1", "127.0.0.3"}));
+        QCOMPARE(texts(procTcpPeers(fixture("proc_net_tcp"), 8081)), QStringList({"127.0.0.7"}));
+        QVERIFY(procTcpPeers(fixture("proc_net_tcp"), 9).isEmpty());
+        QCOMPARE(procTcpListeners(fixture("proc_net_tcp"), 8080), QList<quint64>({40001}));
+        QCOMPARE(procTcpListeners(fixture("proc_net_tcp6"), 8080), QList<quint64>({40101}));
+        QVERIFY(procTcpListeners(fixture("proc_net_tcp"), 8081).isEmpty());
+        // Damaged text reads as no sockets, not as a crash or a wrong address.
+        QVERIFY(procTcpPeers("   0: 0100007F:1F90 zz00007F:C350 01 0 0 0 0 0 1\n   1: 01:1F90", 8080).isEmpty());
+        QVERIFY(procTcpPeers(QByteArray(), 8080).isEmpty());
+    }
+
+    void netstatListingGivesThePeersOfThePort()
+    {
+        QCOMPARE(texts(netstatTcpPeers(fixture("netstat_anv_tcp"), 8080)),
+                 QStringList({"127.0.0.2", "127.0.0.2", "127.0.0.5", "::1"}));
+        QCOMPARE(texts(netstatTcpPeers(fixture("netstat_anv_tcp"), 8081)), QStringList({"127.0.0.7"}));
+        QVERIFY(netstatTcpPeers("tcp4 0 0 127.0.0.1.8080 nonsense ESTABLISHED\n", 8080).isEmpty());
+    }
+
+    void lsofNamesTheFirstListener()
+    {
+        QCOMPARE(lsofListener(fixture("lsof_listen")), std::optional<PortHolder>(PortHolder{"python3", 12345}));
+        QCOMPARE(lsofListener("COMMAND PID USER FD TYPE DEVICE SIZE/OFF NODE NAME\n"), std::nullopt);
+        QCOMPARE(lsofListener(""), std::nullopt);
+    }
+
+    void trackerKeepsFirstSeenAndTellsThisMachineApart()
+    {
+        ConnectionTracker t;
+        const auto fromHere = [](const QHostAddress &a) { return a == QHostAddress(QStringLiteral("127.0.0.1")); };
+        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+        const QDateTime t1 = t0.addSecs(5), t2 = t0.addSecs(10), t3 = t0.addSecs(15);
+        const QHostAddress a(QStringLiteral("127.0.0.2")), b(QStringLiteral("127.0.0.5")), self(QStringLiteral("127.0.0.1"));
+        ConnectedMachines m = t.update({a, a, self}, fromHere, t0);
+        QCOMPARE(m.remote, QList<ConnectedHost>({{a, t0}}));
+        QCOMPARE(m.local, QList<ConnectedHost>({{self, t0}}));
+        m = t.update({b, a}, fromHere, t1);
+        QCOMPARE(m.remote, QList<ConnectedHost>({{a, t0}, {b, t1}})); // a keeps its time and place
+        QVERIFY(m.local.isEmpty());
+        m = t.update({b}, fromHere, t2);
+        m = t.update({a, b}, fromHere, t3);
+        QCOMPARE(m.remote, QList<ConnectedHost>({{b, t1}, {a, t3}})); // a was gone: seen anew
+        t.reset();
+        QVERIFY(t.update({}, fromHere, t3).empty());
+    }
+
+    void procReaderNamesWhoHoldsThePort()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("the proc file system is Linux's");
+#else
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("net")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("4242/fd")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("self")));
+        testsupport::writeWhole(root.filePath("net/tcp"), fixture("proc_net_tcp"));
+        testsupport::writeWhole(root.filePath("net/tcp6"), fixture("proc_net_tcp6"));
+        testsupport::writeWhole(root.filePath("4242/comm"), "python3\n");
+        const std::optional<QList<NetworkInterfaceFacts>> none = QList<NetworkInterfaceFacts>();
+        auto net = newProcNetwork(root.path(), none);
+        QCOMPARE(texts(await(net->connectedPeers(8080))),
+                 QStringList({"127.0.0.2", "127.0.0.2", "127.0.0.5", "::1", "127.0.0.3"}));
+        // A listener whose process cannot be found: someone holds it, nobody is named.
+        QCOMPARE(await(net->portHolder(8080)), std::optional<PortHolder>(PortHolder{}));
+        QVERIFY(QFile::link(QStringLiteral("pipe:[7]"), root.filePath("4242/fd/2")));
+        QVERIFY(QFile::link(QStringLiteral("socket:[40101]"), root.filePath("4242/fd/3")));
+        QCOMPARE(await(net->portHolder(8080)), std::optional<PortHolder>(PortHolder{"python3", 4242}));
+        QCOMPARE(await(net->portHolder(8081)), std::nullopt); // established, nobody listening
+        // No table at all: nothing is connected and nobody is known to listen.
+        auto empty = newProcNetwork(root.filePath("missing"), none);
+        QVERIFY(await(empty->connectedPeers(8080)).isEmpty());
+        QCOMPARE(await(empty->portHolder(8080)), std::nullopt);
+#endif
+    }
+
+    void systemReaderSeesRealConnections()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server.serverPort();
+        auto net = newSystemNetwork();
+        QList<QTcpSocket *> clients;
+        for (int i = 0; i < 3; ++i) {
+            auto *c = new QTcpSocket(this);
+            c->connectToHost(QHostAddress::LocalHost, port);
+            QVERIFY(c->waitForConnected(5000));
+            clients << c;
+        }
+        QTRY_COMPARE(texts(await(net->connectedPeers(port))), QStringList({"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
+        const auto holder = await(net->portHolder(port));
+        QVERIFY(holder);
+        QCOMPARE(holder->pid, QCoreApplication::applicationPid());
+        QVERIFY(!holder->program.isEmpty());
+        qDeleteAll(clients);
+        QTRY_VERIFY(await(net->connectedPeers(port)).isEmpty());
+        server.close();
+        QCOMPARE(await(net->portHolder(port)), std::nullopt);
+        // This machine's own addresses include loopback.
+        QVERIFY(net->ownAddresses().contains(QHostAddress(QHostAddress::LocalHost)));
+    }
+
+    void interfaceKindFromTypeAndName_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        const int eth = QNetworkInterface::Ethernet, unk = QNetworkInterface::Unknown;
+        const struct {
+            int type;
+            const char *name;
+            InterfaceKind kind;
+        } rows[] = {
+            {eth, "eth0", InterfaceKind::ethernet},        {eth, "en0", InterfaceKind::ethernet},
+            {QNetworkInterface::Wifi, "wlan0", InterfaceKind::wifi}, {unk, "wlp2s0", InterfaceKind::wifi},
+            {eth, "docker0", InterfaceKind::virtualAdapter}, {eth, "br-1a2b3c", InterfaceKind::virtualAdapter},
+            {eth, "virbr0", InterfaceKind::virtualAdapter},  {eth, "vmnet8", InterfaceKind::virtualAdapter},
+            {eth, "vboxnet0", InterfaceKind::virtualAdapter}, {eth, "veth12ab", InterfaceKind::virtualAdapter},
+            {unk, "tun0", InterfaceKind::virtualAdapter},    {unk, "tap1", InterfaceKind::virtualAdapter},
+            {QNetworkInterface::Virtual, "utun3", InterfaceKind::virtualAdapter},
+            {unk, "wg0", InterfaceKind::virtualAdapter},     {eth, "bridge100", InterfaceKind::virtualAdapter},
+            {QNetworkInterface::Loopback, "lo", InterfaceKind::loopback}, {unk, "lo0", InterfaceKind::loopback},
+            {unk, "ppp0", InterfaceKind::other},
+        };
+        for (const auto &r : rows)
+            QTest::newRow(r.name) << r.type << QString::fromLatin1(r.name) << int(r.kind);
+    }
+    void interfaceKindFromTypeAndName()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QCOMPARE(int(interfaceKind(type, name)), kind);
+    }
+
+    void addressesAreLabelledAndOneRecommended()
+    {
+        const QList<NetworkInterfaceFacts> ifaces = {
+            iface("docker0", InterfaceKind::virtualAdapter, true, "127.0.0.30"),
+            iface("wlan0", InterfaceKind::wifi, true, "127.0.0.20"),
+            iface("eth0", InterfaceKind::ethernet, true, "127.0.0.21", /*route=*/true),
+            iface("eth1", InterfaceKind::ethernet, false, "127.0.0.22"),
+            iface("lo", InterfaceKind::loopback, true, "127.0.0.1"),
+        };
+        using L = AddressLabel;
+        const QString v = QStringLiteral("http://127.0.0.30:8080"), w = QStringLiteral("http://127.0.0.20:8080"),
+                      e = QStringLiteral("http://127.0.0.21:8080"), down = QStringLiteral("http://127.0.0.22:8080");
+        // The one with the default route first; the rest in the tool's order.
+        QCOMPARE(chooseAddresses({v, w, e}, ifaces),
+                 QList<LabelledAddress>({{e, L::ethernet, true}, {v, L::virtualAdapter}, {w, L::wifi}}));
+        // No route known: the first physical interface that is up, the tool's order deciding.
+        QList<NetworkInterfaceFacts> noRoute = ifaces;
+        noRoute[2].defaultRoute = false;
+        QCOMPARE(chooseAddresses({v, down, e, w}, noRoute),
+                 QList<LabelledAddress>({{e, L::ethernet, true}, {v, L::virtualAdapter}, {down, L::ethernet}, {w, L::wifi}}));
+        // Nothing physical and up: no recommendation, the tool's order as it is.
+        QCOMPARE(chooseAddresses({v, down, QStringLiteral("http://localhost:8080"), QStringLiteral("http://[::1]:8080")}, ifaces),
+                 QList<LabelledAddress>({{v, L::virtualAdapter},
+                                         {down, L::ethernet},
+                                         {QStringLiteral("http://localhost:8080"), L::loopback},
+                                         {QStringLiteral("http://[::1]:8080"), L::loopback}}));
+        // A name that is not this machine's gets no label; no address, no rows.
+        QCOMPARE(chooseAddresses({QStringLiteral("http://exam.invalid:8080")}, ifaces),
+                 QList<LabelledAddress>({{QStringLiteral("http://exam.invalid:8080"), L::none}}));
+        QVERIFY(chooseAddresses({}, ifaces).isEmpty());
+        QVERIFY(!isPrivateNetworkAddress(QHostAddress(QStringLiteral("127.0.0.1"))));
+    }
+
+    void textsInBothLanguages()
+    {
+        const auto en = lookupHostL10n(QLocale(QStringLiteral("en")));
+        const auto vi = lookupHostL10n(QLocale(QStringLiteral("vi")));
+        const QDateTime t;
+        auto hosts = [&t](int n) {
+            QList<ConnectedHost> out;
+            for (int i = 0; i < n; ++i)
+                out << ConnectedHost{QHostAddress(quint32(0x7F000002 + i)), t};
+            return out;
+        };
+        const ConnectedMachines twelveAndOne{hosts(12), hosts(1)}, one{hosts(1), {}}, local{{}, hosts(3)};
+        QCOMPARE(networkTexts(*en).connectedLine(twelveAndOne), "12 exam machines connected and 1 from this machine");
+        QCOMPARE(networkTexts(*en).connectedLine(one), "1 exam machine connected");
+        QCOMPARE(networkTexts(*en).connectedLine({}), QString());
+        QCOMPARE(networkTexts(*en).connectedLine(local), "3 connections from this machine");
+        QCOMPARE(networkTexts(*vi).connectedLine(local), "3 kết nối từ máy này");
+        QCOMPARE(networkTexts(*en).willLoseConnection(twelveAndOne),
+                 "12 exam machines are connected and will lose their connection, and 1 from this machine.");
+        QCOMPARE(networkTexts(*en).willLoseConnection(one), "1 exam machine is connected and will lose its connection.");
+        QCOMPARE(networkTexts(*en).willLoseConnection(local), "3 connections from this machine will be closed.");
+        QCOMPARE(networkTexts(*vi).connectedLine(twelveAndOne), "12 máy thi đang kết nối và 1 từ máy này");
+        QCOMPARE(networkTexts(*vi).willLoseConnection(hostsOnly(hosts(12))), "12 máy thi đang kết nối và sẽ bị mất kết nối.");
+        QCOMPARE(networkTexts(*en).portUsedBy(8080, {"python3", 1234}), "Port 8080 is used by python3 (process 1234)");
+        QCOMPARE(networkTexts(*en).portUsedBy(8080, {}), "Port 8080 is used by another program");
+        QCOMPARE(networkTexts(*vi).portUsedBy(8080, {"python3", 1234}), "Cổng 8080 đang được python3 (tiến trình 1234) sử dụng");
+        QCOMPARE(networkTexts(*vi).portUsedBy(8080, {}), "Cổng 8080 đang được một chương trình khác sử dụng");
+        QCOMPARE(networkTexts(*vi).label(AddressLabel::virtualAdapter), "Mạng ảo — máy thi có thể không truy cập được");
+    }
+
+private:
+    static ConnectedMachines hostsOnly(QList<ConnectedHost> remote) { return {std::move(remote), {}}; }
+};
+
+QTEST_GUILESS_MAIN(TestNetworkCore)
+#include "tst_network_core.moc"

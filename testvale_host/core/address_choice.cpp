@@ -1,0 +1,154 @@
+#include <testvale_host/core/address_choice.h>
+
+#include <QNetworkInterface>
+#include <QUrl>
+
+namespace testvale {
+
+InterfaceKind interfaceKind(int qtInterfaceType, const QString &name)
+{
+    // Names first: a Docker bridge or a VPN tunnel often reports itself as Ethernet.
+    static const char *const virtualPrefixes[] = {"docker", "br-", "virbr", "vmnet", "vboxnet", "veth",
+                                                  "tun",    "tap", "utun",  "wg",    "bridge", "vnic",
+                                                  "lxc",    "lxd", "cni",   "flannel", "podman", "zt",
+                                                  "awdl",   "llw", "anpi",  "ap"};
+    const QString lower = name.toLower();
+    if (lower == QLatin1String("lo") || (lower.startsWith(QLatin1String("lo")) && lower.size() > 2 && lower.at(2).isDigit()))
+        return InterfaceKind::loopback;
+    for (const char *p : virtualPrefixes) {
+        const QLatin1String prefix(p);
+        // "ap" alone would catch too much: only "ap" followed by a digit (Apple's access point).
+        if (prefix == QLatin1String("ap")) {
+            if (lower.size() > 2 && lower.startsWith(prefix) && lower.at(2).isDigit())
+                return InterfaceKind::virtualAdapter;
+            continue;
+        }
+        if (lower.startsWith(prefix))
+            return InterfaceKind::virtualAdapter;
+    }
+    switch (QNetworkInterface::InterfaceType(qtInterfaceType)) {
+    case QNetworkInterface::Loopback: return InterfaceKind::loopback;
+    case QNetworkInterface::Ethernet: return InterfaceKind::ethernet;
+    case QNetworkInterface::Wifi: return InterfaceKind::wifi;
+    case QNetworkInterface::Virtual: return InterfaceKind::virtualAdapter;
+    default: break;
+    }
+    // Linux names Wi-Fi "wl…"; macOS gives en0 and en1 type Ethernet whether Wi-Fi or wired.
+    if (lower.startsWith(QLatin1String("wl")))
+        return InterfaceKind::wifi;
+    if (lower.startsWith(QLatin1String("en")) || lower.startsWith(QLatin1String("eth")))
+        return InterfaceKind::ethernet;
+    return InterfaceKind::other;
+}
+
+QList<NetworkInterfaceFacts> qtInterfaces(const QSet<QString> &defaultRoute)
+{
+    QList<NetworkInterfaceFacts> out;
+    const auto all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : all) {
+        NetworkInterfaceFacts f;
+        f.name = i.name();
+        f.kind = interfaceKind(int(i.type()), i.name());
+        f.up = i.flags().testFlag(QNetworkInterface::IsUp) && i.flags().testFlag(QNetworkInterface::IsRunning);
+        for (const QNetworkAddressEntry &e : i.addressEntries())
+            f.addresses << e.ip();
+        f.defaultRoute = defaultRoute.contains(i.name());
+        out << f;
+    }
+    return out;
+}
+
+bool isPrivateNetworkAddress(const QHostAddress &address)
+{
+    bool v4 = false;
+    const quint32 a = address.toIPv4Address(&v4);
+    if (v4)
+        return (a >> 24) == 10 || (a >> 20) == (172u << 4 | 1) || (a >> 16) == (192u << 8 | 168);
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return (address.toIPv6Address()[0] & 0xFE) == 0xFC; // fc00::/7
+    return false;
+}
+
+namespace {
+
+AddressLabel labelOf(InterfaceKind kind)
+{
+    switch (kind) {
+    case InterfaceKind::wifi: return AddressLabel::wifi;
+    case InterfaceKind::ethernet: return AddressLabel::ethernet;
+    case InterfaceKind::virtualAdapter: return AddressLabel::virtualAdapter;
+    case InterfaceKind::loopback: return AddressLabel::loopback;
+    case InterfaceKind::other: return AddressLabel::none;
+    }
+    return AddressLabel::none;
+}
+
+// The host of an address as a number; nothing for a name.
+std::optional<QHostAddress> hostNumber(const QString &url)
+{
+    QUrl u(url);
+    QString host = u.isValid() && !u.host().isEmpty() ? u.host() : url;
+    QHostAddress a;
+    if (!a.setAddress(host))
+        return std::nullopt;
+    bool mapped = false;
+    const quint32 v4 = a.toIPv4Address(&mapped);
+    if (mapped)
+        return QHostAddress(v4);
+    a.setScopeId(QString()); // fe80::1%en0 matches the interface's own fe80::1
+    return a;
+}
+
+} // namespace
+
+QList<LabelledAddress> chooseAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces)
+{
+    QList<LabelledAddress> out;
+    int best = -1;
+    int bestRank = -1;
+    const bool routeKnown = std::any_of(interfaces.begin(), interfaces.end(),
+                                        [](const NetworkInterfaceFacts &f) { return f.defaultRoute; });
+    for (const QString &url : urls) {
+        LabelledAddress row{url};
+        const auto host = hostNumber(url);
+        const NetworkInterfaceFacts *owner = nullptr;
+        if (host) {
+            for (const NetworkInterfaceFacts &f : interfaces) {
+                for (QHostAddress a : f.addresses) {
+                    a.setScopeId(QString());
+                    if (a.isEqual(*host, QHostAddress::ConvertV4MappedToIPv4)) {
+                        owner = &f;
+                        break;
+                    }
+                }
+                if (owner)
+                    break;
+            }
+            if (owner)
+                row.label = labelOf(owner->kind);
+            else if (host->isLoopback())
+                row.label = AddressLabel::loopback;
+            else
+                row.label = AddressLabel::notThisComputer;
+        } else if (QUrl(url).host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+            row.label = AddressLabel::loopback;
+        }
+        // A physical interface that is up is a candidate; the default route, then a private
+        // network, make it a better one. The first of equals wins, so the tool's order decides.
+        if (owner && owner->up && (owner->kind == InterfaceKind::ethernet || owner->kind == InterfaceKind::wifi)) {
+            const int rank = (routeKnown && owner->defaultRoute ? 2 : 0) + (isPrivateNetworkAddress(*host) ? 1 : 0);
+            if (rank > bestRank) {
+                bestRank = rank;
+                best = int(out.size());
+            }
+        }
+        out << row;
+    }
+    if (best > 0)
+        out.move(best, 0);
+    if (best >= 0)
+        out[0].recommended = true;
+    return out;
+}
+
+} // namespace testvale

@@ -1,0 +1,55 @@
+#pragma once
+
+// Which of the addresses the tool lists to give the room: each one matched to this
+// machine's network interfaces, labelled by the kind of interface, and one recommended.
+
+#include <testvale_host/core/export.h>
+
+#include <QHostAddress>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace testvale {
+
+enum class InterfaceKind { ethernet, wifi, virtualAdapter, loopback, other };
+
+// One network interface as the panel needs it; tests give their own list.
+struct NetworkInterfaceFacts {
+    QString name; // "en0", "wlan0", "docker0"
+    InterfaceKind kind = InterfaceKind::other;
+    bool up = false;
+    QList<QHostAddress> addresses;
+    bool defaultRoute = false; // carries the default route (where the system says)
+    bool operator==(const NetworkInterfaceFacts &) const = default;
+};
+
+// The kind from Qt's interface type and the interface's name: bridges, containers, virtual
+// machines and tunnels are virtual whatever type the system gives them.
+TESTVALE_CORE_EXPORT InterfaceKind interfaceKind(int qtInterfaceType, const QString &name);
+// This machine's interfaces from QNetworkInterface; `defaultRoute` names those that carry the
+// default route (empty: not known, the criterion is left out).
+TESTVALE_CORE_EXPORT QList<NetworkInterfaceFacts> qtInterfaces(const QSet<QString> &defaultRoute);
+
+// A private network's address (RFC 1918, unique local IPv6): where exam machines of a room are.
+TESTVALE_CORE_EXPORT bool isPrivateNetworkAddress(const QHostAddress &address);
+
+enum class AddressLabel { none, wifi, ethernet, virtualAdapter, loopback, notThisComputer };
+
+struct LabelledAddress {
+    QString url;
+    AddressLabel label = AddressLabel::none;
+    bool recommended = false;
+    bool operator==(const LabelledAddress &) const = default;
+};
+
+// The tool's addresses labelled, the recommended one first and the rest in the tool's order;
+// without a recommendation the tool's order as it is. An address by name (not a number) gets
+// no label unless it names this machine ("localhost").
+TESTVALE_CORE_EXPORT QList<LabelledAddress> chooseAddresses(const QStringList &urls,
+                                                            const QList<NetworkInterfaceFacts> &interfaces);
+
+} // namespace testvale

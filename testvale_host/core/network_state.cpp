@@ -1,0 +1,93 @@
+#include <testvale_host/core/network_state.h>
+
+#include <testvale_host/core/build_timer.h>
+#include <testvale_host/core/providers.h>
+
+#include <QPointer>
+#include <QTimer>
+
+namespace testvale {
+
+QList<QHostAddress> SystemNetwork::ownAddresses()
+{
+    QList<QHostAddress> out;
+    for (const NetworkInterfaceFacts &f : interfaces())
+        out << f.addresses;
+    return out;
+}
+
+HostNetworkState HostNetworkController::build()
+{
+    // Beside the status poll, at its period: the tables change without the status changing.
+    auto *timer = new QTimer(this);
+    timer->setInterval(ref().read(hostStatusPollIntervalProvider));
+    QObject::connect(timer, &QTimer::timeout, this, [this] { refresh(); });
+    timer->start();
+    stopOnDispose(ref(), timer);
+    QTimer::singleShot(0, this, [this] { refresh(); });
+    return {};
+}
+
+void HostNetworkController::refresh()
+{
+    if (m_reading) {
+        m_again = true; // one more read after this one, not one per call
+        return;
+    }
+    _refresh();
+}
+
+QCoro::Task<void> HostNetworkController::_refresh()
+{
+    QPointer<HostNetworkController> self(this);
+    const state::Ref ref = this->ref();
+    m_reading = true;
+    do {
+        m_again = false;
+        const auto status = ref.read(hostStatusProvider);
+        HostNetworkState next;
+        std::shared_ptr<SystemNetwork> network = ref.read(hostSystemNetworkProvider);
+        if (status.hasValue() && status.value().installed) {
+            const HostStatus s = status.value();
+            next.port = s.port;
+            const quint16 port = quint16(std::clamp<qint64>(s.port, 0, 65535));
+            if (s.running) {
+                QList<QHostAddress> peers = co_await network->connectedPeers(port);
+                if (!self || !ref.exists())
+                    co_return;
+                // The interfaces are asked only when a peer is not on loopback.
+                std::optional<QList<QHostAddress>> own;
+                const auto fromHere = [&own, &network](const QHostAddress &a) {
+                    if (a.isLoopback())
+                        return true;
+                    if (!own)
+                        own = network->ownAddresses();
+                    return own->contains(a);
+                };
+                next.connected = m_tracker.update(peers, fromHere, QDateTime::currentDateTimeUtc());
+            } else {
+                m_tracker.reset();
+            }
+            if (!s.live()) {
+                std::optional<PortHolder> holder = co_await network->portHolder(port);
+                if (!self || !ref.exists())
+                    co_return;
+                next.portHolder = holder;
+            }
+        } else {
+            m_tracker.reset();
+        }
+        // An unchanged read wakes nobody.
+        if (!(state() == next))
+            setState(std::move(next));
+    } while (m_again);
+    m_reading = false;
+}
+
+const state::Provider<std::shared_ptr<SystemNetwork>> hostSystemNetworkProvider(
+    "hostSystemNetworkProvider", [](state::Ref) { return newSystemNetwork(); });
+
+const state::NotifierProvider<HostNetworkController> hostNetworkProvider(
+    "hostNetworkProvider", [] { return std::make_unique<HostNetworkController>(); });
+
+} // namespace testvale
