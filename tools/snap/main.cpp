@@ -60,8 +60,8 @@ struct Scene {
     std::function<bool(TestvaleHostApp *)> ready;
     std::function<void(TestvaleHostApp *)> act = nullptr; // done once ready, then it settles again
     QSize size = QSize(760, 820);
-    std::chrono::milliseconds stillWaitingAfter = updateStillWaitingAfter; // of an update that waits
     std::shared_ptr<SystemNetwork> network = nullptr; // nothing: a machine with nothing on it
+    std::chrono::milliseconds stillWaitingAfter = updateStillWaitingAfter; // of an update that waits
 };
 
 // The sockets and interfaces of a machine the picture makes up (loopback addresses only).
@@ -409,7 +409,7 @@ QList<Scene> scenes()
                       offered, updateNow}
              << Scene{QStringLiteral("update-still-waiting") + suffix,
                       updateTool(offer, QStringLiteral("sleep 30")), lang, offered, updateNow, QSize(760, 820),
-                      std::chrono::milliseconds(500)}
+                      nullptr, std::chrono::milliseconds(500)}
              << Scene{QStringLiteral("update-installed") + suffix,
                       updateTool(offer, QStringLiteral("printf '{\"state\": \"done\"}' > \"$d/update-status.json\"")), lang, offered,
                       updateNow};
