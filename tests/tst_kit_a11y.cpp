@@ -343,13 +343,21 @@ private slots:
         QCOMPARE(named[0].name, QStringLiteral("The exam server is running"));
         QCOMPARE(iface(named[0].object)->role(), QAccessible::Notification);
         QCOMPARE(named[1].name, QStringLiteral("Could not stop"));
-        QCOMPARE(iface(named[1].object)->role(), QAccessible::AlertMessage);
-        QCOMPARE(count(QAccessible::Alert, named[1].object), 1);
+        // Urgent ones too are notifications (the form a screen reader speaks when it shows),
+        // on the same object: the newer replaces the older on the tree.
+        QCOMPARE(iface(named[1].object)->role(), QAccessible::Notification);
+        QCOMPARE(named[1].object, named[0].object);
+        QCOMPARE(count(QAccessible::ObjectShow, named[1].object), 2);
+        QVERIFY(!iface(named[1].object)->state().invisible);
         // The announcer is never a focus stop and takes no clicks.
         auto *announcer = qobject_cast<QWidget *>(named[1].object.data());
         QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
         announce(&w.root, QString()); // nothing to say: nothing said
-        QCOMPARE(g_events.size() > 0 ? count(QAccessible::NameChanged, named[0].object) : 0, 1);
+        QCOMPARE(count(QAccessible::NameChanged, named[0].object), 2);
+        // Once a newer state clears it, nothing stale is left showing on the tree.
+        clearAnnouncement(&w.root);
+        QVERIFY(iface(announcer)->state().invisible);
+        QVERIFY(!announcer->isVisible());
     }
 
     void toastIsAnnouncedWaitsAndGivesFocusBack()
@@ -367,7 +375,8 @@ private slots:
         QVERIFY(toast);
         int said = 0;
         for (const Event &e : std::as_const(g_events))
-            said += e.type == QAccessible::Alert && e.name == QStringLiteral("Could not start");
+            said += e.type == QAccessible::ObjectShow && e.name == QStringLiteral("Could not start")
+                && e.object && e.object->objectName() == QLatin1String("orvan-announcer");
         QCOMPARE(said, 1); // once, at once (a failure)
         // Tab from the control that caused it reaches the close button, and its time waits.
         QTest::keyClick(start, Qt::Key_Tab);

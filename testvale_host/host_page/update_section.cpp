@@ -6,13 +6,17 @@
 #include <testvale_host/core/update_text.h>
 #include <testvale_host/navigator.h>
 
+#include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/focus_ring.h>
+#include <orvan_ui/components/modal.h>
 #include <orvan_ui/components/dialog.h>
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/progress.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -79,6 +83,10 @@ UpdateSection::UpdateSection(QWidget *parent)
     m_spinner->setObjectName(QStringLiteral("host-update-spinner"));
     m_progressLine = new OrvanText(QString(), theme.style(TextRole::bodyMedium));
     m_progressLine->setObjectName(QStringLiteral("host-update-progress-text"));
+    // A stop of its own while the update runs: focus stays in the section (not on the footer)
+    // when the button that started it goes.
+    m_progressLine->setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(m_progressLine, 4);
     m_progress = blockRow(this, QStringLiteral("host-update-progress"), m_spinner, m_progressLine, nullptr);
 
     m_checkLine = new OrvanText(QString(), theme.style(TextRole::bodySmall));
@@ -153,6 +161,10 @@ void UpdateSection::render()
                                                         : OrvanTheme::of(this).style(TextRole::bodyMedium).color);
     }
 
+    QWidget *shownBlock = blockWidget(m_block);
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusInBlock = focus && shownBlock && shownBlock->isVisible() && shownBlock->isAncestorOf(focus);
+    const Block was = m_block;
     if (m_installedVersion)
         m_block = Block::installed;
     else if (m_updating)
@@ -192,9 +204,35 @@ void UpdateSection::render()
     m_progress->setVisible(m_block == Block::updating);
     m_check->setVisible(m_block == Block::check);
     m_available->setVisible(m_block == Block::available);
+    if (focusInBlock && m_block != was) {
+        // The control that had focus went with its block: the new block's first one takes it.
+        const QList<QWidget *> stops = tabStopsIn(blockWidget(m_block));
+        if (!stops.isEmpty())
+            focusAndReveal(stops.first());
+    }
+    // Each step of an update and its outcome are heard once.
+    QString spoken;
+    if (m_block == Block::updating)
+        spoken = m_progressLine->text();
+    else if (m_block == Block::installed)
+        spoken = m_installedText->text();
+    if (!spoken.isEmpty() && spoken != m_spoken)
+        announce(this, spoken);
+    m_spoken = spoken;
 
     if (result && result->available)
         scheduleAskOnce(*result);
+}
+
+QWidget *UpdateSection::blockWidget(Block block) const
+{
+    switch (block) {
+    case Block::installed: return m_installed;
+    case Block::updating: return m_progress;
+    case Block::check: return m_check;
+    case Block::available: return m_available;
+    }
+    return nullptr;
 }
 
 void UpdateSection::scheduleAskOnce(const HostUpdateInfo &result)
@@ -253,7 +291,6 @@ QCoro::Task<void> UpdateSection::_confirmAndUpdate(HostUpdateInfo info)
         dialog->addContentText(l10n->updateDialogCurrentPrefix + current + l10n->updateDialogNewInfix + latest,
                                QStringLiteral("host-update-dialog-versions"));
     dialog->addContentText(l10n->updateDialogPause, QStringLiteral("host-update-dialog-pause"));
-    dialog->setAccessibleDescription(l10n->updateDialogPause);
     auto *later = makeButton(ButtonKind::text, l10n->updateDialogLater);
     later->setObjectName(QStringLiteral("host-update-later"));
     dialog->addAction(later, UpdateAnswer::later);
