@@ -11,6 +11,7 @@
 #include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/menu.h>
+#include <orvan_ui/components/modal.h>
 #include <orvan_ui/components/switch.h>
 #include <orvan_ui/theme.h>
 
@@ -464,6 +465,68 @@ private slots:
         QCOMPARE(answer->value_or(-1), expected);
         QTRY_VERIFY(!dialog);
         QVERIFY(opener->hasFocus()); // back where it was
+    }
+
+    void focusComesBackToTheOpenerOrItsNearestSuccessor()
+    {
+        Window w;
+        auto *section = new QWidget(&w.root);
+        auto *column = new QHBoxLayout(section);
+        auto *opener = makeButton(ButtonKind::filled, QStringLiteral("Update"), section);
+        auto *after = makeButton(ButtonKind::text, QStringLiteral("After"), section);
+        column->addWidget(opener);
+        column->addWidget(after);
+        auto *footer = makeButton(ButtonKind::text, QStringLiteral("Footer link"), &w.root);
+        w.row->addWidget(section);
+        w.row->addWidget(footer);
+        w.show();
+        opener->setFocus(Qt::TabFocusReason);
+        FocusReturn back;
+        back.capture(opener, nullptr);
+        footer->setFocus();
+        QVERIFY(back.restore());
+        QVERIFY(opener->hasFocus());
+        // The opener went with its block: the one after it in the same part takes focus, not
+        // whatever Qt's chain gives next.
+        back.capture(opener, nullptr);
+        footer->setFocus();
+        delete opener;
+        QVERIFY(back.restore());
+        QVERIFY(after->hasFocus());
+        // Nothing after it is left in its part: the first stop of that part.
+        auto *first = makeButton(ButtonKind::text, QStringLiteral("First"), section);
+        column->insertWidget(0, first);
+        first->show();
+        back.capture(after, nullptr);
+        footer->setFocus();
+        after->hide();
+        QVERIFY(back.restore());
+        QVERIFY(first->hasFocus());
+    }
+
+    void dialogHoldsEverythingBehindItOutOfReach()
+    {
+        Window w;
+        auto *behind = makeButton(ButtonKind::filled, QStringLiteral("Restart exam server"), &w.root);
+        w.row->addWidget(behind);
+        w.show();
+        behind->setFocus(Qt::TabFocusReason);
+        QPointer<OrvanDialog> dialog = new OrvanDialog(behind, QStringLiteral("Stop the exam server?"));
+        dialog->addContentText(QStringLiteral("Exam machines lose the connection."));
+        auto *keep = makeButton(ButtonKind::text, QStringLiteral("Keep running"));
+        dialog->addAction(keep, 1);
+        auto task = awaitDialog(dialog);
+        QTRY_VERIFY(keep->hasFocus());
+        QVERIFY(!behind->isEnabled()); // out of the focus chain
+        QAccessibleInterface *di = QAccessible::queryAccessibleInterface(dialog);
+        QCOMPARE(di->role(), QAccessible::Dialog);
+        QVERIFY(di->state().modal);
+        QCOMPARE(di->text(QAccessible::Description), QStringLiteral("Exam machines lose the connection."));
+        QTest::keyClick(keep, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(behind->isEnabled());
+        QTRY_VERIFY(behind->hasFocus());
+        delete dialog.data();
     }
 
     void dialogScrimClickDismisses()

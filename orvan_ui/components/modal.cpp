@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace orvan::ui {
 
@@ -55,9 +56,17 @@ void focusAndReveal(QWidget *w, Qt::FocusReason reason)
     if (!w)
         return;
     w->setFocus(reason);
-    for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-        if (auto *area = qobject_cast<QScrollArea *>(p))
-            area->ensureWidgetVisible(w, 16, 16);
+    const auto reveal = [](QWidget *target) {
+        for (QWidget *p = target->parentWidget(); p; p = p->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(p))
+                area->ensureWidgetVisible(target, 16, 16);
+    };
+    reveal(w);
+    // A part that has just come back on screen lays itself out first: once more after that.
+    QTimer::singleShot(0, w, [w, reveal] {
+        if (w->hasFocus())
+            reveal(w);
+    });
 }
 
 void FocusReturn::capture(QWidget *focus, QWidget *anchor)
