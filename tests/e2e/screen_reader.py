@@ -29,6 +29,8 @@ SAID = {
         "check": "Kiểm tra bản mới",
         "now": "Cập nhật ngay",
         "installed": "Đã cài xong bản 2.1.0",
+        "updating": "Đang cập nhật",
+        "guide": "Hướng dẫn sử dụng",
         "switch": "English",
         "switched": "Bảng điều khiển đã chuyển sang tiếng Việt",
         "autostart": "Tự chạy khi bật máy",
@@ -44,6 +46,8 @@ SAID = {
         "check": "Check for a new version",
         "now": "Update now",
         "installed": "Version 2.1.0",
+        "updating": "Updating",
+        "guide": "User guide",
         "switch": "Tiếng Việt",
         "switched": "The panel is now in English",
         "autostart": "Start at boot",
@@ -201,6 +205,11 @@ def walk_language(root, lang, first):
     ear = Ear()
     key("Return")
     ear.wait(f"update outcome ({lang})", t["installed"], timeout=30)
+    ear.wait(f"update steps ({lang})", "notification", t["updating"])
+    # Focus stayed in the section: the footer's first link was never reached on its own.
+    strays = [line for line in ear.since() if line.startswith(t["guide"])]
+    if strays:
+        fail(f"focus went to the footer after Update now ({lang}): {strays!r}")
     return True
 
 

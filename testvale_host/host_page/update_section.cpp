@@ -91,6 +91,9 @@ UpdateSection::UpdateSection(QWidget *parent)
 
     m_checkLine = new OrvanText(QString(), theme.style(TextRole::bodySmall));
     m_checkLine->setObjectName(QStringLiteral("host-update-status"));
+    // It holds focus while the check button is disabled by a check under way.
+    m_checkLine->setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(m_checkLine, 4);
     m_checkButton = makeButton(ButtonKind::text, QString());
     m_checkButton->setObjectName(QStringLiteral("host-update-check"));
     m_check = blockRow(this, QStringLiteral("host-update-check-block"), nullptr, m_checkLine, m_checkButton);
@@ -192,6 +195,8 @@ void UpdateSection::render()
             line = l10n.updateCheckErrorPrefix + *result->error;
         m_checkLine->setText(line);
         setButtonText(m_checkButton, l10n.updateCheckButton);
+        if (checking && m_checkButton->hasFocus())
+            focusAndReveal(m_checkLine); // not on to the footer as Qt would
         m_checkButton->setEnabled(!checking);
         break;
     }
