@@ -411,6 +411,9 @@ void setDisclosureExpanded(QWidget *control, bool expanded)
     changed.collapsed = true;
     QAccessibleStateChangeEvent event(control, changed);
     QAccessible::updateAccessibility(&event);
+    // Qt 6.4's AT-SPI bridge does not pass expanded on, so the one who pressed it is told.
+    if (control->hasFocus())
+        announce(control, QCoreApplication::translate("OrvanDisclosure", expanded ? "Expanded" : "Collapsed"));
 }
 
 void setAccessibilityHidden(QWidget *widget, bool hidden)

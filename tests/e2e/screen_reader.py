@@ -30,6 +30,10 @@ SAID = {
         "now": "Cập nhật ngay",
         "installed": "Đã cài xong bản 2.1.0",
         "updating": "Đang cập nhật",
+        "working": "Đang thực hiện",
+        "details": "Chi tiết",
+        "expanded": "Đã mở rộng",
+        "collapsed": "Đã thu gọn",
         "guide": "Hướng dẫn sử dụng",
         "switch": "English",
         "switched": "Bảng điều khiển đã chuyển sang tiếng Việt",
@@ -47,6 +51,10 @@ SAID = {
         "now": "Update now",
         "installed": "Version 2.1.0",
         "updating": "Updating",
+        "working": "Working",
+        "details": "Details",
+        "expanded": "Expanded",
+        "collapsed": "Collapsed",
         "guide": "User guide",
         "switch": "Tiếng Việt",
         "switched": "The panel is now in English",
@@ -91,12 +99,17 @@ class Ear:
     def since(self):
         return spoken()[self.mark:]
 
-    def wait(self, what, *needles, timeout=10):
+    def wait(self, what, *needles, exact=None, timeout=10):
         deadline = time.monotonic() + timeout
+        if exact is not None:
+            needles = (exact,)
         while time.monotonic() < deadline:
             said = self.since()
             for line in said:
-                if all(n.lower() in line.lower() for n in needles):
+                if exact is not None and line.rstrip(".").lower() == exact:
+                    log(f"Orca said: {line!r}")
+                    return line
+                if exact is None and all(n.lower() in line.lower() for n in needles):
                     log(f"Orca said: {line!r}")
                     return line
             smoke.pump()
@@ -153,13 +166,27 @@ def walk_language(root, lang, first):
         key("Return")
         ear.wait(f"start ({lang})", t["running"], timeout=15)
 
-    # A failed Restart: the urgent toast is heard at once.
-    smoke.set_scenario({"running": True, "rootExists": True, "exitCode": {"restart": 3}})
+    # A failed Restart that takes two seconds: said to be under way once, then the urgent
+    # toast is heard at once.
+    smoke.set_scenario({"running": True, "rootExists": True, "exitCode": {"restart": 3}, "hang": {"restart": 2}})
     if tab_to(root, t["restart"]) is None:
         return False
     ear = Ear()
     key("Return")
-    ear.wait(f"failed restart ({lang})", t["failed"], timeout=15)
+    ear.wait(f"restart under way ({lang})", "notification", t["working"], timeout=15)
+    ear.wait(f"failed restart ({lang})", "notification", t["failed"], timeout=15)
+    working = [line for line in ear.since() if t["working"] in line]
+    if len(working) != 1:
+        fail(f"the restart was said to be under way {len(working)} times ({lang})")
+
+    # The readiness details open and close: heard as expanded and collapsed.
+    if tab_to(root, t["details"]) is not None:
+        ear = Ear()
+        key("Return")
+        ear.wait(f"details expanded ({lang})", "notification", t["expanded"])
+        ear = Ear()
+        key("Return")
+        ear.wait(f"details collapsed ({lang})", "notification", t["collapsed"])
     smoke.set_scenario({"running": True, "rootExists": True, "urls": smoke.PROJECTED})
 
     # The projection: named with its address, says how to leave; nothing behind it is reached.
@@ -186,9 +213,13 @@ def walk_language(root, lang, first):
         return False
     ear = Ear()
     key("space")
-    ear.wait(f"autostart switch on ({lang})", "checked", timeout=15)
-    key("space")  # and off again, for the other language's walk
-    Ear().wait(f"autostart switch off ({lang})", "not checked", timeout=15)
+    ear.wait(f"autostart switch on ({lang})", exact="checked", timeout=15)
+    # Off again for the other language's walk, once the switch takes keys again.
+    smoke.wait_for("the switch enabled after its run",
+                   lambda: node.get_state_set().contains(Atspi.StateType.ENABLED), 10)
+    ear = Ear()
+    key("space")
+    ear.wait(f"autostart switch off ({lang})", exact="not checked", timeout=15)
 
     # An update's outcome (once: afterwards the section says the version is installed).
     if not first:

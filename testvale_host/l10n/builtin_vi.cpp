@@ -16,9 +16,12 @@ QString BuiltinVietnamese::translate(const char *context, const char *sourceText
         {QStringLiteral("Delete"), QStringLiteral("Xoá")},
         {QStringLiteral("Select All"), QStringLiteral("Chọn tất cả")},
         {QStringLiteral("Close"), QStringLiteral("Đóng")},
+        {QStringLiteral("Expanded"), QStringLiteral("Đã mở rộng")},
+        {QStringLiteral("Collapsed"), QStringLiteral("Đã thu gọn")},
     };
     const QLatin1String ctx(context ? context : "");
-    if (ctx != QLatin1String("QWidgetTextControl") && ctx != QLatin1String("QLineEdit") && ctx != QLatin1String("OrvanToast"))
+    if (ctx != QLatin1String("QWidgetTextControl") && ctx != QLatin1String("QLineEdit") && ctx != QLatin1String("OrvanToast")
+        && ctx != QLatin1String("OrvanDisclosure"))
         return QString();
     return texts.value(QString::fromUtf8(sourceText));
 }
