@@ -61,6 +61,7 @@ HostL10nVi::HostL10nVi()
     projectionLeaveHint = QStringLiteral("Nhấn Escape hoặc nút Đóng để quay lại bảng điều khiển.");
     languageSwitched = QStringLiteral("Bảng điều khiển đã chuyển sang tiếng Việt.");
     working = QStringLiteral("Đang thực hiện, vui lòng chờ.");
+    checkFixPrefix = QStringLiteral("Cách khắc phục: ");
     qrLabelPrefix = QStringLiteral("Mã QR của địa chỉ ");
     qrTooLong = QStringLiteral("Địa chỉ này quá dài để tạo mã QR. Hãy nhập địa chỉ vào trình duyệt.");
     checkLevelOk = QStringLiteral("Đạt");
