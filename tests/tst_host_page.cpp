@@ -14,6 +14,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPainter>
 
 #include <functional>
@@ -405,6 +407,39 @@ private slots:
         }
         QCOMPARE(heard, (QStringList{QStringLiteral("Warning: Sleep is on. Fix: sudo pmset -a sleep 0"),
                                      QStringLiteral("Passed: Port 8080 is free. Nothing else listens")}));
+    }
+
+    void saveDialogSpeaksTheLanguageShown()
+    {
+        QTemporaryDir dir;
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) printf '{\"installed\": false}' ;;\n"
+                                                        "doctor) printf '{\"checks\": []}' ;;\nupdate) printf '{\"available\": false}' ;;\nesac\n"));
+        AppFixture f(tool, QStringLiteral("vi"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 10000);
+        const auto labels = [](QWidget *dialog) {
+            QStringList out;
+            for (QLabel *l : dialog->findChildren<QLabel *>())
+                out << l->text();
+            for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                out << b->text();
+            return out;
+        };
+        {
+            QFileDialog d(f.window.get());
+            d.setOption(QFileDialog::DontUseNativeDialog);
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            const QStringList shown = labels(&d);
+            QVERIFY2(shown.contains(QStringLiteral("Tìm trong:")) && shown.contains(QStringLiteral("&Tên tệp:"))
+                         && shown.contains(QStringLiteral("&Lưu")) && shown.contains(QStringLiteral("Huỷ")),
+                     qPrintable(shown.join(" | ")));
+        }
+        f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("en"));
+        QTRY_COMPARE(QLocale().name(), QStringLiteral("en_US"));
+        QFileDialog d(f.window.get());
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        QVERIFY2(labels(&d).contains(QStringLiteral("Look in:")), qPrintable(labels(&d).join(" | ")));
     }
 
     void hugeToolAnswersAreCapped()
