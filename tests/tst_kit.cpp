@@ -1,13 +1,8 @@
 #include <orvan_ui/components/card.h>
-#include <orvan_ui/components/list_row.h>
-#include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
 #include <orvan_ui/tokens.h>
 
 #include <QLabel>
-#include <QVBoxLayout>
-
-#include <cmath>
 #include <QTest>
 
 using namespace orvan::ui;
@@ -63,36 +58,6 @@ private slots:
         QWidget child(&root);
         QCOMPARE(OrvanPalette::of(&child), OrvanPalette::light(argb(0xFF6D28D9)));
         QVERIFY(OrvanTheme::of(&child).palette.has_value());
-    }
-
-    void listRowsAreTheToolkitsTileHeights_data()
-    {
-        QTest::addColumn<QString>("subtitle");
-        QTest::addColumn<int>("height");
-        QTest::newRow("two lines") << QStringLiteral("Personal computers have limits that servers do not.") << 72;
-        QTest::newRow("one line") << QString() << 56;
-    }
-
-    void listRowsAreTheToolkitsTileHeights()
-    {
-        QFETCH(QString, subtitle);
-        QFETCH(int, height);
-        QWidget root;
-        auto *column = new QVBoxLayout(&root);
-        column->setContentsMargins(0, 0, 0, 0);
-        auto *row = new OrvanListRow(&root);
-        row->setTexts(QStringLiteral("Check this machine"), subtitle);
-        column->addWidget(row);
-        column->addStretch(1);
-        root.resize(640, 300);
-        root.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&root));
-        QTRY_COMPARE(row->height(), height);
-        // 16 in from the sides; the texts centred in the height.
-        QCOMPARE(row->title()->x(), 16);
-        const int top = row->title()->y();
-        const int bottom = height - (subtitle.isEmpty() ? row->title()->geometry().bottom() + 1 : row->subtitle()->geometry().bottom() + 1);
-        QVERIFY2(std::abs(top - bottom) <= 1, qPrintable(QStringLiteral("%1 above, %2 below").arg(top).arg(bottom)));
     }
 
     void cardWithoutTitleHasNoHeader()

@@ -12,20 +12,16 @@ OrvanListRow::OrvanListRow(QWidget *parent)
     : QWidget(parent)
 {
     const auto &theme = OrvanTheme::of(parent);
-    // The toolkit's list tile: 72 high with two lines (56 with one), padded 16 at the sides
-    // and nothing above or below; the texts are centred in that height.
-    setMinimumHeight(twoLineHeight);
+    setMinimumHeight(56);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
+    row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), this);
     m_subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), this);
-    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
-    texts->addStretch(1);
     row->addLayout(texts, 1);
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(4);
@@ -36,8 +32,6 @@ void OrvanListRow::setTexts(const QString &title, const QString &subtitle)
 {
     m_title->setText(title);
     m_subtitle->setText(subtitle);
-    m_subtitle->setVisible(!subtitle.isEmpty());
-    setMinimumHeight(subtitle.isEmpty() ? oneLineHeight : twoLineHeight);
 }
 
 void OrvanListRow::addTrailing(QWidget *widget)

@@ -20,8 +20,6 @@ public:
     void addTrailing(QWidget *widget);
     OrvanText *title() const { return m_title; }
     OrvanText *subtitle() const { return m_subtitle; }
-    static constexpr int oneLineHeight = 56;
-    static constexpr int twoLineHeight = 72;
 
 private:
     OrvanText *m_title;
