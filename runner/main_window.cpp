@@ -29,8 +29,9 @@ void MainWindow::awakeFromNib()
     // screen has room for. No menu, tool or status bar: the window's client area is the content.
     QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QRect avail = availableArea ? *availableArea : screen ? screen->availableGeometry() : QRect();
-    setMinimumSize(minimumContentSize);
-    resize(fitContentSize(contentSize, avail, expectedFrameMargins(geometry(), frameGeometry())));
+    const QMargins frameMargins = expectedFrameMargins(geometry(), frameGeometry());
+    setMinimumSize(fitMinimumSize(avail, frameMargins));
+    resize(fitContentSize(contentSize, avail, frameMargins));
     // 6. Centred horizontally, somewhat above the vertical centre, as the system centres.
     if (avail.isValid()) {
         const QSize frameSize = frameGeometry().size().expandedTo(size());

@@ -1,11 +1,20 @@
 #include <runner/window_geometry.h>
 
+QSize fitMinimumSize(QRect available, QMargins frame, QSize minimum)
+{
+    if (!available.isValid())
+        return minimum;
+    // On a small screen or at a large scale factor even the minimum may not fit: the screen
+    // wins, and the page scrolls what it cannot hold.
+    return minimum.boundedTo(available.marginsRemoved(frame).size()).expandedTo(QSize(1, 1));
+}
+
 QSize fitContentSize(QSize wanted, QRect available, QMargins frame, QSize minimum)
 {
     if (!available.isValid())
         return wanted;
     const QSize room = available.marginsRemoved(frame).size();
-    return wanted.boundedTo(room).expandedTo(minimum);
+    return wanted.boundedTo(room).expandedTo(fitMinimumSize(available, frame, minimum));
 }
 
 QMargins expectedFrameMargins(QRect geometry, QRect frameGeometry)

@@ -23,6 +23,7 @@
 #include <runner/single_instance.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,8 +49,14 @@ void pressWhenReady(QWidget *w, const QString &name, bool close)
         for (auto *b : w->findChildren<QPushButton *>(name))
             if (b->isVisible() && b->width() > 0 && b->isEnabled())
                 button = b;
-        if (!button)
+        if (!button) {
+            // The update offer may be open over the panel, holding everything behind it out
+            // of reach: answer it "later" as a person would, then press.
+            for (auto *d : w->findChildren<QDialog *>())
+                if (d->isVisible() && !d->findChild<QPushButton *>(name))
+                    QTest::keyClick(d, Qt::Key_Escape);
             return;
+        }
         press->stop();
         QTest::mouseClick(button, Qt::LeftButton);
         say("pressed");

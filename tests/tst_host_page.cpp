@@ -12,6 +12,10 @@
 #include <testvale_host/branding.h>
 #include <orvan_ui/components/text.h>
 
+#include <QAccessible>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPainter>
 
 #include <functional>
@@ -362,6 +366,80 @@ private slots:
         QVERIFY2(stale.isEmpty(), qPrintable(stale.join(" | ")));
         QStringList cut; // once the posted layout requests have run
         QTRY_VERIFY2((cut = cutTexts(f.window.get())).isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
+    void everyCheckIsReachedByTabAndReadWholeWithItsLevel()
+    {
+        QTemporaryDir dir;
+        {
+            QFile s(dir.filePath("status.json"));
+            QVERIFY(s.open(QIODevice::WriteOnly));
+            s.write("{\"installed\": true, \"running\": true, \"responding\": true, \"urls\": [\"http://127.0.0.1:8080\"]}");
+            QFile c(dir.filePath("doctor.json"));
+            QVERIFY(c.open(QIODevice::WriteOnly));
+            c.write("{\"checks\": [{\"level\": \"warn\", \"title\": \"Sleep is on\", \"fix\": \"sudo pmset -a sleep 0\"},"
+                    "{\"level\": \"ok\", \"title\": \"Port 8080 is free\", \"detail\": \"Nothing else listens\"}]}");
+        }
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) cat %1 ;;\ndoctor) cat %2 ;;\n"
+                                                        "update) printf '{\"available\": false}' ;;\nesac\n")
+                                             .arg(sh(dir.filePath("status.json")), sh(dir.filePath("doctor.json"))));
+        AppFixture f(tool);
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 10000);
+        auto *row = f.find<MachineCheckRow>("host-machine-check");
+        QTRY_COMPARE_WITH_TIMEOUT(row->shownLines(), 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(row->summary().text.contains(QStringLiteral("1 warning")), 10000);
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Space); // opens the list
+        QTRY_COMPARE(row->shownLines(), 2);
+        // Tab from the row reaches each line, read whole with its level, as text.
+        QStringList heard;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *fw = QApplication::focusWidget();
+            if (fw && fw->objectName() == QLatin1String("host-check-line")) {
+                QAccessibleInterface *li = QAccessible::queryAccessibleInterface(fw);
+                QCOMPARE(li->role(), QAccessible::StaticText);
+                heard << li->text(QAccessible::Name);
+            }
+        }
+        QCOMPARE(heard, (QStringList{QStringLiteral("Warning: Sleep is on. Fix: sudo pmset -a sleep 0"),
+                                     QStringLiteral("Passed: Port 8080 is free. Nothing else listens")}));
+    }
+
+    void saveDialogSpeaksTheLanguageShown()
+    {
+        QTemporaryDir dir;
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) printf '{\"installed\": false}' ;;\n"
+                                                        "doctor) printf '{\"checks\": []}' ;;\nupdate) printf '{\"available\": false}' ;;\nesac\n"));
+        AppFixture f(tool, QStringLiteral("vi"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 10000);
+        const auto labels = [](QWidget *dialog) {
+            QStringList out;
+            for (QLabel *l : dialog->findChildren<QLabel *>())
+                out << l->text();
+            for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>())
+                out << b->text();
+            return out;
+        };
+        {
+            QFileDialog d(f.window.get());
+            d.setOption(QFileDialog::DontUseNativeDialog);
+            d.setAcceptMode(QFileDialog::AcceptSave);
+            const QStringList shown = labels(&d);
+            QVERIFY2(shown.contains(QStringLiteral("Tìm trong:")) && shown.contains(QStringLiteral("&Tên tệp:"))
+                         && shown.contains(QStringLiteral("&Lưu")) && shown.contains(QStringLiteral("Huỷ")),
+                     qPrintable(shown.join(" | ")));
+        }
+        f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("en"));
+        QTRY_COMPARE(QLocale().name(), QStringLiteral("en_US"));
+        QFileDialog d(f.window.get());
+        d.setOption(QFileDialog::DontUseNativeDialog);
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        QVERIFY2(labels(&d).contains(QStringLiteral("Look in:")), qPrintable(labels(&d).join(" | ")));
     }
 
     void hugeToolAnswersAreCapped()

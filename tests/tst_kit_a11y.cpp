@@ -11,6 +11,7 @@
 #include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/menu.h>
+#include <orvan_ui/components/modal.h>
 #include <orvan_ui/components/switch.h>
 #include <orvan_ui/theme.h>
 
@@ -343,13 +344,21 @@ private slots:
         QCOMPARE(named[0].name, QStringLiteral("The exam server is running"));
         QCOMPARE(iface(named[0].object)->role(), QAccessible::Notification);
         QCOMPARE(named[1].name, QStringLiteral("Could not stop"));
-        QCOMPARE(iface(named[1].object)->role(), QAccessible::AlertMessage);
-        QCOMPARE(count(QAccessible::Alert, named[1].object), 1);
+        // Urgent ones too are notifications (the form a screen reader speaks when it shows),
+        // on the same object: the newer replaces the older on the tree.
+        QCOMPARE(iface(named[1].object)->role(), QAccessible::Notification);
+        QCOMPARE(named[1].object, named[0].object);
+        QCOMPARE(count(QAccessible::ObjectShow, named[1].object), 2);
+        QVERIFY(!iface(named[1].object)->state().invisible);
         // The announcer is never a focus stop and takes no clicks.
         auto *announcer = qobject_cast<QWidget *>(named[1].object.data());
         QCOMPARE(announcer->focusPolicy(), Qt::NoFocus);
         announce(&w.root, QString()); // nothing to say: nothing said
-        QCOMPARE(g_events.size() > 0 ? count(QAccessible::NameChanged, named[0].object) : 0, 1);
+        QCOMPARE(count(QAccessible::NameChanged, named[0].object), 2);
+        // Once a newer state clears it, nothing stale is left showing on the tree.
+        clearAnnouncement(&w.root);
+        QVERIFY(iface(announcer)->state().invisible);
+        QVERIFY(!announcer->isVisible());
     }
 
     void toastIsAnnouncedWaitsAndGivesFocusBack()
@@ -367,7 +376,8 @@ private slots:
         QVERIFY(toast);
         int said = 0;
         for (const Event &e : std::as_const(g_events))
-            said += e.type == QAccessible::Alert && e.name == QStringLiteral("Could not start");
+            said += e.type == QAccessible::ObjectShow && e.name == QStringLiteral("Could not start")
+                && e.object && e.object->objectName() == QLatin1String("orvan-announcer");
         QCOMPARE(said, 1); // once, at once (a failure)
         // Tab from the control that caused it reaches the close button, and its time waits.
         QTest::keyClick(start, Qt::Key_Tab);
@@ -455,6 +465,68 @@ private slots:
         QCOMPARE(answer->value_or(-1), expected);
         QTRY_VERIFY(!dialog);
         QVERIFY(opener->hasFocus()); // back where it was
+    }
+
+    void focusComesBackToTheOpenerOrItsNearestSuccessor()
+    {
+        Window w;
+        auto *section = new QWidget(&w.root);
+        auto *column = new QHBoxLayout(section);
+        auto *opener = makeButton(ButtonKind::filled, QStringLiteral("Update"), section);
+        auto *after = makeButton(ButtonKind::text, QStringLiteral("After"), section);
+        column->addWidget(opener);
+        column->addWidget(after);
+        auto *footer = makeButton(ButtonKind::text, QStringLiteral("Footer link"), &w.root);
+        w.row->addWidget(section);
+        w.row->addWidget(footer);
+        w.show();
+        opener->setFocus(Qt::TabFocusReason);
+        FocusReturn back;
+        back.capture(opener, nullptr);
+        footer->setFocus();
+        QVERIFY(back.restore());
+        QVERIFY(opener->hasFocus());
+        // The opener went with its block: the one after it in the same part takes focus, not
+        // whatever Qt's chain gives next.
+        back.capture(opener, nullptr);
+        footer->setFocus();
+        delete opener;
+        QVERIFY(back.restore());
+        QVERIFY(after->hasFocus());
+        // Nothing after it is left in its part: the first stop of that part.
+        auto *first = makeButton(ButtonKind::text, QStringLiteral("First"), section);
+        column->insertWidget(0, first);
+        first->show();
+        back.capture(after, nullptr);
+        footer->setFocus();
+        after->hide();
+        QVERIFY(back.restore());
+        QVERIFY(first->hasFocus());
+    }
+
+    void dialogHoldsEverythingBehindItOutOfReach()
+    {
+        Window w;
+        auto *behind = makeButton(ButtonKind::filled, QStringLiteral("Restart exam server"), &w.root);
+        w.row->addWidget(behind);
+        w.show();
+        behind->setFocus(Qt::TabFocusReason);
+        QPointer<OrvanDialog> dialog = new OrvanDialog(behind, QStringLiteral("Stop the exam server?"));
+        dialog->addContentText(QStringLiteral("Exam machines lose the connection."));
+        auto *keep = makeButton(ButtonKind::text, QStringLiteral("Keep running"));
+        dialog->addAction(keep, 1);
+        auto task = awaitDialog(dialog);
+        QTRY_VERIFY(keep->hasFocus());
+        QVERIFY(!behind->isEnabled()); // out of the focus chain
+        QAccessibleInterface *di = QAccessible::queryAccessibleInterface(dialog);
+        QCOMPARE(di->role(), QAccessible::Dialog);
+        QVERIFY(di->state().modal);
+        QCOMPARE(di->text(QAccessible::Description), QStringLiteral("Exam machines lose the connection."));
+        QTest::keyClick(keep, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog || !dialog->isVisible());
+        QVERIFY(behind->isEnabled());
+        QTRY_VERIFY(behind->hasFocus());
+        delete dialog.data();
     }
 
     void dialogScrimClickDismisses()

@@ -9,6 +9,9 @@
 #include <testvale_host/projection/qr_code_view.h>
 
 #include <orvan_ui/components/chip.h>
+#include <QAccessible>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
@@ -137,6 +140,12 @@ QCoro::Task<> projectAndKeepError(QPointer<QWidget> context, QStringList urls, Q
     } catch (const PluginError &e) {
         *error = e.code;
     }
+}
+
+bool inView(QWidget *w, QScrollArea *scroll)
+{
+    const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+    return scroll->viewport()->rect().contains(r);
 }
 
 ProjectionPage *topProjection(const AppFixture &f)
@@ -834,6 +843,54 @@ private slots:
         QTest::keyClick(page->chips()[1], Qt::Key_Escape);
         QTRY_COMPARE(f.app->navigator()->routeCount(), 1);
         QTRY_VERIFY(copy->hasFocus());
+    }
+
+    void nothingBehindThePageIsReachedAndFocusComesBackInView()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), runningStatus));
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QWidget *copy = nullptr;
+        QTRY_VERIFY((copy = f.find("host-address-copy")) != nullptr);
+        copy->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(copy->hasFocus());
+        QWidget *home = f.app->navigator()->topRoute();
+        auto *scroll = home->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        f.window->resize(760, 480); // the page scrolls: the opener may lie below the fold
+        f.app->resize(760, 480);
+        QTRY_VERIFY2(scroll->viewport()->height() < 420, qPrintable(QStringLiteral("%1 %2 %3").arg(scroll->viewport()->height()).arg(f.window->height()).arg(f.window->minimumSizeHint().height())));
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        copy->setFocus(Qt::TabFocusReason);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        copy->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(!inView(copy, scroll)); // below the fold when the page opens
+        bool done = false;
+        auto task = projectAndFlag(f.app, {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")}, &done);
+        ProjectionPage *page = topProjection(f);
+        QTRY_VERIFY(page->hasFocus());
+        // The page under it is off the focus chain and off the tree as showing.
+        QVERIFY(!home->isVisible());
+        QVERIFY(QAccessible::queryAccessibleInterface(copy)->state().invisible);
+        // A modal dialog on the tree, named with its address, saying how to leave.
+        QAccessibleInterface *pi = QAccessible::queryAccessibleInterface(page);
+        QCOMPARE(pi->role(), QAccessible::Dialog);
+        QVERIFY(pi->state().modal);
+        QVERIFY(pi->text(QAccessible::Name).contains(QStringLiteral("127.0.0.1:8080")));
+        QVERIFY(pi->text(QAccessible::Description).contains(QStringLiteral("Escape")));
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *fw = QApplication::focusWidget();
+            QVERIFY2(fw == page || page->isAncestorOf(fw), qPrintable(fw ? fw->objectName() : QStringLiteral("none")));
+        }
+        // Escape from wherever focus is on the page; focus comes back to the opener, in view.
+        page->closeButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(page->closeButton(), Qt::Key_Escape);
+        QTRY_VERIFY(done);
+        QVERIFY(home->isVisible());
+        QTRY_VERIFY(copy->hasFocus());
+        QTRY_VERIFY(inView(copy, scroll)); // scrolled into view, not left below the fold
     }
 
     void repeatedCloseNeverPopsAnotherRoute()

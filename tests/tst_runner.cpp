@@ -526,7 +526,9 @@ private slots:
         QTest::newRow("1366x768 laptop") << QRect(0, 32, 1366, 736) << QMargins(1, 30, 1, 1) << QSize(760, 705);
         QTest::newRow("800x600") << QRect(0, 0, 800, 570) << QMargins(2, 32, 2, 2) << QSize(760, 536);
         QTest::newRow("narrow") << QRect(0, 0, 600, 900) << QMargins(4, 30, 4, 4) << QSize(592, 820);
-        QTest::newRow("smaller than the minimum") << QRect(0, 0, 320, 400) << QMargins() << minimumContentSize;
+        // A screen smaller than the minimum (a 1366 x 768 screen at 200 %): the screen wins.
+        QTest::newRow("smaller than the minimum") << QRect(0, 0, 320, 400) << QMargins() << QSize(320, 400);
+        QTest::newRow("1366x768 at 200 %") << QRect(0, 16, 683, 368) << QMargins(1, 30, 1, 1) << QSize(681, 337);
         QTest::newRow("no screen") << QRect() << QMargins() << QSize(760, 820);
     }
 
@@ -536,6 +538,10 @@ private slots:
         QFETCH(QMargins, frame);
         QFETCH(QSize, expected);
         QCOMPARE(fitContentSize(MainWindow::contentSize, available, frame), expected);
+        const QSize least = fitMinimumSize(available, frame);
+        QVERIFY(least.width() <= expected.width() && least.height() <= expected.height());
+        if (available.isValid())
+            QVERIFY(available.marginsRemoved(frame).size().expandedTo(QSize(1, 1)).boundedTo(least) == least);
     }
 
     void onASmallScreenTheWindowStartsInsideIt()

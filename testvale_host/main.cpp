@@ -9,6 +9,7 @@
 #include <orvan_ui/theme.h>
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -49,6 +50,8 @@ TestvaleHostApp::~TestvaleHostApp()
     m_container.reset();
     if (m_builtinVi)
         QCoreApplication::removeTranslator(m_builtinVi.get());
+    if (m_qtTexts)
+        QCoreApplication::removeTranslator(m_qtTexts.get());
 }
 
 void TestvaleHostApp::applyLocale(const QLocale &locale)
@@ -61,6 +64,17 @@ void TestvaleHostApp::applyLocale(const QLocale &locale)
     } else if (!vietnamese && m_builtinVi) {
         QCoreApplication::removeTranslator(m_builtinVi.get());
         m_builtinVi.reset();
+    }
+    if (m_qtTexts) {
+        QCoreApplication::removeTranslator(m_qtTexts.get());
+        m_qtTexts.reset();
+    }
+    if (!vietnamese) {
+        auto qt = std::make_unique<QTranslator>();
+        if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(qt.get());
+            m_qtTexts = std::move(qt);
+        }
     }
     QLocale::setDefault(locale);
     setLocale(locale);

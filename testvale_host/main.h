@@ -5,6 +5,7 @@
 
 #include <orvan_ui/components/feedback.h>
 
+#include <QTranslator>
 #include <QWidget>
 
 #include <memory>
@@ -41,6 +42,8 @@ private:
     orvan::ui::MessageArea *m_messages = nullptr;
     HostPage *m_page = nullptr;
     std::unique_ptr<BuiltinVietnamese> m_builtinVi;
+    // Qt's own translations for the other languages, where the system has them.
+    std::unique_ptr<QTranslator> m_qtTexts;
 };
 
 // Ties every tool run to the engine's pending work, so that the process ends only after the

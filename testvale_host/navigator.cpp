@@ -37,12 +37,28 @@ void HostNavigator::setHome(QWidget *home)
 
 void HostNavigator::push(QWidget *page)
 {
-    m_focusBefore.insert(page, window()->focusWidget());
+    orvan::ui::FocusReturn back;
+    back.capture(window()->focusWidget(), topRoute());
+    m_focusBefore.insert(page, back);
     page->setParent(this);
     page->setGeometry(rect());
     page->show();
     page->raise();
     addRoute(page);
+    showTopPageOnly();
+}
+
+void HostNavigator::showTopPageOnly()
+{
+    QWidget *top = nullptr;
+    for (auto it = m_routes.rbegin(); it != m_routes.rend() && !top; ++it)
+        if (*it && (*it)->parentWidget() == this)
+            top = *it;
+    if (top)
+        top->show(); // first, so focus has somewhere to stay
+    for (const auto &r : std::as_const(m_routes))
+        if (r && r->parentWidget() == this && r != top)
+            r->hide();
 }
 
 void HostNavigator::pushDialog(QWidget *dialog)
@@ -56,6 +72,7 @@ void HostNavigator::addRoute(QWidget *route)
     m_routes << route;
     connect(route, &QObject::destroyed, this, [this, route] {
         prune();
+        showTopPageOnly();
         returnFocus(route);
         emit routesChanged();
     });
@@ -72,15 +89,19 @@ void HostNavigator::remove(QWidget *route)
         route->hide();
         route->deleteLater();
     }
+    showTopPageOnly();
     returnFocus(route);
     emit routesChanged();
 }
 
 void HostNavigator::returnFocus(const QWidget *route)
 {
-    const QPointer<QWidget> before = m_focusBefore.take(route);
-    if (before && before->isVisible() && before->isEnabled())
-        before->setFocus(Qt::OtherFocusReason);
+    const auto it = m_focusBefore.constFind(route);
+    if (it == m_focusBefore.constEnd())
+        return;
+    const orvan::ui::FocusReturn before = *it;
+    m_focusBefore.erase(it);
+    before.restore();
 }
 
 QWidget *HostNavigator::topRoute() const

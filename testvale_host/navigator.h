@@ -3,6 +3,7 @@
 #include <testvale_host/app_export.h>
 
 #include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/modal.h>
 
 #include <QHash>
 #include <QList>
@@ -21,7 +22,8 @@ public:
     explicit HostNavigator(QWidget *parent = nullptr);
     ~HostNavigator() override;
 
-    // Shows `page` over the current one at once (no transition).
+    // Shows `page` over the current one at once (no transition); the page under it is hidden
+    // until it comes back on top.
     void push(QWidget *page);
     void pushDialog(QWidget *dialog);
     // Removes a route; a page is deleted later, a dialog is left to its owner.
@@ -47,8 +49,10 @@ private:
     void addRoute(QWidget *route);
     QList<QPointer<QWidget>> m_routes;
     // Where keyboard focus was when each page came on top: it goes back there when the page goes.
-    QHash<const QWidget *, QPointer<QWidget>> m_focusBefore;
+    QHash<const QWidget *, orvan::ui::FocusReturn> m_focusBefore;
     void returnFocus(const QWidget *route);
+    // Only the top-most page shows: the ones under it are neither reached by Tab nor read.
+    void showTopPageOnly();
 };
 
 } // namespace testvale

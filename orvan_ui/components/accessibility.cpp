@@ -2,6 +2,8 @@
 
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/chip.h>
+#include <orvan_ui/components/dialog.h>
+#include <orvan_ui/components/text.h>
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/switch.h>
 
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -21,29 +24,61 @@ namespace {
 constexpr const char *disclosureProperty = "_orvan_disclosure";
 constexpr const char *expandedProperty = "_orvan_expanded";
 constexpr const char *hiddenProperty = "_orvan_a11y_hidden";
+constexpr const char *roleProperty = "_orvan_a11y_role";
+constexpr const char *modalProperty = "_orvan_a11y_modal";
+constexpr const char *busyProperty = "_orvan_a11y_busy";
 
-// The object whose name assistive technology is told about: invisible, never focused.
+// The object whose name assistive technology is told about: invisible, never focused. One per
+// window, so a newer announcement replaces the one before it on the tree; it leaves the tree
+// a while after it was said.
 class Announcer final : public QWidget {
 public:
-    Announcer(Politeness politeness, QWidget *window)
+    explicit Announcer(QWidget *window)
         : QWidget(window)
-        , politeness(politeness)
     {
-        setObjectName(politeness == Politeness::assertive ? QStringLiteral("orvan-announcer-assertive")
-                                                          : QStringLiteral("orvan-announcer-polite"));
+        setObjectName(QStringLiteral("orvan-announcer"));
+        setProperty("orvanLayer", true); // heard while a dialog shows too
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setFocusPolicy(Qt::NoFocus);
         setGeometry(0, 0, 1, 1);
         lower();
+        hide();
+        m_life.setSingleShot(true);
+        m_life.setInterval(10000);
+        QObject::connect(&m_life, &QTimer::timeout, this, [this] { clear(); });
     }
-    const Politeness politeness;
+    void say(const QString &said, Politeness how)
+    {
+        // Screen readers speak a notification when it starts showing: hide it first, so the
+        // same object shows anew for every announcement.
+        hide();
+        text = said;
+        politeness = how;
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        show();
+        m_life.start();
+    }
+    void clear()
+    {
+        m_life.stop();
+        hide();
+        text.clear();
+    }
     QString text;
+    Politeness politeness = Politeness::polite;
+
+private:
+    QTimer m_life;
 };
 
+// Orca 43 speaks a notification at once when it shows and is silent on an alert that shows,
+// so urgent and polite announcements alike are notifications; the politeness is kept in the
+// description for readers that tell them apart.
 class AnnouncerAccessible final : public QAccessibleWidget {
 public:
     explicit AnnouncerAccessible(Announcer *a)
-        : QAccessibleWidget(a, a->politeness == Politeness::assertive ? QAccessible::AlertMessage : QAccessible::Notification)
+        : QAccessibleWidget(a, QAccessible::Notification)
     {
     }
     QString text(QAccessible::Text t) const override
@@ -51,6 +86,53 @@ public:
         if (t == QAccessible::Name)
             return static_cast<Announcer *>(widget())->text;
         return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (static_cast<Announcer *>(widget())->text.isEmpty())
+            st.invisible = true;
+        return st;
+    }
+};
+
+// Plain text of the kit: read as text, not as an empty panel.
+class TextAccessible final : public QAccessibleWidget {
+public:
+    explicit TextAccessible(OrvanText *t)
+        : QAccessibleWidget(t, QAccessible::StaticText)
+    {
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && own.isEmpty())
+            return static_cast<OrvanText *>(widget())->text();
+        return own;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        st.readOnly = true;
+        return st;
+    }
+};
+
+// A widget given a role of its own (a page over the window, a dialog).
+class RoleAccessible final : public QAccessibleWidget {
+public:
+    RoleAccessible(QWidget *w, QAccessible::Role role)
+        : QAccessibleWidget(w, role)
+    {
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        if (widget()->property(modalProperty).toBool())
+            st.modal = true;
+        if (widget()->property(busyProperty).toBool())
+            st.busy = true;
+        return st;
     }
 };
 
@@ -221,6 +303,14 @@ QAccessibleInterface *kitFactory(const QString &, QObject *object)
         return new AnnouncerAccessible(a);
     if (w->property(disclosureProperty).isValid())
         return new DisclosureAccessible(w);
+    if (const QVariant role = w->property(roleProperty); role.isValid())
+        return new RoleAccessible(w, QAccessible::Role(role.toInt()));
+    if (auto *d = qobject_cast<OrvanDialog *>(w)) {
+        d->setProperty(modalProperty, true); // an overlay that takes every click and keeps Tab
+        return new RoleAccessible(d, QAccessible::Dialog);
+    }
+    if (auto *t = qobject_cast<OrvanText *>(w))
+        return new TextAccessible(t);
     if (auto *s = qobject_cast<OrvanSwitch *>(w))
         return new SwitchAccessible(s);
     if (auto *c = qobject_cast<OrvanChoiceChip *>(w))
@@ -266,20 +356,40 @@ void announce(QWidget *source, const QString &text, Politeness politeness)
     QWidget *window = source->window();
     Announcer *a = nullptr;
     for (QObject *child : window->children()) // Announcer has no meta-object of its own
-        if (auto *candidate = dynamic_cast<Announcer *>(child); candidate && candidate->politeness == politeness)
+        if (auto *candidate = dynamic_cast<Announcer *>(child))
             a = candidate;
-    if (!a) {
-        a = new Announcer(politeness, window);
-        a->show();
-    }
-    a->text = text;
-    QAccessibleEvent named(a, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
-    QAccessibleEvent shown(a, QAccessible::ObjectShow); // an alert that shows is read by screen readers
-    QAccessible::updateAccessibility(&shown);
-    QAccessibleEvent alert(a, QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    if (!a)
+        a = new Announcer(window);
+    a->say(text, politeness);
 #endif
+}
+
+void clearAnnouncement(QWidget *source)
+{
+    if (!source)
+        return;
+    for (QObject *child : source->window()->children())
+        if (auto *a = dynamic_cast<Announcer *>(child))
+            a->clear();
+}
+
+void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool modal)
+{
+    installKitAccessibility();
+    widget->setProperty(roleProperty, int(role));
+    widget->setProperty(modalProperty, modal);
+    renewInterface<RoleAccessible>(widget);
+}
+
+void setAccessibleBusy(QWidget *control, bool busy)
+{
+    if (!control || control->property(busyProperty).toBool() == busy)
+        return;
+    control->setProperty(busyProperty, busy);
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(control, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void makeDisclosure(QWidget *control, std::function<void()> press)
@@ -301,6 +411,9 @@ void setDisclosureExpanded(QWidget *control, bool expanded)
     changed.collapsed = true;
     QAccessibleStateChangeEvent event(control, changed);
     QAccessible::updateAccessibility(&event);
+    // Qt 6.4's AT-SPI bridge does not pass expanded on, so the one who pressed it is told.
+    if (control->hasFocus())
+        announce(control, QCoreApplication::translate("OrvanDisclosure", expanded ? "Expanded" : "Collapsed"));
 }
 
 void setAccessibilityHidden(QWidget *widget, bool hidden)

@@ -2,6 +2,7 @@
 
 #include <orvan_ui/export.h>
 
+#include <QAccessible>
 #include <QString>
 #include <QWidget>
 
@@ -30,6 +31,18 @@ ORVAN_UI_EXPORT void setDisclosureExpanded(QWidget *control, bool expanded);
 // assistive technology reads: it stays on the tree only as an invisible graphic.
 ORVAN_UI_EXPORT void setAccessibilityHidden(QWidget *widget, bool hidden = true);
 ORVAN_UI_EXPORT bool isAccessibilityHidden(const QWidget *widget);
+
+// Gives a plain widget a role of its own on the accessibility tree (a page that covers the
+// window is a dialog; `modal` says nothing behind it can be reached while it shows).
+ORVAN_UI_EXPORT void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool modal = false);
+
+// Tells assistive technology that `control` is busy (an action it started is under way) or no
+// longer is.
+ORVAN_UI_EXPORT void setAccessibleBusy(QWidget *control, bool busy);
+
+// Removes what the window still says from an earlier state: the announcement object goes off
+// the tree, so an object review does not find an outcome that no longer holds.
+ORVAN_UI_EXPORT void clearAnnouncement(QWidget *source);
 
 // Installs the kit's accessibility interfaces (once; the components call it themselves).
 ORVAN_UI_EXPORT void installKitAccessibility();

@@ -125,9 +125,12 @@ void OrvanDialog::showEvent(QShowEvent *e)
     const int w = std::clamp(width() - 80, 280, 560);
     m_card->setFixedSize(w, m_card->layout()->totalHeightForWidth(w));
     QWidget *had = QApplication::focusWidget();
-    if (had && !isAncestorOf(had) && had != this)
-        m_returnFocus = had;
+    if (had && (isAncestorOf(had) || had == this))
+        had = nullptr;
+    if (m_returnFocus.isEmpty() || had)
+        m_returnFocus.capture(had, m_over);
     QDialog::showEvent(e);
+    m_barrier.raise(this);
     // Dialogs keep the toolkit's short fade-in; pages change without any.
     auto *effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(0.0);
@@ -146,8 +149,13 @@ void OrvanDialog::showEvent(QShowEvent *e)
 void OrvanDialog::hideEvent(QHideEvent *e)
 {
     QDialog::hideEvent(e);
-    if (QWidget *back = m_returnFocus.data(); back && back->isVisible() && back->isEnabled())
-        back->setFocus(Qt::OtherFocusReason);
+    m_barrier.release();
+    m_returnFocus.restore();
+}
+
+OrvanDialog::~OrvanDialog()
+{
+    m_barrier.release();
 }
 
 bool OrvanDialog::focusNextPrevChild(bool next)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <orvan_ui/export.h>
+#include <orvan_ui/components/modal.h>
 
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -22,11 +23,13 @@ class OrvanText;
 // It is a child of the window's content lying over all of it (not a window of its own), so
 // the scrim needs no compositor. Its content texts are its accessible description; focus
 // starts on the first action (the safe one, the default for Return), Tab and Backtab stay
-// inside it, and on closing focus goes back to the control that had it before.
+// inside it, nothing behind it takes focus while it shows, and on closing focus goes back to
+// the control that had it before (or the nearest one after it, when that one is gone).
 class ORVAN_UI_EXPORT OrvanDialog final : public QDialog {
     Q_OBJECT
 public:
     OrvanDialog(QWidget *over, const QString &title, QWidget *parent = nullptr);
+    ~OrvanDialog() override;
 
     void addContentText(const QString &text, const QString &name = QString());
     void addContent(QWidget *content);
@@ -59,7 +62,8 @@ private:
     QVBoxLayout *m_content;
     QHBoxLayout *m_actions;
     QStringList m_body;
-    QPointer<QWidget> m_returnFocus;
+    FocusReturn m_returnFocus;
+    ModalBarrier m_barrier;
 };
 
 // Opens the dialog (never exec) and waits for it: the answer of the action pressed, or

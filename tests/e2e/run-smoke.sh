@@ -3,6 +3,8 @@
 # it), in a real X server with a window manager, a session bus and the accessibility bus,
 # against the simulator installed where the build expects the exam server tool.
 # Usage: run-smoke.sh APP TOOL_PATH OUT_DIR [LAUNCHER_PATH]
+# SMOKE_SCRIPT names the walk to run in that session (smoke.py by default; screen_reader.py
+# runs the walk with Orca speaking into a log).
 # (the tool and the launcher as the build fixed them; the launcher defaults to the platform's
 # stand-in installed beside the tool: pkexec, or osascript on macOS). Exits 77 (skipped) only
 # when a program it needs is missing.
@@ -20,6 +22,13 @@ for prog in Xvfb openbox dbus-run-session xdotool xprop import "$python"; do
     command -v "$prog" >/dev/null 2>&1 || missing+=("$prog")
 done
 [ -x /usr/libexec/at-spi-bus-launcher ] || missing+=(at-spi-bus-launcher)
+script="${SMOKE_SCRIPT:-smoke.py}"
+if [ "$script" = screen_reader.py ]; then
+    for prog in orca speech-dispatcher; do
+        command -v "$prog" >/dev/null 2>&1 || missing+=("$prog")
+    done
+    [ -x /usr/lib/speech-dispatcher-modules/sd_generic ] || missing+=(sd_generic)
+fi
 if [ ${#missing[@]} -eq 0 ] && ! "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null; then
     missing+=("python3-gi with gir1.2-atspi-2.0")
 fi
@@ -99,9 +108,9 @@ dbus-run-session -- bash -c '
         echo "e2e_smoke: the window manager did not claim the screen within 20 s (see $SMOKE_OUT/openbox.log)" >&2
         exit 1
     fi
-    "$1" "$2/smoke.py"
+    "$1" "$2/$3"
     rc=$?
     kill "$wm" 2>/dev/null
     wait "$wm" 2>/dev/null
     exit $rc
-' _ "$python" "$here"
+' _ "$python" "$here" "$script"

@@ -308,7 +308,7 @@ def status_title(root, lang):
     titles = {TEXTS[lang][k] for k in ("running", "notRunning", "notResponding", "notInstalled")}
     for node, _ in walk(root):
         try:
-            if node.get_role() == Atspi.Role.FILLER and node.get_name() in titles and node.get_child_count() == 0:
+            if node.get_role() in (Atspi.Role.FILLER, Atspi.Role.LABEL) and node.get_name() in titles and node.get_child_count() == 0:
                 x, y, w, h = extents(node)
                 if w != h:  # the icon carries the title too
                     return node.get_name()

@@ -7,6 +7,7 @@
 #include <testvale_host/host_page/report_actions.h>
 #include <testvale_host/platform/url_opener.h>
 
+#include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/components/wrap.h>
@@ -14,6 +15,7 @@
 #include <orvan/build_settings.h>
 
 #include <QPushButton>
+#include <QTimer>
 
 namespace testvale {
 
@@ -50,6 +52,11 @@ Footer::Footer(QWidget *parent)
         auto *container = state::ProviderContainer::of(this);
         const bool english = hostLanguageCode(container->read(hostLocaleProvider)) == QLatin1String("en");
         container->notifier(hostLocaleProvider)->set(english ? QStringLiteral("vi") : QStringLiteral("en"));
+        // The button is renamed in place, which a screen reader does not read out: say the
+        // switch in the new language once the views have it.
+        QTimer::singleShot(0, this, [this] {
+            orvan::ui::announce(this, state::ProviderContainer::of(this)->read(hostL10nProvider)->languageSwitched);
+        });
     });
     connect(m_website, &QPushButton::clicked, this, [this] { openUrlFrom(this, websiteUrl()); });
     connect(m_email, &QPushButton::clicked, this,

@@ -96,6 +96,17 @@ public:
             column->addWidget(fix);
         }
         row->addLayout(column, 1);
+        // A stop of its own, read whole with its level: which check a command belongs to is
+        // heard with it.
+        QStringList spoken{level + QStringLiteral(": ") + check.title};
+        if (check.detail)
+            spoken << *check.detail;
+        if (check.fix)
+            spoken << l10n.checkFixPrefix + *check.fix;
+        setAccessibleRole(this, QAccessible::StaticText);
+        setAccessibleName(spoken.join(QStringLiteral(". ")));
+        setFocusPolicy(Qt::StrongFocus);
+        enableFocusRing(this, 4, FocusRingPlacement::inside);
     }
 };
 

@@ -19,9 +19,13 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace testvale {
+
+// After this long an action under way is said to be working.
+constexpr int workingAfterMs = 1000;
 
 Panel::Panel(QWidget *parent)
     : QWidget(parent)
@@ -122,8 +126,17 @@ QCoro::Task<void> Panel::_control(QString action)
     QPointer<Panel> self(this);
     m_busy = true;
     const StatusCard::State before = m_status ? m_status->state() : StatusCard::State::notInstalled;
+    const QPointer<QWidget> acting = window()->focusWidget();
     rebuild(); // every control that starts an action is disabled before anything is awaited
     auto *container = m_container;
+    // An action that lasts says once that it is under way, and its control is busy meanwhile.
+    QPointer<QTimer> working = new QTimer(this);
+    working->setSingleShot(true);
+    connect(working, &QTimer::timeout, this, [this, acting] {
+        orvan::ui::setAccessibleBusy(acting, true);
+        orvan::ui::announce(this, m_container->read(hostL10nProvider)->working);
+    });
+    working->start(workingAfterMs);
     std::optional<QString> message;
     bool unstartable = false;
     try {
@@ -134,8 +147,10 @@ QCoro::Task<void> Panel::_control(QString action)
         // leaving the panel busy.
         unstartable = true;
     }
+    orvan::ui::setAccessibleBusy(acting, false);
     if (!self)
         co_return; // the page replaced the panel meanwhile: nothing to show
+    delete working.data();
     m_busy = false;
     rebuild();
     if (unstartable)

@@ -5,6 +5,7 @@
 
 #include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
@@ -81,7 +82,12 @@ public:
             column->addWidget(detail);
         }
         row->addLayout(column, 1);
-        setAccessibleName(c.shown.name + QStringLiteral(": ") + state);
+        // Reached by Tab and read whole: the criterion, its state and what was found.
+        const QString head = c.shown.name + QStringLiteral(": ") + state;
+        setAccessibleName(c.shown.detail.isEmpty() ? head : head + QStringLiteral(". ") + c.shown.detail);
+        setAccessibleRole(this, QAccessible::StaticText);
+        setFocusPolicy(Qt::StrongFocus);
+        enableFocusRing(this, 4, FocusRingPlacement::inside);
     }
 };
 

@@ -9,13 +9,17 @@
 #include <testvale_host/host_page/report_actions.h>
 #include <testvale_host/navigator.h>
 
+#include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/focus_ring.h>
+#include <orvan_ui/components/modal.h>
 #include <orvan_ui/components/dialog.h>
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/progress.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -82,6 +86,10 @@ UpdateSection::UpdateSection(QWidget *parent)
     m_spinner->setObjectName(QStringLiteral("host-update-spinner"));
     m_progressLine = new OrvanText(QString(), theme.style(TextRole::bodyMedium));
     m_progressLine->setObjectName(QStringLiteral("host-update-progress-text"));
+    // A stop of its own while the update runs: focus stays in the section (not on the footer)
+    // when the button that started it goes.
+    m_progressLine->setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(m_progressLine, 4);
     m_progress = blockRow(this, QStringLiteral("host-update-progress"), m_spinner, m_progressLine, nullptr);
 
     // Below the progress once the updater has been quiet for long: say so, and offer the report.
@@ -95,6 +103,9 @@ UpdateSection::UpdateSection(QWidget *parent)
 
     m_checkLine = new OrvanText(QString(), theme.style(TextRole::bodySmall));
     m_checkLine->setObjectName(QStringLiteral("host-update-status"));
+    // It holds focus while the check button is disabled by a check under way.
+    m_checkLine->setFocusPolicy(Qt::StrongFocus);
+    enableFocusRing(m_checkLine, 4);
     m_checkButton = makeButton(ButtonKind::text, QString());
     m_checkButton->setObjectName(QStringLiteral("host-update-check"));
     m_check = blockRow(this, QStringLiteral("host-update-check-block"), nullptr, m_checkLine, m_checkButton);
@@ -165,6 +176,10 @@ void UpdateSection::render()
                                                         : OrvanTheme::of(this).style(TextRole::bodyMedium).color);
     }
 
+    QWidget *shownBlock = blockWidget(m_block);
+    QWidget *focus = QApplication::focusWidget();
+    const bool focusInBlock = focus && shownBlock && shownBlock->isVisible() && shownBlock->isAncestorOf(focus);
+    const Block was = m_block;
     if (m_installedVersion)
         m_block = Block::installed;
     else if (m_updating)
@@ -201,6 +216,8 @@ void UpdateSection::render()
             line = l10n.updateCheckErrorPrefix + *result->error;
         m_checkLine->setText(line);
         setButtonText(m_checkButton, l10n.updateCheckButton);
+        if (checking && m_checkButton->hasFocus())
+            focusAndReveal(m_checkLine); // not on to the footer as Qt would
         m_checkButton->setEnabled(!checking);
         break;
     }
@@ -214,9 +231,35 @@ void UpdateSection::render()
     m_stillWaiting->setVisible(m_block == Block::updating && stillWaiting());
     m_check->setVisible(m_block == Block::check);
     m_available->setVisible(m_block == Block::available);
+    if (focusInBlock && m_block != was) {
+        // The control that had focus went with its block: the new block's first one takes it.
+        const QList<QWidget *> stops = tabStopsIn(blockWidget(m_block));
+        if (!stops.isEmpty())
+            focusAndReveal(stops.first());
+    }
+    // Each step of an update and its outcome are heard once.
+    QString spoken;
+    if (m_block == Block::updating)
+        spoken = m_progressLine->text();
+    else if (m_block == Block::installed)
+        spoken = m_installedText->text();
+    if (!spoken.isEmpty() && spoken != m_spoken)
+        announce(this, spoken);
+    m_spoken = spoken;
 
     if (result && result->available)
         scheduleAskOnce(*result);
+}
+
+QWidget *UpdateSection::blockWidget(Block block) const
+{
+    switch (block) {
+    case Block::installed: return m_installed;
+    case Block::updating: return m_progress;
+    case Block::check: return m_check;
+    case Block::available: return m_available;
+    }
+    return nullptr;
 }
 
 void UpdateSection::scheduleAskOnce(const HostUpdateInfo &result)
@@ -275,14 +318,12 @@ QCoro::Task<void> UpdateSection::_confirmAndUpdate(HostUpdateInfo info)
         dialog->addContentText(l10n->updateDialogCurrentPrefix + current + l10n->updateDialogNewInfix + latest,
                                QStringLiteral("host-update-dialog-versions"));
     dialog->addContentText(l10n->updateDialogPause, QStringLiteral("host-update-dialog-pause"));
-    dialog->setAccessibleDescription(l10n->updateDialogPause);
     // Who loses the connection, while any are connected.
     if (auto *container = state::ProviderContainer::of(this); container->exists(hostNetworkProvider)) {
         const ConnectedMachines connected = container->read(hostNetworkProvider).connected;
         if (!connected.empty()) {
             const QString line = networkTexts(*l10n).willLoseConnection(connected);
             dialog->addContentText(line, QStringLiteral("host-update-dialog-connected"));
-            dialog->setAccessibleDescription(l10n->updateDialogPause + QLatin1Char('\n') + line);
         }
     }
     auto *later = makeButton(ButtonKind::text, l10n->updateDialogLater);

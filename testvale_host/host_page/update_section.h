@@ -46,6 +46,7 @@ private:
     QCoro::Task<void> _confirmAndUpdate(HostUpdateInfo info);
     QCoro::Task<void> _update(HostUpdateInfo info);
     void render();
+    QWidget *blockWidget(Block block) const;
     void scheduleAskOnce(const HostUpdateInfo &result);
     void _askOnce(HostUpdateInfo result);
     void tick();
@@ -73,6 +74,7 @@ private:
     std::optional<HostUpdateInfo> m_askPending;
     QPointer<HostNavigator> m_navigator;
     Block m_block = Block::check;
+    QString m_spoken; // the step or outcome last announced
 
     orvan::ui::OrvanText *m_version;
     orvan::ui::OrvanText *m_disk;

@@ -9,6 +9,7 @@
 #include <testvale_host/navigator.h>
 #include <testvale_host/platform/plugins.h>
 
+#include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/chip.h>
 #include <orvan_ui/components/feedback.h>
@@ -328,6 +329,8 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
 {
     setObjectName(QStringLiteral("projection-page"));
     setFocusPolicy(Qt::StrongFocus);
+    // It covers the whole window and nothing behind it can be reached while it shows.
+    setAccessibleRole(this, QAccessible::Dialog, true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_urls.isEmpty()) // no caller offers an empty list; the page still shows something sound
         m_urls << QString();
@@ -392,6 +395,7 @@ void ProjectionPage::applyL10n(const HostL10n &l10n)
     m_text->setTexts(l10n.projectionInstruction, l10n.projectionNetworkNote);
     m_close->setToolTip(l10n.projectionClose);
     m_close->setAccessibleName(l10n.projectionClose);
+    setAccessibleDescription(l10n.projectionLeaveHint);
     m_brand->setBranding(brandingFor(l10n));
     m_qr->setL10n(m_l10n);
     render();
@@ -428,6 +432,7 @@ void ProjectionPage::updateWarning()
     if (m_warning != ProjectionWarning::none && m_warning != was) {
         QAccessibleEvent alert(m_banner, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
+        announce(this, text, Politeness::assertive); // the alert alone is not spoken
     }
 }
 
@@ -457,7 +462,9 @@ void ProjectionPage::select(int index)
 void ProjectionPage::render()
 {
     const QString u = m_urls.value(m_selected);
-    m_text->setLine(projectedAddress(u).line(m_l10n->projectionPortSeparator));
+    const QString line = projectedAddress(u).line(m_l10n->projectionPortSeparator);
+    m_text->setLine(line);
+    setAccessibleName(m_l10n->projectionPagePrefix + line);
     m_qr->setData(projectedAddress(u).text); // the whole address, not only host and port
     const auto chipList = chips();
     for (int i = 0; i < chipList.size(); ++i)

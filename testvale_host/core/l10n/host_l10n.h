@@ -85,6 +85,14 @@ public:
     QString projectionNetworkNote;
     QString projectionClose;
     QString projectionPortSeparator;
+    // What a screen reader says of the page: its name before the address, and how to leave it.
+    QString projectionPagePrefix;
+    QString projectionLeaveHint;
+    // Said once the language has switched, in the new language; said when an action lasts.
+    QString languageSwitched;
+    QString working;
+    // Before a check's suggested command, where a screen reader reads the check whole.
+    QString checkFixPrefix;
     QString qrLabelPrefix;
     QString qrTooLong;
     // Long lists from the tool (addresses, check lines): the line after the last one shown.

@@ -57,6 +57,11 @@ HostL10nEn::HostL10nEn()
     projectionNetworkNote = QStringLiteral("The machine must be on the same network as the exam server.");
     projectionClose = QStringLiteral("Close");
     projectionPortSeparator = QStringLiteral(":");
+    projectionPagePrefix = QStringLiteral("Projected address ");
+    projectionLeaveHint = QStringLiteral("Press Escape or the Close button to go back to the panel.");
+    languageSwitched = QStringLiteral("The panel is now in English.");
+    working = QStringLiteral("Working, please wait.");
+    checkFixPrefix = QStringLiteral("Fix: ");
     qrLabelPrefix = QStringLiteral("QR code of the address ");
     qrTooLong = QStringLiteral("This address is too long for a QR code. Type it in the browser instead.");
     checkLevelOk = QStringLiteral("Passed");

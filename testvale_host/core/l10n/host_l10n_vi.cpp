@@ -57,6 +57,11 @@ HostL10nVi::HostL10nVi()
     projectionNetworkNote = QStringLiteral("Máy phải kết nối cùng mạng với máy chủ thi.");
     projectionClose = QStringLiteral("Đóng");
     projectionPortSeparator = QStringLiteral(":");
+    projectionPagePrefix = QStringLiteral("Địa chỉ đang chiếu ");
+    projectionLeaveHint = QStringLiteral("Nhấn Escape hoặc nút Đóng để quay lại bảng điều khiển.");
+    languageSwitched = QStringLiteral("Bảng điều khiển đã chuyển sang tiếng Việt.");
+    working = QStringLiteral("Đang thực hiện, vui lòng chờ.");
+    checkFixPrefix = QStringLiteral("Cách khắc phục: ");
     qrLabelPrefix = QStringLiteral("Mã QR của địa chỉ ");
     qrTooLong = QStringLiteral("Địa chỉ này quá dài để tạo mã QR. Hãy nhập địa chỉ vào trình duyệt.");
     checkLevelOk = QStringLiteral("Đạt");
