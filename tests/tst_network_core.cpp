@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QNetworkInterface>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -141,20 +142,28 @@ private slots:
         QVERIFY(server.listen(QHostAddress::LocalHost, 0));
         const quint16 port = server.serverPort();
         auto net = newSystemNetwork();
-        QList<QTcpSocket *> clients;
-        for (int i = 0; i < 3; ++i) {
-            auto *c = new QTcpSocket(this);
-            c->connectToHost(QHostAddress::LocalHost, port);
-            QVERIFY(c->waitForConnected(5000));
-            clients << c;
-        }
+        // Three clients in another process, and one of this process's own (as the panel's
+        // address probe is): only the other process's are peers.
+        QProcess others;
+        others.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import socket,sys\n"
+                                     "s=[socket.create_connection(('127.0.0.1',%1)) for _ in range(3)]\n"
+                                     "print('up',flush=True)\nsys.stdin.read()\n")
+                          .arg(port)});
+        QVERIFY(others.waitForReadyRead(10000));
+        QTcpSocket own;
+        own.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(own.waitForConnected(5000));
         QTRY_COMPARE(texts(await(net->connectedPeers(port))), QStringList({"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
         const auto holder = await(net->portHolder(port));
         QVERIFY(holder);
         QCOMPARE(holder->pid, QCoreApplication::applicationPid());
         QVERIFY(!holder->program.isEmpty());
-        qDeleteAll(clients);
+        others.closeWriteChannel();
+        QVERIFY(others.waitForFinished(10000));
         QTRY_VERIFY(await(net->connectedPeers(port)).isEmpty());
+        own.abort();
         server.close();
         QCOMPARE(await(net->portHolder(port)), std::nullopt);
         // This machine's own addresses include loopback.

@@ -150,14 +150,28 @@ std::optional<ProcLine> procLine(QByteArrayView line, bool withInode)
 
 } // namespace
 
-QList<QHostAddress> procTcpPeers(QByteArrayView table, quint16 port)
+QList<QHostAddress> procTcpPeers(QByteArrayView table, quint16 port, const QSet<quint64> &ownInodes)
 {
+    // The client ends this process holds towards the port, as the server's side names them.
+    QSet<QByteArray> ownEnds;
+    if (!ownInodes.isEmpty()) {
+        eachLine(table, [&](QByteArrayView line) {
+            const auto p = procLine(line, false);
+            if (!p || p->state != "01" || procPort(p->remote) != port)
+                return;
+            const auto full = procLine(line, true); // the inode only for these few lines
+            if (auto inode = decimalNumber(full->inode); inode && ownInodes.contains(*inode))
+                ownEnds.insert(p->local.toByteArray());
+        });
+    }
     QList<QHostAddress> out;
     eachLine(table, [&](QByteArrayView line) {
         const auto p = procLine(line, false);
         if (!p || p->state != "01") // TCP_ESTABLISHED
             return;
         if (procPort(p->local) != port)
+            return;
+        if (!ownEnds.isEmpty() && ownEnds.contains(p->remote.toByteArray()))
             return;
         if (auto a = procAddress(p->remote))
             out << *a;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QHostAddress>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -21,7 +22,10 @@ namespace testvale {
 // The remote addresses of ESTABLISHED sockets whose local port is `port`, one entry per
 // socket (a host with two connections is there twice), from the proc tables net/tcp or net/tcp6.
 // An IPv4 address mapped into IPv6 comes back as the IPv4 address.
-TESTVALE_CORE_EXPORT QList<QHostAddress> procTcpPeers(QByteArrayView table, quint16 port);
+// Connections whose other end is a socket of `ownInodes` (this process's own, such as the
+// panel's address probe) are not peers: the panel does not count itself.
+TESTVALE_CORE_EXPORT QList<QHostAddress> procTcpPeers(QByteArrayView table, quint16 port,
+                                                      const QSet<quint64> &ownInodes = {});
 // The inodes of LISTEN sockets on `port` in the same text (a listener on each family, or
 // several with SO_REUSEPORT).
 TESTVALE_CORE_EXPORT QList<quint64> procTcpListeners(QByteArrayView table, quint16 port);

@@ -66,8 +66,9 @@ public:
 
     QCoro::Task<QList<QHostAddress>> connectedPeers(quint16 port) override
     {
-        QList<QHostAddress> out = procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp")), port);
-        out << procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp6")), port);
+        const QSet<quint64> own = ownSocketInodes();
+        QList<QHostAddress> out = procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp")), port, own);
+        out << procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp6")), port, own);
         co_return out;
     }
 
@@ -96,6 +97,23 @@ public:
     }
 
 private:
+    // The sockets this process holds (the address probe's among them), from its descriptors.
+    QSet<quint64> ownSocketInodes() const
+    {
+        QSet<quint64> out;
+        const QString fdDir = m_root + QStringLiteral("/self/fd");
+        for (const QString &fd : QDir(fdDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+            const QString target = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd).section(QLatin1Char('/'), -1);
+            if (target.startsWith(QLatin1String("socket:[")) && target.endsWith(QLatin1Char(']'))) {
+                bool ok = false;
+                const quint64 inode = target.mid(8, target.size() - 9).toULongLong(&ok);
+                if (ok)
+                    out.insert(inode);
+            }
+        }
+        return out;
+    }
+
     // The process with a descriptor on one of the sockets, where its descriptors can be read
     // (another user's cannot: then nobody is named).
     PortHolder holderOf(const QList<quint64> &inodes) const
