@@ -459,7 +459,7 @@ private slots:
         QTest::newRow("folder") << "folder" << false;
         QTest::newRow("one byte over 64 KiB") << "over" << false;
         QTest::newRow("exactly 64 KiB") << "cap" << true;
-        QTest::newRow("link to a small file") << "link" << true;
+        QTest::newRow("link to a small file") << "link" << false;
     }
 
     void updateStatusFileIsBoundedAndNeverBlocks()
