@@ -1,5 +1,6 @@
 #include <testvale_host/host_page/panel.h>
 
+#include <testvale_host/core/reachability.h>
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/footer.h>
 #include <testvale_host/host_page/readiness_line.h>
@@ -109,6 +110,8 @@ QCoro::Task<void> Panel::_control(QString action)
         orvan::ui::announce(this, m_status->spokenStatus());
     }
     container->invalidate(hostDoctorProvider);
+    // A restart leaves the status as it was; the addresses may answer differently all the same.
+    probeReachabilityNow(container);
 }
 
 namespace {
