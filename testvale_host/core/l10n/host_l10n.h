@@ -103,6 +103,7 @@ public:
     QString addressNotCopied;
     QString projectionNotResponding;
     QString projectionAddressChanged;
+    QString projectionNotAnswering;
     // Update section, update run and its dialog (texts around a value come as prefix and suffix)
     QString updateChecking;
     QString updateLatest;

@@ -76,6 +76,7 @@ HostL10nEn::HostL10nEn()
     addressNotCopied = QStringLiteral("Could not copy the address. Select it with the mouse and copy it.");
     projectionNotResponding = QStringLiteral("The exam server is not responding. Exam machines cannot open this address now.");
     projectionAddressChanged = QStringLiteral("This machine's address has changed. Close and project again.");
+    projectionNotAnswering = QStringLiteral("This address does not answer from this computer. Exam machines may not open it now.");
     // Update section, update run and its dialog
     updateChecking = QStringLiteral("Checking for a new version\u2026");
     updateLatest = QStringLiteral("You are on the latest version.");

@@ -76,6 +76,7 @@ HostL10nVi::HostL10nVi()
     addressNotCopied = QStringLiteral("Chưa sao chép được địa chỉ. Hãy chọn địa chỉ bằng chuột rồi sao chép.");
     projectionNotResponding = QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này.");
     projectionAddressChanged = QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại.");
+    projectionNotAnswering = QStringLiteral("Địa chỉ này không phản hồi từ máy tính này. Máy thi có thể chưa mở được nó.");
     // Update section, update run and its dialog
     updateChecking = QStringLiteral("Đang kiểm tra bản mới\u2026");
     updateLatest = QStringLiteral("Đang dùng bản mới nhất.");
