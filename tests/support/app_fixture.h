@@ -42,7 +42,7 @@ struct AppFixture {
         more.push_back(testvale::hostStatusPollIntervalProvider.overrideWithValue(poll));
         more.push_back(testvale::hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe()));
         more.push_back(testvale::hostOpenUrlProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
-            return [this](const QString &url) { opened << url; };
+            return [this](const QString &url, QPointer<QWidget>) { opened << url; };
         }));
         for (auto &o : given) // the caller's overrides replace the defaults above
             more.push_back(std::move(o));

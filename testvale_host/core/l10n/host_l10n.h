@@ -108,6 +108,7 @@ public:
     QString openOnThisMachine;
     QString copyAddress;
     QString addressCopied;
+    QString linkNotOpened; // the system opened nothing; the address went to the clipboard
     QString addressNotCopied;
     QString projectionNotResponding;
     QString projectionAddressChanged;

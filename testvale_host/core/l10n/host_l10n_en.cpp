@@ -76,6 +76,7 @@ HostL10nEn::HostL10nEn()
     openOnThisMachine = QStringLiteral("Open on this machine");
     copyAddress = QStringLiteral("Copy address");
     addressCopied = QStringLiteral("Address copied");
+    linkNotOpened = QStringLiteral("This computer could not open the link. Its address is copied: paste it into a browser or mail program.");
     addressNotCopied = QStringLiteral("Could not copy the address. Select it with the mouse and copy it.");
     projectionNotResponding = QStringLiteral("The exam server is not responding. Exam machines cannot open this address now.");
     projectionAddressChanged = QStringLiteral("This machine's address has changed. Close and project again.");

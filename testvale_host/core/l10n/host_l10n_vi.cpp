@@ -76,6 +76,7 @@ HostL10nVi::HostL10nVi()
     openOnThisMachine = QStringLiteral("Mở trên máy này");
     copyAddress = QStringLiteral("Sao chép địa chỉ");
     addressCopied = QStringLiteral("Đã sao chép địa chỉ");
+    linkNotOpened = QStringLiteral("Máy tính này không mở được liên kết. Địa chỉ đã được sao chép: hãy dán vào trình duyệt hoặc chương trình thư.");
     addressNotCopied = QStringLiteral("Chưa sao chép được địa chỉ. Hãy chọn địa chỉ bằng chuột rồi sao chép.");
     projectionNotResponding = QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này.");
     projectionAddressChanged = QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại.");
