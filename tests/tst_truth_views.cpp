@@ -209,8 +209,9 @@ private slots:
             QVERIFY(report.contains(QStringLiteral("      port 8080 is taken\n")));
             QVERIFY(report.contains(QStringLiteral(" status reads since ")));
             QVERIFY(!report.contains(QStringLiteral("  status --json  (exit code 0"))); // counted, not listed
-            QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
         }
+        // With the panel gone the 10 ms poll stops: the runs still under way end before the next start.
+        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
         AppFixture again(tool, "vi", std::chrono::hours(1), state::RetryPolicy::none(), overrides());
         QTRY_VERIFY(again.panel() && again.panel()->readinessLine());
         const QString report = currentDiagnosticReport(again.panel()->readinessLine());
