@@ -259,10 +259,19 @@ private slots:
         QTRY_VERIFY(!details->isVisible());
     }
 
-    // The line never rests on an old answer: shown again, it asks at once, however long the
-    // renewal; a renewal that finds the same answer leaves the line as it was drawn.
+    // The line never rests on an old answer: shown again or after a restart (which leaves the
+    // status as it was), it asks at once, however long the renewal; a renewal that finds the
+    // same answer leaves the line as it was drawn.
+    void lineShownAgainAsksAtOnceAndAnUnchangedRenewalRedrawsNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("window shown again") << "shown";
+        QTest::newRow("restart") << "restart";
+    }
+
     void lineShownAgainAsksAtOnceAndAnUnchangedRenewalRedrawsNothing()
     {
+        QFETCH(QString, trigger);
         QTemporaryDir dir;
         const QString url = refusedUrl();
         const quint16 port = quint16(QUrl(url).port());
@@ -289,8 +298,14 @@ private slots:
                 });
             }
         });
-        f.window->hide();
-        f.window->show();
+        if (trigger == "shown") {
+            f.window->hide();
+            f.window->show();
+        } else {
+            auto *restart = f.find<QPushButton>("host-restart");
+            QTRY_VERIFY(restart->isVisible() && restart->isEnabled());
+            restart->click(); // the tool answers 0 and the status stays as it was
+        }
         QTRY_COMPARE_WITH_TIMEOUT(readiness->readiness().tone, ReadinessTone::success, 5000);
 
         // Renewed often now, always with the same answer: the criteria are not drawn anew.
