@@ -468,7 +468,11 @@ private slots:
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
         const auto message = *await(f.container()->notifier(hostStatusProvider)->control(QStringLiteral("start")));
         const auto l10n = lookupHostL10n(hostLocaleFor(lang));
-        QCOMPARE(message, std::optional<QString>(l10n->untrustedTool(tool.path)));
+        // The sentence, then what the trust check found, in the panel's language.
+        const std::optional<ToolTrustProblem> problem = toolTrustProblem(tool.path);
+        QVERIFY(problem);
+        QCOMPARE(message, std::optional<QString>(l10n->untrustedTool(tool.path) + QLatin1Char(' ') + l10n->toolTrustReason(*problem)));
+        QVERIFY(message->contains(problem->entry));
         QVERIFY(*message != l10n->controlFailed);
         QVERIFY(!QFile::exists(tool.log));
     }
@@ -484,9 +488,10 @@ private slots:
         QTRY_VERIFY(!f.panel()->busy());
         QList<orvan::ui::OrvanToast *> shown;
         QTRY_VERIFY((shown = visibleToasts(f)).size() == 1);
-        QCOMPARE(shown.first()->message(),
-                 QStringLiteral("The exam server tool at %1 is not safe to run with administrator rights. "
-                                "Reinstall the exam server.").arg(tool.path));
+        QVERIFY2(shown.first()->message().startsWith(
+                     QStringLiteral("The exam server tool at %1 is not safe to run with administrator rights. "
+                                    "Reinstall the exam server. ").arg(tool.path)),
+                 qPrintable(shown.first()->message()));
         QCOMPARE(shown.first()->tone(), orvan::ui::OrvanTone::danger);
         QVERIFY(!QFile::exists(tool.log));
         QCOMPARE(f.find<orvan::ui::OrvanText>("host-status-title")->text(), QStringLiteral("The exam server is not running"));
@@ -553,15 +558,22 @@ private slots:
     {
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QByteArray>("variable");
-        QTest::newRow("dismissed, en") << "en" << QByteArray("PKEXEC_STANDIN_DISMISS");
-        QTest::newRow("dismissed, vi") << "vi" << QByteArray("PKEXEC_STANDIN_DISMISS");
-        QTest::newRow("refused, en") << "en" << QByteArray("PKEXEC_STANDIN_REFUSE");
+        QTest::addColumn<QString>("reason"); // what follows the sentence; "agent": a message of its own
+        QTest::newRow("dismissed, en") << "en" << QByteArray("PKEXEC_STANDIN_DISMISS")
+                                       << "The administrator password prompt was closed without a password.";
+        QTest::newRow("dismissed, vi") << "vi" << QByteArray("PKEXEC_STANDIN_DISMISS")
+                                       << "Hộp hỏi mật khẩu quản trị đã bị đóng mà chưa nhập mật khẩu.";
+        QTest::newRow("refused, en") << "en" << QByteArray("PKEXEC_STANDIN_REFUSE")
+                                     << "The tool said: \u201cpkexec stand-in: Error executing command as another user: Not authorized\u201d";
+        QTest::newRow("no agent, en") << "en" << QByteArray("PKEXEC_STANDIN_NO_AGENT") << "agent";
+        QTest::newRow("no agent, vi") << "vi" << QByteArray("PKEXEC_STANDIN_NO_AGENT") << "agent";
     }
 
     void promptThatGaveNoRightsShowsTheFailedActionToast()
     {
         QFETCH(QString, lang);
         QFETCH(QByteArray, variable);
+        QFETCH(QString, reason);
         resetSim();
         qputenv(variable.constData(), "1");
         AppFixture f(QStringLiteral(SIM_PATH), lang, std::chrono::hours(1), state::RetryPolicy::none(), {pkexecCli()});
@@ -572,7 +584,14 @@ private slots:
         qunsetenv(variable.constData());
         QList<orvan::ui::OrvanToast *> shown;
         QTRY_VERIFY((shown = visibleToasts(f)).size() == 1);
-        QCOMPARE(shown.first()->message(), lookupHostL10n(hostLocaleFor(lang))->controlFailed);
+        const auto catalogue = lookupHostL10n(hostLocaleFor(lang));
+        if (reason == "agent") {
+            // No prompt appeared: nothing suggests the user cancelled one.
+            QCOMPARE(shown.first()->message(), catalogue->promptNoAgent);
+            QVERIFY(!shown.first()->message().contains(catalogue->controlFailed));
+        } else {
+            QCOMPARE(shown.first()->message(), catalogue->controlFailed + QLatin1Char(' ') + reason);
+        }
         QCOMPARE(shown.first()->tone(), orvan::ui::OrvanTone::danger);
         QVERIFY(f.find("host-start")->isEnabled());
         const auto l10n = lookupHostL10n(hostLocaleFor(lang));

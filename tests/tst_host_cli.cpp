@@ -2,6 +2,8 @@
 #include <support/test_support.h>
 
 #include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/tool_trust.h>
 
 #include <QProcess>
 #include <QThread>
@@ -361,6 +363,40 @@ private slots:
         QVERIFY(recordedCalls(dir.path()).isEmpty());
     }
 
+    // The refusal names the entry found unsafe and why, as a value the panel words in its own
+    // language: a folder writable by a group is named with that group.
+    void trustCheckNamesTheEntryAndWhy()
+    {
+        const auto relative = toolTrustProblem(QStringLiteral("relative/tool"));
+        QVERIFY(relative);
+        QCOMPARE(relative->kind, ToolTrustProblem::Kind::notAbsolute);
+        if (::geteuid() != 0)
+            QSKIP("needs files owned by root");
+        QTemporaryDir dir(QStringLiteral("/root/.trust-XXXXXX"));
+        if (!dir.isValid() || !rootsOwnFolder(QStringLiteral("/root")))
+            QSKIP("no private root-owned folder to test in");
+        const QString folder = dir.filePath("local");
+        QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, 50), 0); // Debian's group "staff"
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 02775), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString tool = writeTool(folder, {});
+        const auto problem = toolTrustProblem(tool);
+        QVERIFY(problem);
+        QCOMPARE(problem->kind, ToolTrustProblem::Kind::groupWritable);
+        QCOMPARE(problem->entry, folder);
+        QCOMPARE(problem->group, QStringLiteral("staff"));
+        QCOMPARE(untrustedToolReason(tool),
+                 std::optional(folder + QStringLiteral(" is writable by the group staff; refusing to run it with administrator rights")));
+        QCOMPARE(HostL10nEn().toolTrustReason(*problem), folder + QStringLiteral(" is writable by the group staff."));
+        QCOMPARE(HostL10nVi().toolTrustReason(*problem), folder + QStringLiteral(" cho phép nhóm staff ghi vào."));
+        // The refusal carries it to whoever words the failure; nothing ran.
+        SystemHostCli cli(tool, &untrustedToolReason, standinLauncher());
+        const CliResult r = *await(cli.runElevated({QStringLiteral("start")}));
+        QCOMPARE(r.refusedTool, std::optional(tool));
+        QCOMPARE(r.trustProblem, problem);
+    }
+
     void trustCheckCases()
     {
         QVERIFY(untrustedToolReason(QStringLiteral("relative/tool")).has_value());
@@ -459,7 +495,7 @@ private slots:
         QTest::newRow("folder") << "folder" << false;
         QTest::newRow("one byte over 64 KiB") << "over" << false;
         QTest::newRow("exactly 64 KiB") << "cap" << true;
-        QTest::newRow("link to a small file") << "link" << true;
+        QTest::newRow("link to a small file") << "link" << false;
     }
 
     void updateStatusFileIsBoundedAndNeverBlocks()

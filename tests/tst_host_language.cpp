@@ -2,9 +2,13 @@
 
 #include <testvale_host/core/providers.h>
 
+#include <testvale_host/core/small_file.h>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -287,7 +291,7 @@ private slots:
         QTest::newRow("folder") << "folder" << "";
         QTest::newRow("one byte over 4 KiB") << "over" << "";
         QTest::newRow("exactly 4 KiB") << "cap" << "en";
-        QTest::newRow("link to a small file") << "link" << "en";
+        QTest::newRow("link to a small file") << "link" << "";
     }
 
     void storeLoadIsBoundedAndNeverBlocks()
@@ -313,6 +317,115 @@ private slots:
         const auto loaded = FileHostLangStore().load();
         QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
         QCOMPARE(loaded.value_or(QString()), expected);
+    }
+
+    void smallFileReadIsOfTheEntryItself_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("own regular file") << "own" << true;
+        QTest::newRow("link to a regular file") << "link" << false;
+        QTest::newRow("link to a link to a regular file") << "link2" << false;
+        QTest::newRow("another user's file") << "foreign" << false;
+        QTest::newRow("a device node itself") << "device" << false;
+        QTest::newRow("a FIFO with no writer") << "fifo" << false;
+    }
+
+    void smallFileReadIsOfTheEntryItself()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, read);
+        QTemporaryDir dir;
+        QString path = dir.filePath("entry");
+        writeFile(dir.filePath("real"), "en");
+        if (kind == "own")
+            writeFile(path, "en");
+        else if (kind == "link")
+            QVERIFY(QFile::link(dir.filePath("real"), path));
+        else if (kind == "link2") {
+            QVERIFY(QFile::link(dir.filePath("real"), dir.filePath("middle")));
+            QVERIFY(QFile::link(dir.filePath("middle"), path));
+        } else if (kind == "foreign") {
+            if (::geteuid() != 0)
+                QSKIP("only root can give a file to another user");
+            writeFile(path, "en");
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        } else if (kind == "device")
+            path = QStringLiteral("/dev/zero");
+        else if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<QByteArray> bytes = readSmallRegularFile(path, 4096);
+        QVERIFY2(clock.elapsed() < 100, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(bytes.has_value(), read);
+        if (read)
+            QCOMPARE(*bytes, QByteArray("en"));
+    }
+
+    // While another thread keeps swapping the entry between our own file, a link to another
+    // file and a link to a device, a read gives our file or nothing: never what a link names.
+    void smallFileReadNeverFollowsALinkSwappedIn()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath("entry"));
+        writeFile(dir.filePath("elsewhere"), "vi");
+        writeFile(dir.filePath("entry"), "en");
+        std::atomic<bool> stop{false};
+        std::thread swapper([&] {
+            const QByteArray tmp = path + ".new";
+            const QByteArray elsewhere = QFile::encodeName(dir.filePath("elsewhere"));
+            for (int i = 0; !stop; ++i) {
+                ::unlink(tmp.constData());
+                switch (i % 3) {
+                case 0: {
+                    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                    if (fd >= 0) {
+                        (void)!::write(fd, "en", 2);
+                        ::close(fd);
+                    }
+                    break;
+                }
+                case 1:
+                    (void)!::symlink(elsewhere.constData(), tmp.constData());
+                    break;
+                default:
+                    (void)!::symlink("/dev/zero", tmp.constData());
+                }
+                ::rename(tmp.constData(), path.constData());
+            }
+        });
+        int ours = 0;
+        QByteArrayList wrong;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 20000 && wrong.isEmpty(); ++i) {
+            const std::optional<QByteArray> bytes = readSmallRegularFile(QFile::decodeName(path), 4096);
+            if (bytes && *bytes == "en")
+                ++ours;
+            else if (bytes && !bytes->isEmpty()) // an empty read: our file caught between create and write
+                wrong << *bytes;
+        }
+        stop = true;
+        swapper.join();
+        QVERIFY2(wrong.isEmpty(), wrong.value(0).left(16).toHex().constData());
+        QVERIFY(ours > 0); // the swap did let our own file through
+        QVERIFY2(clock.elapsed() < 20000, "a read blocked");
+    }
+
+    // The language file is replaced, never written through a link into whatever it names.
+    void saveReplacesALinkInsteadOfWritingItsTarget()
+    {
+        QTemporaryDir home;
+        HomeEnv env(home.path(), std::nullopt);
+        const QString file = home.filePath(".orvan-testvale-lang");
+        writeFile(home.filePath("target"), "vi");
+        QVERIFY(QFile::link(home.filePath("target"), file));
+        FileHostLangStore().save(QStringLiteral("en"));
+        QCOMPARE(readFile(home.filePath("target")), QByteArray("vi"));
+        QVERIFY(!QFileInfo(file).isSymLink());
+        QCOMPARE(readFile(file), QByteArray("en"));
+        QCOMPARE(FileHostLangStore().load(), std::optional<QString>(QStringLiteral("en")));
     }
 
     void saveNeverBlocks_data()

@@ -387,8 +387,9 @@ private slots:
         QTest::addColumn<int>("plainCode");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<int>("elevatedRuns");
-        QTest::newRow("exit 3: no elevated run") << 3 << false << 0;
-        QTest::newRow("77 then prompt cancelled") << 77 << true << 0;
+        QTest::addColumn<QString>("reason"); // added after the sentence, in the language at the end
+        QTest::newRow("exit 3: no elevated run") << 3 << false << 0 << QString();
+        QTest::newRow("77 then prompt cancelled") << 77 << true << 0 << HostL10nVi().promptDismissed;
     }
 
     void controlFailureCases()
@@ -396,6 +397,7 @@ private slots:
         QFETCH(int, plainCode);
         QFETCH(bool, cancel);
         QFETCH(int, elevatedRuns);
+        QFETCH(QString, reason);
         if (cancel)
             qputenv("OSASCRIPT_STANDIN_CANCEL", "1");
         QTemporaryDir dir;
@@ -407,7 +409,7 @@ private slots:
         c->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
         const auto message = *await(c->notifier(hostStatusProvider)->control(QStringLiteral("stop")));
         qunsetenv("OSASCRIPT_STANDIN_CANCEL");
-        QCOMPARE(message, std::optional<QString>(HostL10nVi().controlFailed));
+        QCOMPARE(message, std::optional<QString>(HostL10nVi().controlFailed + (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason)));
         QCOMPARE(linesIn(dir.filePath("elevated")), elevatedRuns);
         const auto calls = recordedCalls(dir.path());
         QCOMPARE(calls.last(), (QStringList{"--lang", "vi", "status", "--json"})); // refreshed anyway

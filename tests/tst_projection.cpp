@@ -22,6 +22,9 @@
 #include <state/signal_wait.h>
 
 #include <QAccessible>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QApplication>
 #include <QPainter>
 #include <QProcess>
@@ -31,8 +34,38 @@
 using namespace testvale;
 using namespace testsupport;
 using namespace orvan::engine;
+using namespace std::chrono_literals;
 
 namespace {
+
+// A web server of the test's own on a free loopback port: answers every request until it
+// stops; started again, it listens on the same port.
+class WebServer final : public QObject {
+public:
+    WebServer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+        if (!m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+            qFatal("cannot listen");
+        m_port = m_server.serverPort();
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    void stop() { m_server.close(); }
+    bool restart() { return m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), m_port); }
+
+private:
+    QTcpServer m_server;
+    quint16 m_port = 0;
+};
 
 // Reads a QR code back from a picture with zbar's own decoder; nothing when it finds none.
 std::optional<QByteArray> decodeQr(const QImage &image)
@@ -619,7 +652,8 @@ private slots:
 
     void bannerComesWithinAPollAndGoesByItself()
     {
-        const QStringList urls{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+        WebServer first, second;
+        const QStringList urls{first.url(), second.url()};
         ChangingTool tool(statusJson(urls));
         AppFixture f(tool.path, QStringLiteral("en"), std::chrono::milliseconds(100));
         f.window->resize(1864, 1096);
@@ -665,15 +699,83 @@ private slots:
         page->closeButton()->click();
     }
 
+    // The status may still say "responding" while the projected address does not answer from
+    // here: the page's own renewed probe raises the banner and clears it when it answers again.
+    void bannerRisesWhenTheShownAddressStopsAnswering()
+    {
+        WebServer web;
+        const QStringList urls{web.url()};
+        ChangingTool tool(statusJson(urls));
+        testvale::HostReachabilitySettings quick;
+        quick.timeout = 600ms;
+        quick.renewal = 300ms;
+        AppFixture f(tool.path, QStringLiteral("en"), 1h, state::RetryPolicy::none(),
+                     {hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(quick))});
+        QTRY_VERIFY(f.panel());
+        auto task = showProjection(f.app, urls);
+        ProjectionPage *page = topProjection(f);
+        QVERIFY(page);
+        QTRY_COMPARE_WITH_TIMEOUT(f.container()->read(hostReachabilityProvider).of(urls[0])->outcome,
+                                  ProbeOutcome::answers, 3000);
+        QCOMPARE(page->warning(), ProjectionWarning::none);
+        QVERIFY(page->banner()->isHidden());
+
+        web.stop(); // the status poll (an hour away) still says it responds
+        QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::notAnswering, 3000);
+        QVERIFY(page->banner()->isVisible());
+        QCOMPARE(page->bannerText(),
+                 QStringLiteral("This address does not answer from this computer. Exam machines may not open it now."));
+        QCOMPARE(page->urls(), urls);
+
+        if (!web.restart())
+            QSKIP("the port was taken meanwhile");
+        QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::none, 3000);
+        QVERIFY(page->banner()->isHidden());
+        f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
+        web.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(page->bannerText(),
+                                  QStringLiteral("Địa chỉ này không phản hồi từ máy tính này. Máy thi có thể chưa mở được nó."), 3000);
+        page->closeButton()->click();
+    }
+
+    void warningOfTheProbe()
+    {
+        using V = state::AsyncValue<HostStatus>;
+        HostStatus live;
+        live.installed = live.running = live.responding = true;
+        live.urls = QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+        const auto probed = [&](ProbeOutcome outcome) {
+            HostReachability r;
+            for (const QString &u : live.urls) {
+                AddressProbe p;
+                p.url = u;
+                p.outcome = u == live.urls[1] ? outcome : ProbeOutcome::answers;
+                r.addresses << p;
+            }
+            return r;
+        };
+        const QString shown = live.urls[1];
+        const HostReachability none = probed(ProbeOutcome::noAnswer), yes = probed(ProbeOutcome::answers),
+                               unknown = probed(ProbeOutcome::unknown);
+        QCOMPARE(projectionWarning(V::data(live), shown, &none), ProjectionWarning::notAnswering);
+        QCOMPARE(projectionWarning(V::data(live), shown, &yes), ProjectionWarning::none);
+        QCOMPARE(projectionWarning(V::data(live), shown, &unknown), ProjectionWarning::none); // not known yet
+        QCOMPARE(projectionWarning(V::data(live), live.urls[0], &none), ProjectionWarning::none); // another address
+        HostStatus stopped = live;
+        stopped.running = false;
+        QCOMPARE(projectionWarning(V::data(stopped), shown, &none), ProjectionWarning::notResponding);
+    }
+
     void bannerSaysWhenTheAddressIsNoLongerListed()
     {
-        const QStringList urls{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+        WebServer first, second;
+        const QStringList urls{first.url(), second.url()};
         ChangingTool tool(statusJson(urls));
         AppFixture f(tool.path, QStringLiteral("vi"), std::chrono::milliseconds(100));
         QTRY_VERIFY(f.panel());
         auto task = showProjection(f.app, urls);
         ProjectionPage *page = topProjection(f);
-        tool.set(statusJson({QStringLiteral("http://127.0.0.2:8080"), QStringLiteral("http://127.0.0.3:8080")}));
+        tool.set(statusJson({urls[1], QStringLiteral("http://127.0.0.3:8080")}));
         QTRY_COMPARE_WITH_TIMEOUT(page->warning(), ProjectionWarning::addressChanged, 3000);
         QCOMPARE(page->bannerText(), QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại."));
         QCOMPARE(page->urls(), urls); // the page keeps the list it was given

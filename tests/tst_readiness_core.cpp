@@ -321,6 +321,12 @@ HostReachabilitySettings probeSettings(HostReachabilitySettings settings)
     return settings;
 }
 
+// The probe runs only while something watches it, as a view does.
+void watchProbe(state::ProviderContainer &c)
+{
+    c.listen(hostReachabilityProvider, &c, [](const HostReachability &) {});
+}
+
 std::unique_ptr<state::ProviderContainer> containerFor(const QString &tool, HostReachabilitySettings settings,
                                                        std::chrono::milliseconds poll = 1h)
 {
@@ -528,7 +534,7 @@ private slots:
         auto c = containerFor(fx.tool, settings);
         QElapsedTimer t;
         t.start();
-        c->read(hostReachabilityProvider);
+        watchProbe(*c);
         QTRY_VERIFY_WITH_TIMEOUT(!c->read(hostReachabilityProvider).addresses.isEmpty()
                                      && settled(c->read(hostReachabilityProvider)),
                                  5000);
@@ -756,7 +762,7 @@ private slots:
         settings.lookup = standin.lookup();
         {
             auto c = containerFor(tool, settings, 50ms);
-            c->read(hostReachabilityProvider);
+            watchProbe(*c);
             QTRY_VERIFY_WITH_TIMEOUT(standin.started >= 6, 5000);
             // One address at a time: at most one lookup under way, every earlier one cancelled.
             QCOMPARE(standin.mostLive, 1);
@@ -783,7 +789,7 @@ private slots:
         settings.maxConcurrent = 3;
         settings.lookup = standin.lookup();
         auto c = containerFor(fx.tool, settings);
-        c->read(hostReachabilityProvider);
+        watchProbe(*c);
         QTRY_VERIFY_WITH_TIMEOUT(c->read(hostReachabilityProvider).addresses.size() == 10
                                      && settled(c->read(hostReachabilityProvider)),
                                  5000);
@@ -806,7 +812,7 @@ private slots:
         HostReachabilitySettings settings;
         settings.onRequest = [&](const QUrl &u) { contacted << u; };
         auto c = containerFor(fx.tool, settings);
-        c->read(hostReachabilityProvider);
+        watchProbe(*c);
         QTRY_VERIFY_WITH_TIMEOUT(c->read(hostReachabilityProvider).addresses.size() == 3
                                      && settled(c->read(hostReachabilityProvider)),
                                  5000);
@@ -832,7 +838,7 @@ private slots:
         settings.timeout = 300ms;
         settings.maxConcurrent = 3;
         auto c = containerFor(fx.tool, settings);
-        c->read(hostReachabilityProvider);
+        watchProbe(*c);
         auto *probe = c->notifier(hostReachabilityProvider);
         int most = 0;
         QElapsedTimer t;
@@ -866,7 +872,7 @@ private slots:
         settings.timeout = 5s;
         settings.maxConcurrent = 2;
         auto c = containerFor(tool, settings, 100ms);
-        c->read(hostReachabilityProvider);
+        watchProbe(*c);
         auto *probe = c->notifier(hostReachabilityProvider);
         int most = 0;
         int mostOpen = 0;
@@ -893,7 +899,7 @@ private slots:
         fx.set(statusJson({server.url()}));
         {
             auto c = containerFor(fx.tool, HostReachabilitySettings{}, 100ms);
-            c->read(hostReachabilityProvider);
+            watchProbe(*c);
             QTRY_COMPARE_WITH_TIMEOUT(server.connections, 1, 3000);
             QVERIFY(fx.waitForPolls(4));
             QCOMPARE(connectionsBeforeNow(server), 1);
@@ -902,16 +908,37 @@ private slots:
             QVERIFY(fx.waitForPolls(4));
             QCOMPARE(connectionsBeforeNow(server), 2);
             c->invalidate(hostReachabilityProvider);
-            c->read(hostReachabilityProvider);
+            watchProbe(*c);
             QTRY_COMPARE_WITH_TIMEOUT(server.connections, 3, 3000);
             QTRY_COMPARE_WITH_TIMEOUT(c->read(hostReachabilityProvider).addresses.value(0).outcome, ProbeOutcome::answers, 3000);
         }
         HostReachabilitySettings often;
         often.renewal = 300ms;
         auto c = containerFor(fx.tool, often, 1h);
-        c->read(hostReachabilityProvider);
+        watchProbe(*c);
         QTRY_VERIFY_WITH_TIMEOUT(server.connections >= 5, 3000);
         QCOMPARE(c->read(hostReachabilityProvider).addresses[0].outcome, ProbeOutcome::answers);
+    }
+
+    // The probe lives while a view watches it: when the last one goes, the renewal stops and
+    // nothing more is contacted; a new watcher starts afresh.
+    void probeStopsWhenNothingWatches()
+    {
+        TestServer server(TestServer::answer);
+        StatusFixture fx;
+        fx.set(statusJson({server.url()}));
+        HostReachabilitySettings often;
+        often.renewal = 200ms;
+        auto c = containerFor(fx.tool, often, 1h);
+        auto view = std::make_unique<QObject>();
+        c->listen(hostReachabilityProvider, view.get(), [](const HostReachability &) {});
+        QTRY_VERIFY_WITH_TIMEOUT(server.connections >= 2, 3000); // renewed while watched
+        view.reset();
+        QTRY_VERIFY(!c->exists(hostReachabilityProvider));
+        const int before = server.connections;
+        QVERIFY_NEVER_WITHIN(1000, server.connections > before);
+        watchProbe(*c);
+        QTRY_VERIFY_WITH_TIMEOUT(server.connections > before, 3000);
     }
 
     // With the simulator's own scenarios (each on a port of the test's own), everything the
@@ -936,7 +963,7 @@ private slots:
             settings.onRequest = [&](const QUrl &u) { hosts << u.host(); };
             {
                 auto c = containerFor(QStringLiteral(SIM_PATH), settings);
-                c->read(hostReachabilityProvider);
+                watchProbe(*c);
                 QTRY_VERIFY_WITH_TIMEOUT(c->read(hostStatusProvider).hasValue() || c->read(hostStatusProvider).hasError(), 5000);
                 const auto status = c->read(hostStatusProvider);
                 QStringList expected;
@@ -989,7 +1016,7 @@ private slots:
         settings.timeout = 1500ms;
         {
             auto c = containerFor(QStringLiteral(SIM_PATH), settings);
-            c->read(hostReachabilityProvider);
+            watchProbe(*c);
             QTRY_VERIFY_WITH_TIMEOUT(c->read(hostReachabilityProvider).addresses.size() == 1
                                          && settled(c->read(hostReachabilityProvider)),
                                      8000);

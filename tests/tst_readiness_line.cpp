@@ -259,6 +259,66 @@ private slots:
         QTRY_VERIFY(!details->isVisible());
     }
 
+    // The line never rests on an old answer: shown again or after a restart (which leaves the
+    // status as it was), it asks at once, however long the renewal; a renewal that finds the
+    // same answer leaves the line as it was drawn.
+    void lineShownAgainAsksAtOnceAndAnUnchangedRenewalRedrawsNothing_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("window shown again") << "shown";
+        QTest::newRow("restart") << "restart";
+    }
+
+    void lineShownAgainAsksAtOnceAndAnUnchangedRenewalRedrawsNothing()
+    {
+        QFETCH(QString, trigger);
+        QTemporaryDir dir;
+        const QString url = refusedUrl();
+        const quint16 port = quint16(QUrl(url).port());
+        HostReachabilitySettings slow;
+        slow.timeout = 600ms;
+        slow.renewal = 1h;
+        AppFixture f(tool(dir.path(), status({url})), "en", 1h, state::RetryPolicy::none(),
+                     {hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(slow))});
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QTRY_VERIFY(!f.container()->read(hostDoctorProvider).isLoading());
+        auto *readiness = f.panel()->readinessLine();
+        QTRY_COMPARE_WITH_TIMEOUT(readiness->readiness().tone, ReadinessTone::danger, 5000);
+
+        // The server comes up where the status said; nothing tells the panel.
+        QTcpServer web;
+        if (!web.listen(QHostAddress(QStringLiteral("127.0.0.1")), port))
+            QSKIP("the port was taken meanwhile");
+        QObject::connect(&web, &QTcpServer::newConnection, &web, [&web] {
+            while (QTcpSocket *s = web.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+        if (trigger == "shown") {
+            f.window->hide();
+            f.window->show();
+        } else {
+            auto *restart = f.find<QPushButton>("host-restart");
+            QTRY_VERIFY(restart->isVisible() && restart->isEnabled());
+            restart->click(); // the tool answers 0 and the status stays as it was
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(readiness->readiness().tone, ReadinessTone::success, 5000);
+
+        // Renewed often now, always with the same answer: the criteria are not drawn anew.
+        const auto criteria = readiness->findChildren<QWidget *>(QString(), Qt::FindChildrenRecursively);
+        auto *probe = f.container()->notifier(hostReachabilityProvider);
+        const QDateTime checked = f.container()->read(hostReachabilityProvider).addresses.value(0).checkedAt;
+        probe->probeNow();
+        QTRY_VERIFY_WITH_TIMEOUT(f.container()->read(hostReachabilityProvider).addresses.value(0).checkedAt > checked
+                                     && settled(f.container()->read(hostReachabilityProvider)),
+                                 5000);
+        QCOMPARE(readiness->findChildren<QWidget *>(QString(), Qt::FindChildrenRecursively), criteria);
+    }
+
     void whileTheProbeRunsTheAddressIsNotCheckedYet()
     {
         LocalServer hangs(false);

@@ -474,16 +474,22 @@ private slots:
                 got += s->readAll();
             QVERIFY(got.startsWith("HTTP/1.1 200 OK"));
         }
-        auto net = newSystemNetwork();
-        QTRY_COMPARE(QCoro::waitFor(net->connectedPeers(quint16(port))).size(), qsizetype(80));
-        // Each still open after its answer; a plain request's connection still ends.
-        for (auto &s : held)
-            QCOMPARE(s->state(), QAbstractSocket::ConnectedState);
+        // Each still open after its answer (a server that closed one would be seen at once by
+        // its client); a plain request's connection still ends. The panel's own reader leaves
+        // this process's sockets out, so the clients themselves are watched.
+        const auto anyClosed = [&held] {
+            for (auto &s : held)
+                if (s->state() != QAbstractSocket::ConnectedState || s->bytesAvailable() > 0)
+                    return true;
+            return false;
+        };
+        QVERIFY_NEVER_WITHIN(1000, anyClosed());
         QCOMPARE(askHttp("127.0.0.1", port), QStringLiteral("HTTP/1.1 200 OK"));
         held.resize(3);
-        QTRY_COMPARE(QCoro::waitFor(net->connectedPeers(quint16(port))).size(), qsizetype(3));
+        QVERIFY_NEVER_WITHIN(300, anyClosed());
         QCOMPARE(await(c->runElevated({"stop"}))->exitCode, 0);
-        QTRY_VERIFY(QCoro::waitFor(net->connectedPeers(quint16(port))).isEmpty());
+        for (auto &s : held)
+            QVERIFY(s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(5000));
     }
 
     // Another program on the port: listening, named apart from the server, start fails.

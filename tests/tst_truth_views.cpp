@@ -21,7 +21,12 @@
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/theme.h>
 
+#include <testvale_host/platform/url_opener.h>
+
+#include <engine/plugins.h>
+
 #include <QApplication>
+#include <QPushButton>
 #include <QClipboard>
 #include <QTest>
 #include <QTextEdit>
@@ -29,6 +34,7 @@
 
 using namespace testvale;
 using namespace testsupport;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -58,6 +64,18 @@ state::Override recordedTool(const QString &tool)
 const QString lying = QString::fromUtf8("http://\u202Eevil.com");
 const QString writtenOut = QStringLiteral("http://\\u202Eevil.com");
 
+// A URL opener that answers as it is told, as the runner's plug-in does.
+class AnsweringOpener final : public orvan::engine::UrlOpenerFacility {
+public:
+    bool answer = false;
+    QStringList asked;
+    QCoro::Task<bool> launch(QString url) override
+    {
+        asked << url;
+        co_return answer;
+    }
+};
+
 } // namespace
 
 class TestTruthViews : public QObject {
@@ -65,6 +83,34 @@ class TestTruthViews : public QObject {
 private slots:
     void initTestCase() { orvan::ui::OrvanTheme::loadFonts(); }
     void cleanup() { QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000); }
+
+    // A link the system could not open says so and leaves its address on the clipboard; one
+    // that opened says nothing.
+    void linkThatCannotBeOpenedSaysSoAndCopiesTheAddress()
+    {
+        QTemporaryDir dir;
+        auto opener = std::make_shared<AnsweringOpener>();
+        AppFixture f(statusTool(dir.path(), statusJson({QStringLiteral("http://127.0.0.1:8080")})), "vi", 1h,
+                     state::RetryPolicy::none(),
+                     {hostOpenUrlProvider.overrideWith([opener](state::Ref) { return systemOpenUrl(opener); })});
+        QTRY_VERIFY(f.panel());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        auto *website = f.find<QPushButton>("host-website");
+        QTRY_VERIFY(website->isVisible());
+        opener->answer = true;
+        website->click();
+        QTRY_COMPARE(opener->asked.size(), 1);
+        QVERIFY_NEVER_WITHIN(200, shownToast(f) != nullptr);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+        opener->answer = false;
+        website->click();
+        QTRY_VERIFY(shownToast(f));
+        QCOMPARE(shownToast(f)->message(), lookupHostL10n(hostLocaleFor("vi"))->linkNotOpened);
+        QCOMPARE(shownToast(f)->tone(), orvan::ui::OrvanTone::danger);
+        QCOMPARE(QGuiApplication::clipboard()->text(), opener->asked.last());
+        QVERIFY(!opener->asked.last().isEmpty());
+    }
 
     // ---- addresses that cannot lie ----------------------------------------------------------
 
@@ -164,7 +210,7 @@ private slots:
             QVERIFY(report.contains(QStringLiteral(" status reads since ")));
             QVERIFY(!report.contains(QStringLiteral("  status --json  (exit code 0"))); // counted, not listed
         }
-        // The panel's polls never rest at this period: the last ones end once the panel has gone.
+        // With the panel gone the 10 ms poll stops: the runs still under way end before the next start.
         QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
         AppFixture again(tool, "vi", std::chrono::hours(1), state::RetryPolicy::none(), overrides());
         QTRY_VERIFY(again.panel() && again.panel()->readinessLine());

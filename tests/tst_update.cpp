@@ -166,8 +166,12 @@ private slots:
         QTest::newRow("exam open wins over Returned to") << "en" << 75 << "Returned to 2.0.3" << std::optional(examOpen);
         QTest::newRow("Returned to") << "en" << 1 << "verify failed. Returned to 2.0.3." << std::optional(rolledBack);
         QTest::newRow("quay về, English panel") << "en" << 1 << "Lỗi; đã quay về bản 2.0.3" << std::optional(rolledBack);
-        QTest::newRow("lower-case returned to") << "en" << 1 << "returned to 2.0.3" << std::optional(notRun);
-        QTest::newRow("cancelled prompt") << "en" << 1 << "execution error: User canceled. (-128)" << std::optional(notRun);
+        // Any other failure adds the tool's own first line, made safe to show.
+        QTest::newRow("lower-case returned to") << "en" << 1 << "returned to 2.0.3"
+                                                << std::optional(notRun + QStringLiteral(" The tool said: \u201creturned to 2.0.3\u201d"));
+        QTest::newRow("first line only, controls shown") << "en" << 1 << "\n  disk\u202e full \nsecond line"
+                                                         << std::optional(notRun + QStringLiteral(" The tool said: \u201cdisk\\u202E full\u201d"));
+        QTest::newRow("cancelled prompt") << "en" << 126 << "" << std::optional(notRun);
         QTest::newRow("still 77") << "en" << 77 << "" << std::optional(notRun);
         QTest::newRow("signal") << "en" << -1 << "" << std::optional(notRun);
         QTest::newRow("vi exam open") << "vi" << 75 << "" << std::optional(vi.updateExamOpen);
@@ -309,7 +313,7 @@ private slots:
         QFile::remove(dir.filePath("update-status.json"));
         const auto cancelled = await(runUpdateToEnd(cli, std::make_shared<HostL10nEn>(), settings));
         qunsetenv("OSASCRIPT_STANDIN_CANCEL");
-        QCOMPARE(*cancelled, std::optional(en.updateNotRunAfterCommand));
+        QCOMPARE(*cancelled, std::optional(en.updateNotRunAfterCommand + QLatin1Char(' ') + en.promptDismissed));
         QCOMPARE(recordedCalls(dir.path()).size(), 3);
     }
 
@@ -327,6 +331,8 @@ private slots:
         QTest::newRow("exam open, pkexec") << true << examOpen << en.updateExamOpen;
         QTest::newRow("rolled back, osascript") << false << rolledBack << en.updateRolledBack;
         QTest::newRow("still no rights, osascript") << false << QString("exit 77\n") << en.updateNotRunAfterCommand;
+        QTest::newRow("failed with its own words, pkexec") << true << QString("echo 'Disk full.' >&2\nexit 1\n")
+                                                           << en.updateNotRunAfterCommand + QStringLiteral(" The tool said: \u201cDisk full.\u201d");
     }
 
     void elevatedAnswerReachesTheUpdate()

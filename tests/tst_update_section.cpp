@@ -442,7 +442,8 @@ private slots:
         const HostL10nEn en;
         QTest::newRow("exam open, though Returned to") << QByteArray("echo 'Returned to 2.0.3' >&2; exit 75\n") << en.updateExamOpen;
         QTest::newRow("Returned to") << QByteArray("echo 'Returned to 2.0.3' >&2; exit 1\n") << en.updateRolledBack;
-        QTest::newRow("returned to in lower case") << QByteArray("echo 'returned to 2.0.3' >&2; exit 1\n") << en.updateNotRunAfterCommand;
+        QTest::newRow("returned to in lower case") << QByteArray("echo 'returned to 2.0.3' >&2; exit 1\n")
+                                                   << en.updateNotRunAfterCommand + QStringLiteral(" The tool said: \u201creturned to 2.0.3\u201d");
         QTest::newRow("rolled back in the file") << QByteArray("printf '{\"state\": \"rolledBack\"}' > \"$d/update-status.json\"\n")
                                                  << en.updateRolledBack;
         QTest::newRow("failed in the file") << QByteArray("printf '{\"state\": \"failed\"}' > \"$d/update-status.json\"\n")

@@ -46,7 +46,7 @@ struct AppFixture {
         more.push_back(testvale::hostSystemNetworkProvider.overrideWith(
             [](state::Ref) -> std::shared_ptr<testvale::SystemNetwork> { return std::make_shared<QuietNetwork>(); }));
         more.push_back(testvale::hostOpenUrlProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
-            return [this](const QString &url) { opened << url; };
+            return [this](const QString &url, QPointer<QWidget>) { opened << url; };
         }));
         for (auto &o : given) // the caller's overrides replace the defaults above
             more.push_back(std::move(o));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <testvale_host/core/export.h>
+#include <testvale_host/core/tool_trust.h>
 
 #include <QByteArray>
 #include <QString>
@@ -25,6 +26,8 @@ struct CliResult {
     // Set when the trust check refused to run the tool with administrator rights (nothing
     // was started); holds the tool's path as it was checked.
     std::optional<QString> refusedTool;
+    // What the trust check found unsafe, when the refusal was its own.
+    std::optional<ToolTrustProblem> trustProblem;
     // Set when the administrator prompt's launcher is not there to be started (nothing was
     // started); holds the launcher's path.
     std::optional<QString> missingLauncher;

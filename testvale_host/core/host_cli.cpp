@@ -121,6 +121,7 @@ QCoro::Task<CliResult> SystemHostCli::runElevated(QStringList args)
             refused.exitCode = 1;
             refused.stderrText = *reason;
             refused.refusedTool = m_path;
+            refused.trustProblem = toolTrustProblem(m_path);
             co_return refused;
         }
     }

@@ -51,9 +51,9 @@ bool overwriteRegularFile(const QString &path, const QByteArray &bytes)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat before {};
-    if (::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode))
-        return false; // a device or FIFO is never opened
-    const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (::lstat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false; // a device, FIFO or link is never opened
+    const int fd = ::open(native.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -78,6 +78,14 @@ void FileHostLangStore::save(const QString &code)
     if (!path)
         return;
     const QByteArray bytes = code.toUtf8();
+    // QSaveFile writes through a symbolic link to its target; the language file is our own
+    // entry, so a link in its place goes and a file of our own takes it.
+    const QByteArray native = QFile::encodeName(*path);
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode) && ::unlink(native.constData()) != 0) {
+        qWarning("The language could not be saved in %s: a link is in its place", qPrintable(*path));
+        return;
+    }
     {
         QSaveFile f(*path);
         if (f.open(QIODevice::WriteOnly)) {

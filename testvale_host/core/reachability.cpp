@@ -209,6 +209,12 @@ const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider
     "hostReachabilitySettingsProvider", [](state::Ref) { return HostReachabilitySettings{}; });
 
 const state::NotifierProvider<HostReachabilityController> hostReachabilityProvider(
-    "hostReachabilityProvider", [] { return std::make_unique<HostReachabilityController>(); });
+    "hostReachabilityProvider", [] { return std::make_unique<HostReachabilityController>(); }, true);
+
+void probeReachabilityNow(state::ProviderContainer *container)
+{
+    if (container && container->exists(hostReachabilityProvider))
+        container->notifier(hostReachabilityProvider)->probeNow();
+}
 
 } // namespace testvale

@@ -92,7 +92,9 @@ TESTVALE_CORE_EXPORT std::optional<QUrl> probeTarget(const QString &url);
 
 struct HostReachabilitySettings {
     std::chrono::milliseconds timeout{3000};  // per probe, connect to headers
-    std::chrono::milliseconds renewal{60000}; // probe again this long after the last round
+    // Probe again this long after the last round began: with the timeout, no result shown is
+    // older than 15 s.
+    std::chrono::milliseconds renewal{12000};
     // Probes in flight at once, all addresses together; a name lookup counts as its probe's,
     // so lookups are bounded alike, and a probe that goes cancels its own.
     int maxConcurrent = 4;
@@ -106,9 +108,10 @@ struct HostReachabilitySettings {
 };
 
 // Owns the probe state. It follows the status provider itself: a new list of addresses, or
-// the server starting or stopping, probes again at once; otherwise every `renewal`. A probe of
-// an address never overlaps another of the same address. Invalidating the provider probes
-// every address again.
+// the server starting, stopping or responding again, probes again at once; otherwise every
+// `renewal`. A probe of an address never overlaps another of the same address. Invalidating
+// the provider probes every address again. It lives only while something watches it: the
+// last view to go stops the renewal and every probe in flight.
 class TESTVALE_CORE_EXPORT HostReachabilityController final : public state::Notifier<HostReachability> {
 public:
     HostReachabilityController();
@@ -137,5 +140,9 @@ private:
 
 TESTVALE_CORE_EXPORT extern const state::Provider<HostReachabilitySettings> hostReachabilitySettingsProvider;
 TESTVALE_CORE_EXPORT extern const state::NotifierProvider<HostReachabilityController> hostReachabilityProvider;
+
+// A fresh look at every address now (a retry, an action ended, a view shown again), when
+// something watches the probe; nothing is started otherwise.
+TESTVALE_CORE_EXPORT void probeReachabilityNow(state::ProviderContainer *container);
 
 } // namespace testvale

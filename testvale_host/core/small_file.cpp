@@ -16,13 +16,15 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBy
     const QByteArray native = QFile::encodeName(path);
     if (native.isEmpty() || maxBytes < 0)
         return std::nullopt;
-    // Anything but a regular file is left unopened: opening a FIFO or a device may block or
-    // act on it.
-    struct stat before {};
-    if (::stat(native.constData(), &before) != 0 || !S_ISREG(before.st_mode) || before.st_size > maxBytes)
+    // A device or FIFO at the path is left unopened when it is plainly one (opening some
+    // devices acts on them) ...
+    struct stat entry {};
+    if (::lstat(native.constData(), &entry) != 0 || !S_ISREG(entry.st_mode))
         return std::nullopt;
-    // Non-blocking all the same, in case the entry was swapped for a FIFO in between.
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // ... and the entry itself is opened, never what a link points to, and without blocking: a FIFO
+    // opens at once and a device is refused on the descriptor before a byte is read. What is
+    // checked is what was opened, so swapping the entry meanwhile changes nothing.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
     struct Closer {
@@ -31,6 +33,9 @@ std::optional<QByteArray> readSmallRegularFile(const QString &path, qint64 maxBy
     } closer{fd};
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
+        return std::nullopt;
+    // Another user's file here is not one this panel wrote or the tool left for it.
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
         return std::nullopt;
     if (modified)
         *modified = modificationTime(st);

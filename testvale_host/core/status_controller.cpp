@@ -1,5 +1,6 @@
 #include <testvale_host/core/status_controller.h>
 
+#include <testvale_host/core/failure_text.h>
 #include <testvale_host/core/build_timer.h>
 #include <testvale_host/core/host_cli.h>
 #include <testvale_host/core/providers.h>
@@ -101,17 +102,10 @@ QCoro::Task<HostStatus> HostStatusController::build()
     return _read();
 }
 
-// Nothing for a success; a refused tool or a missing prompt gets its own words, since no
-// prompt was shown.
-static std::optional<QString> failureMessage(const HostL10n &l10n, const CliResult &result)
+// Nothing for a success; otherwise the failure's sentence and why, as far as it is known.
+static std::optional<QString> failureMessage(const HostL10n &l10n, const CliResult &result, bool throughPrompt)
 {
-    if (result.exitCode == 0)
-        return std::nullopt;
-    if (result.refusedTool)
-        return l10n.untrustedTool(*result.refusedTool);
-    if (result.missingLauncher)
-        return l10n.promptUnavailable(*result.missingLauncher);
-    return l10n.controlFailed;
+    return describeActionFailure(l10n, result, throughPrompt, l10n.controlFailed);
 }
 
 QCoro::Task<std::optional<QString>> HostStatusController::control(QString action)
@@ -122,17 +116,19 @@ QCoro::Task<std::optional<QString>> HostStatusController::control(QString action
     const QStringList args{action};
     QCoro::Task<CliResult> first = ref().read(hostCliProvider)->runAction(args);
     CliResult result = co_await std::move(first);
+    bool throughPrompt = false;
     if (!self)
-        co_return failureMessage(*startL10n, result);
+        co_return failureMessage(*startL10n, result, throughPrompt);
     if (result.exitCode == 77) {
+        throughPrompt = true;
         QCoro::Task<CliResult> again = ref().read(hostCliProvider)->runElevated(args);
         CliResult elevated = co_await std::move(again);
         result = elevated;
         if (!self)
-            co_return failureMessage(*startL10n, result);
+            co_return failureMessage(*startL10n, result, throughPrompt);
     }
     co_await _refreshQuietly();
-    co_return failureMessage(self ? *ref().read(hostL10nProvider) : *startL10n, result);
+    co_return failureMessage(self ? *ref().read(hostL10nProvider) : *startL10n, result, throughPrompt);
 }
 
 } // namespace testvale

@@ -89,12 +89,14 @@ QCoro::Task<std::optional<QString>> runUpdateToEnd(std::shared_ptr<HostCli> cli,
         r.stderrTail = HostRunHistory::tail(result.stderrText);
         settings.history->endUpdate(r);
     };
+    bool throughPrompt = false;
     try {
         // An update may wait for a password and takes minutes: no deadline, and it outlives
         // the window.
         QCoro::Task<CliResult> first = cli->runAction(args);
         result = co_await std::move(first);
         if (result.exitCode == 77) {
+            throughPrompt = true;
             QCoro::Task<CliResult> elevated = cli->runElevated(args);
             result = co_await std::move(elevated);
         }
@@ -103,7 +105,7 @@ QCoro::Task<std::optional<QString>> runUpdateToEnd(std::shared_ptr<HostCli> cli,
         ended(l10n->updateNotRunAfterWait);
         co_return l10n->updateNotRunAfterWait; // the tool (or the prompt) could not be started
     }
-    if (auto failure = describeUpdateFailure(*l10n, result)) {
+    if (auto failure = describeUpdateFailure(*l10n, result, throughPrompt)) {
         ended(failure);
         co_return failure;
     }

@@ -1,4 +1,5 @@
 #include <testvale_host/core/update_text.h>
+#include <testvale_host/core/failure_text.h>
 #include <testvale_host/core/tool_text.h>
 
 namespace testvale {
@@ -85,7 +86,7 @@ std::optional<QString> describeUpdateEnd(const HostL10n &l10n, const std::option
     return l10n.updateNotRunAfterWait;
 }
 
-std::optional<QString> describeUpdateFailure(const HostL10n &l10n, const CliResult &result)
+std::optional<QString> describeUpdateFailure(const HostL10n &l10n, const CliResult &result, bool throughPrompt)
 {
     if (result.exitCode == 0)
         return std::nullopt;
@@ -94,7 +95,7 @@ std::optional<QString> describeUpdateFailure(const HostL10n &l10n, const CliResu
     // The tool says so in either language, whatever the panel's language is.
     if (result.stderrText.contains(QStringLiteral("quay về")) || result.stderrText.contains(QStringLiteral("Returned to")))
         return l10n.updateRolledBack;
-    return l10n.updateNotRunAfterCommand;
+    return describeActionFailure(l10n, result, throughPrompt, l10n.updateNotRunAfterCommand);
 }
 
 } // namespace testvale

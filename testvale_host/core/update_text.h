@@ -33,7 +33,9 @@ TESTVALE_CORE_EXPORT QString describeUpdateState(const HostL10n &l10n, const std
 // The end message for the last state read; none means the update succeeded.
 TESTVALE_CORE_EXPORT std::optional<QString> describeUpdateEnd(const HostL10n &l10n, const std::optional<QString> &lastState);
 // The message for the result of the update command; none means it succeeded.
-TESTVALE_CORE_EXPORT std::optional<QString> describeUpdateFailure(const HostL10n &l10n, const CliResult &result);
+// `throughPrompt`: the run went through the administrator prompt.
+TESTVALE_CORE_EXPORT std::optional<QString> describeUpdateFailure(const HostL10n &l10n, const CliResult &result,
+                                                                  bool throughPrompt = false);
 
 TESTVALE_CORE_EXPORT bool isTerminalUpdateState(const std::optional<QString> &state);
 

@@ -298,9 +298,7 @@ void AddressCard::setComposition(bool hasAddresses)
         line->addWidget(open);
         connect(project, &QPushButton::clicked, this, [this] { _project(); });
         connect(open, &QPushButton::clicked, this, [this] {
-            // Whether a browser opened is not reported.
-            const auto openUrl = state::ProviderContainer::of(this)->read(hostOpenUrlProvider);
-            openUrl(localUrl(m_port));
+            openUrlFrom(this, localUrl(m_port)); // a link nothing opened is told and copied
         });
         m_column->addWidget(m_actions);
         m_actions->show();

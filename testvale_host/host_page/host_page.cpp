@@ -1,5 +1,6 @@
 #include <testvale_host/host_page/host_page.h>
 
+#include <testvale_host/core/reachability.h>
 #include <testvale_host/host_page/column_layout.h>
 #include <testvale_host/host_page/panel.h>
 #include <testvale_host/host_page/report_actions.h>
@@ -94,7 +95,9 @@ public:
         QObject::connect(m_saveReport, &QPushButton::clicked, this, [this] { saveDiagnosticReport(this); });
         QObject::connect(m_retry, &QPushButton::clicked, this, [this] {
             // Read again at once; this card stays until that read ends.
-            state::ProviderContainer::of(this)->invalidate(hostStatusProvider);
+            auto *container = state::ProviderContainer::of(this);
+            container->invalidate(hostStatusProvider);
+            probeReachabilityNow(container);
         });
         auto *card = new OrvanCard({.child = body}, this);
         auto *outer = new QVBoxLayout(this);

@@ -1,5 +1,6 @@
 #include <testvale_host/host_page/panel.h>
 
+#include <testvale_host/core/reachability.h>
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/footer.h>
 #include <testvale_host/host_page/readiness_line.h>
@@ -167,6 +168,8 @@ QCoro::Task<void> Panel::_control(QString action)
     container->invalidate(hostDoctorProvider);
     // A start that failed may have met a program on the port: look now, not at the next poll.
     container->notifier(hostNetworkProvider)->refresh();
+    // A restart leaves the status as it was; the addresses may answer differently all the same.
+    probeReachabilityNow(container);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include <testvale_host/host_page/readiness_line.h>
 
+#include <testvale_host/core/reachability.h>
 #include <testvale_host/core/visible_text.h>
 #include <testvale_host/host_page/report_actions.h>
 
@@ -220,6 +221,12 @@ void ReadinessLine::render()
     for (const ReadinessCriterion &c : next.criteria)
         m_list->addWidget(new CriterionLine(c, *m_l10n, m_list->parentWidget()));
     update();
+}
+
+void ReadinessLine::showEvent(QShowEvent *)
+{
+    // Whoever looks again (the window shown again, the line back) reads a fresh answer.
+    probeReachabilityNow(state::ProviderContainer::of(this));
 }
 
 void ReadinessLine::paintEvent(QPaintEvent *)

@@ -36,8 +36,7 @@ SetupRootCard::SetupRootCard(QWidget *parent)
     connect(m_open, &QPushButton::clicked, this, [this] {
         HostStatus s;
         s.port = m_port;
-        const auto open = state::ProviderContainer::of(this)->read(hostOpenUrlProvider);
-        open(setupUrl(s));
+        openUrlFrom(this, setupUrl(s));
     });
 }
 

@@ -2,20 +2,31 @@
 
 #include <testvale_host/app_export.h>
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <state/provider_container.h>
 
+namespace orvan::engine {
+class UrlOpenerFacility;
+}
+
 namespace testvale {
 
-using HostOpenUrl = std::function<void(const QString &url)>;
+// `from`: the view that asked, where a failure is told (it may be gone by then).
+using HostOpenUrl = std::function<void(const QString &url, QPointer<QWidget> from)>;
 
 // The one way App opens a URL with the system's default handler: through the runner's URL
-// opener, its answer not waited for (a failure is logged).
+// opener. When nothing opened it, the view that asked says so in a toast and the address
+// goes to the clipboard, so it can still be pasted where it is needed.
 APP_EXPORT extern const state::Provider<HostOpenUrl> hostOpenUrlProvider;
 
+// What hostOpenUrlProvider holds: `opener` asked, a failure told as above.
+APP_EXPORT HostOpenUrl systemOpenUrl(std::shared_ptr<orvan::engine::UrlOpenerFacility> opener);
+
 // Opens `url` through the container that `view` lives in.
-APP_EXPORT void openUrlFrom(const QObject *view, const QString &url);
+APP_EXPORT void openUrlFrom(QWidget *view, const QString &url);
 
 } // namespace testvale

@@ -308,7 +308,8 @@ private:
 
 } // namespace detail
 
-ProjectionWarning projectionWarning(const state::AsyncValue<HostStatus> &status, const QString &projected)
+ProjectionWarning projectionWarning(const state::AsyncValue<HostStatus> &status, const QString &projected,
+                                     const HostReachability *reach)
 {
     // A failed read wins over the value kept beside it, as on the host page.
     if (status.hasError())
@@ -318,7 +319,15 @@ ProjectionWarning projectionWarning(const state::AsyncValue<HostStatus> &status,
     const HostStatus &s = status.value();
     if (!s.live())
         return ProjectionWarning::notResponding;
-    return s.urls.contains(projected) ? ProjectionWarning::none : ProjectionWarning::addressChanged;
+    if (!s.urls.contains(projected))
+        return ProjectionWarning::addressChanged;
+    // The status says the server responds; the room needs this very address to answer.
+    if (reach) {
+        const std::optional<AddressProbe> probe = reach->of(projected);
+        if (probe && probe->outcome == ProbeOutcome::noAnswer)
+            return ProjectionWarning::notAnswering;
+    }
+    return ProjectionWarning::none;
 }
 
 // ---- the page ----------------------------------------------------------------------------
@@ -384,6 +393,12 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
             m_status = status;
             updateWarning();
         });
+        // Watching keeps the probe of the addresses renewed while the page is open.
+        container->listen(hostReachabilityProvider, this, [this](const HostReachability &reach) {
+            m_reach = reach;
+            updateWarning();
+        });
+        m_reach = container->read(hostReachabilityProvider);
     }
     applyL10n(*m_l10n);
 }
@@ -411,6 +426,7 @@ QString ProjectionPage::bannerText() const
     switch (m_warning) {
     case ProjectionWarning::notResponding: return m_l10n->projectionNotResponding;
     case ProjectionWarning::addressChanged: return m_l10n->projectionAddressChanged;
+    case ProjectionWarning::notAnswering: return m_l10n->projectionNotAnswering;
     case ProjectionWarning::none: break;
     }
     return QString();
@@ -422,7 +438,7 @@ void ProjectionPage::updateWarning()
         return;
     const ProjectionWarning was = m_warning;
     const QString before = m_banner->message();
-    m_warning = projectionWarning(m_status, m_urls.value(m_selected));
+    m_warning = projectionWarning(m_status, m_urls.value(m_selected), m_reach ? &*m_reach : nullptr);
     const QString text = bannerText();
     if (m_warning == was && text == before)
         return; // an unchanged poll changes nothing on screen

@@ -2,6 +2,7 @@
 
 #include <testvale_host/app_export.h>
 #include <testvale_host/core/host_status.h>
+#include <testvale_host/core/reachability.h>
 
 #include <engine/plugins.h>
 #include <memory>
@@ -64,9 +65,12 @@ enum class ProjectionWarning {
     none,
     notResponding,  // the server is not live, or its status could not be read
     addressChanged, // the server is live but no longer lists the projected address
+    notAnswering,   // listed, but this machine's probe finds the address not answering
 };
-// The warning for the latest status outcome (a rebuild keeps the one before it).
-APP_EXPORT ProjectionWarning projectionWarning(const state::AsyncValue<HostStatus> &status, const QString &projected);
+// The warning for the latest status outcome (a rebuild keeps the one before it) and, when
+// given, what the probe of the projected address last found.
+APP_EXPORT ProjectionWarning projectionWarning(const state::AsyncValue<HostStatus> &status, const QString &projected,
+                                               const HostReachability *reach = nullptr);
 
 namespace detail {
 class AddressText;
@@ -126,6 +130,7 @@ private:
     detail::AddressText *m_text;
     detail::ProjectionBanner *m_banner = nullptr;
     state::AsyncValue<HostStatus> m_status = state::AsyncValue<HostStatus>::loading();
+    std::optional<HostReachability> m_reach;
     ProjectionWarning m_warning = ProjectionWarning::none;
     std::shared_ptr<const HostL10n> m_l10n;
 };

@@ -15,7 +15,8 @@
 // PKEXEC_STANDIN_LOG names a file that gets one line per call, written before anything is
 // checked: the program and its arguments, each in single quotes.
 // PKEXEC_STANDIN_DISMISS=1 acts as if the user dismissed the prompt (exit 126);
-// PKEXEC_STANDIN_REFUSE=1 as if polkit refused the authorisation (exit 127).
+// PKEXEC_STANDIN_REFUSE=1 as if polkit refused the authorisation (exit 127);
+// PKEXEC_STANDIN_NO_AGENT=1 as in a session where no authentication agent runs (exit 127).
 // The panel runs it by an absolute path; it needs nothing from PATH.
 
 #include <climits>
@@ -144,6 +145,9 @@ int main(int argc, char **argv)
         return fail(126, "Error executing command as another user: Request dismissed");
     if (is("PKEXEC_STANDIN_REFUSE", "1"))
         return fail(127, "Error executing command as another user: Not authorized");
+    // What the real one says in a session with no polkit agent: no prompt appears at all.
+    if (is("PKEXEC_STANDIN_NO_AGENT", "1"))
+        return fail(127, "Error executing command as another user: No authentication agent found.");
 
     const passwd *root = ::getpwuid(0);
     const std::string rootHome = root && root->pw_dir ? root->pw_dir : "/root";

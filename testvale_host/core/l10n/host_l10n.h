@@ -13,6 +13,8 @@ class QObject;
 
 namespace testvale {
 
+struct ToolTrustProblem;
+
 // The message catalogue: one text per message, in one language. Texts that take a value
 // are functions; the rest are plain fields filled by the language's catalogue.
 class TESTVALE_CORE_EXPORT HostL10n {
@@ -78,6 +80,12 @@ public:
 
     // Elevation refused by the trust check
     virtual QString untrustedTool(const QString &path) const = 0;
+    // What the trust check found, as one sentence ("/usr/local is writable by the group staff.")
+    virtual QString toolTrustReason(const ToolTrustProblem &problem) const = 0;
+    // Why an action failed, added after the failure's own sentence
+    QString promptDismissed;   // the administrator prompt was closed without a password
+    QString promptNoAgent;     // a whole message: no prompt can be shown in this session
+    virtual QString toolSaid(const QString &line) const = 0; // the tool's own first line
     // No administrator prompt: its launcher is missing
     virtual QString promptUnavailable(const QString &launcher) const = 0;
     // Projection page and its QR code
@@ -108,9 +116,11 @@ public:
     QString openOnThisMachine;
     QString copyAddress;
     QString addressCopied;
+    QString linkNotOpened; // the system opened nothing; the address went to the clipboard
     QString addressNotCopied;
     QString projectionNotResponding;
     QString projectionAddressChanged;
+    QString projectionNotAnswering;
     // Update section, update run and its dialog (texts around a value come as prefix and suffix)
     QString updateChecking;
     QString updateLatest;
@@ -264,6 +274,8 @@ public:
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
+    QString toolTrustReason(const ToolTrustProblem &problem) const override;
+    QString toolSaid(const QString &line) const override;
     QString moreItems(qint64 count) const override;
     QString promptUnavailable(const QString &launcher) const override;
     QString supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const override;
@@ -275,6 +287,8 @@ public:
     QString warnings(qint64 count) const override;
     QString problems(qint64 count) const override;
     QString untrustedTool(const QString &path) const override;
+    QString toolTrustReason(const ToolTrustProblem &problem) const override;
+    QString toolSaid(const QString &line) const override;
     QString moreItems(qint64 count) const override;
     QString promptUnavailable(const QString &launcher) const override;
     QString supportMailSubject(const QString &panelVersion, const std::optional<QString> &serverVersion) const override;

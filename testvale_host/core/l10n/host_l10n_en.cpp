@@ -1,4 +1,5 @@
 #include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/tool_trust.h>
 
 namespace testvale {
 
@@ -14,6 +15,8 @@ HostL10nEn::HostL10nEn()
     brandSubtitle = QStringLiteral("Local exam server");
     brandNote = QStringLiteral("Try a practice exam before using it for a real one.");
 
+    promptDismissed = QStringLiteral("The administrator password prompt was closed without a password.");
+    promptNoAgent = QStringLiteral("That did not work: no administrator password prompt can be shown in this session, because no authentication agent is running. Sign in at this computer's own screen, then try again.");
     controlFailed = QStringLiteral("That did not work. If you just pressed Cancel at the password prompt, try again; if it keeps failing, open the log folder and send it to support.");
     notInstalledTitle = QStringLiteral("The exam server service is not installed");
     notInstalledDetail = QStringLiteral("Run the Orvan Testvale installer again.");
@@ -78,9 +81,11 @@ HostL10nEn::HostL10nEn()
     openOnThisMachine = QStringLiteral("Open on this machine");
     copyAddress = QStringLiteral("Copy address");
     addressCopied = QStringLiteral("Address copied");
+    linkNotOpened = QStringLiteral("This computer could not open the link. Its address is copied: paste it into a browser or mail program.");
     addressNotCopied = QStringLiteral("Could not copy the address. Select it with the mouse and copy it.");
     projectionNotResponding = QStringLiteral("The exam server is not responding. Exam machines cannot open this address now.");
     projectionAddressChanged = QStringLiteral("This machine's address has changed. Close and project again.");
+    projectionNotAnswering = QStringLiteral("This address does not answer from this computer. Exam machines may not open it now.");
     // Update section, update run and its dialog
     updateChecking = QStringLiteral("Checking for a new version\u2026");
     updateLatest = QStringLiteral("You are on the latest version.");
@@ -227,6 +232,34 @@ QString HostL10nEn::problems(qint64 count) const
 }
 
 // ---- elevation refused by the trust check ----
+
+QString HostL10nEn::toolTrustReason(const ToolTrustProblem &p) const
+{
+    using Kind = ToolTrustProblem::Kind;
+    switch (p.kind) {
+    case Kind::notAbsolute:
+    case Kind::notPlain:
+        return p.entry + QStringLiteral(" is not a plain full path.");
+    case Kind::cannotInspect:
+        return p.entry + QStringLiteral(" cannot be looked at.");
+    case Kind::symbolicLink:
+        return p.entry + QStringLiteral(" is a symbolic link.");
+    case Kind::notOwnedByRoot:
+        return p.entry + QStringLiteral(" belongs to ") + p.owner + QStringLiteral(", not to the system administrator (root).");
+    case Kind::groupWritable:
+        return p.entry + QStringLiteral(" is writable by the group ") + p.group + QStringLiteral(".");
+    case Kind::othersWritable:
+        return p.entry + QStringLiteral(" is writable by every user.");
+    case Kind::notRegular:
+        return p.entry + QStringLiteral(" is not an ordinary file or folder.");
+    }
+    return QString();
+}
+
+QString HostL10nEn::toolSaid(const QString &line) const
+{
+    return QStringLiteral("The tool said: \u201c") + line + QStringLiteral("\u201d");
+}
 
 QString HostL10nEn::untrustedTool(const QString &path) const
 {

@@ -1,4 +1,5 @@
 #include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/tool_trust.h>
 
 namespace testvale {
 
@@ -14,6 +15,8 @@ HostL10nVi::HostL10nVi()
     brandSubtitle = QStringLiteral("Máy chủ thi tại chỗ");
     brandNote = QStringLiteral("Hãy thi thử trước khi dùng cho kỳ thi thật.");
 
+    promptDismissed = QStringLiteral("Hộp hỏi mật khẩu quản trị đã bị đóng mà chưa nhập mật khẩu.");
+    promptNoAgent = QStringLiteral("Chưa thực hiện được: phiên làm việc này không thể hiện hộp hỏi mật khẩu quản trị vì không có tác nhân xác thực nào đang chạy. Hãy đăng nhập ngay trên màn hình của máy này rồi thử lại.");
     controlFailed = QStringLiteral("Chưa thực hiện được. Nếu bạn vừa bấm Huỷ khi được hỏi mật khẩu thì hãy thử lại; nếu vẫn lỗi, mở thư mục nhật ký và gửi cho bộ phận hỗ trợ.");
     notInstalledTitle = QStringLiteral("Chưa cài service máy chủ thi");
     notInstalledDetail = QStringLiteral("Hãy chạy lại bộ cài Orvan Testvale.");
@@ -78,9 +81,11 @@ HostL10nVi::HostL10nVi()
     openOnThisMachine = QStringLiteral("Mở trên máy này");
     copyAddress = QStringLiteral("Sao chép địa chỉ");
     addressCopied = QStringLiteral("Đã sao chép địa chỉ");
+    linkNotOpened = QStringLiteral("Máy tính này không mở được liên kết. Địa chỉ đã được sao chép: hãy dán vào trình duyệt hoặc chương trình thư.");
     addressNotCopied = QStringLiteral("Chưa sao chép được địa chỉ. Hãy chọn địa chỉ bằng chuột rồi sao chép.");
     projectionNotResponding = QStringLiteral("Máy chủ thi không trả lời. Máy thi chưa mở được địa chỉ này.");
     projectionAddressChanged = QStringLiteral("Địa chỉ của máy này đã đổi. Hãy đóng rồi chiếu lại.");
+    projectionNotAnswering = QStringLiteral("Địa chỉ này không phản hồi từ máy tính này. Máy thi có thể chưa mở được nó.");
     // Update section, update run and its dialog
     updateChecking = QStringLiteral("Đang kiểm tra bản mới\u2026");
     updateLatest = QStringLiteral("Đang dùng bản mới nhất.");
@@ -225,6 +230,34 @@ QString HostL10nVi::problems(qint64 count) const
 }
 
 // ---- elevation refused by the trust check ----
+
+QString HostL10nVi::toolTrustReason(const ToolTrustProblem &p) const
+{
+    using Kind = ToolTrustProblem::Kind;
+    switch (p.kind) {
+    case Kind::notAbsolute:
+    case Kind::notPlain:
+        return p.entry + QStringLiteral(" không phải là một đường dẫn đầy đủ, rõ ràng.");
+    case Kind::cannotInspect:
+        return QStringLiteral("Không kiểm tra được ") + p.entry + QStringLiteral(".");
+    case Kind::symbolicLink:
+        return p.entry + QStringLiteral(" là một liên kết tượng trưng.");
+    case Kind::notOwnedByRoot:
+        return p.entry + QStringLiteral(" thuộc về ") + p.owner + QStringLiteral(", không phải quản trị hệ thống (root).");
+    case Kind::groupWritable:
+        return p.entry + QStringLiteral(" cho phép nhóm ") + p.group + QStringLiteral(" ghi vào.");
+    case Kind::othersWritable:
+        return p.entry + QStringLiteral(" cho phép mọi người dùng ghi vào.");
+    case Kind::notRegular:
+        return p.entry + QStringLiteral(" không phải là tệp hay thư mục thông thường.");
+    }
+    return QString();
+}
+
+QString HostL10nVi::toolSaid(const QString &line) const
+{
+    return QStringLiteral("Công cụ báo: \u201c") + line + QStringLiteral("\u201d");
+}
 
 QString HostL10nVi::untrustedTool(const QString &path) const
 {
