@@ -86,6 +86,7 @@ void SelectableText::setText(const QString &text)
     if (text == m_text)
         return; // an unchanged poll keeps the user's selection
     m_text = text;
+    m_measured = {};
     setPlainText(text);
     setAccessibleName(text);
     updateGeometry();
@@ -93,22 +94,34 @@ void SelectableText::setText(const QString &text)
 
 int SelectableText::heightForWidth(int width) const
 {
+    // Layouts ask for the same widths many times while a page is built; each answer lays the
+    // text out in a document of its own, so the last one is kept.
+    width = std::max(1, width);
+    if (m_measured.font == font() && m_measured.width == width)
+        return m_measured.height;
     QTextDocument doc;
     doc.setDocumentMargin(0);
     doc.setDefaultFont(font());
     doc.setDefaultTextOption(wrapAnywhere());
     doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
-    doc.setTextWidth(std::max(1, width));
-    return int(std::ceil(doc.size().height()));
+    doc.setTextWidth(width);
+    m_measured.font = font();
+    m_measured.width = width;
+    m_measured.height = int(std::ceil(doc.size().height()));
+    return m_measured.height;
 }
 
 QSize SelectableText::sizeHint() const
 {
-    QTextDocument doc;
-    doc.setDocumentMargin(0);
-    doc.setDefaultFont(font());
-    doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
-    const int w = int(std::ceil(doc.idealWidth()));
+    if (m_measured.idealFont != font() || m_measured.idealWidth < 0) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font());
+        doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
+        m_measured.idealFont = font();
+        m_measured.idealWidth = int(std::ceil(doc.idealWidth()));
+    }
+    const int w = m_measured.idealWidth;
     return QSize(w, heightForWidth(width() > 0 ? width() : w));
 }
 
@@ -308,6 +321,11 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
             QPointer<detail::AddressRow> last = m_rows.takeLast();
             drop(rows, last);
         }
+        // Each child shown in a shown box lays out the whole page again: new rows are added
+        // to a hidden box, which is then shown once.
+        const bool reshow = m_rows.size() < shown && m_rowsBox->isVisible();
+        if (reshow)
+            m_rowsBox->hide();
         while (m_rows.size() < shown) {
             auto *row = new detail::AddressRow(m_rowsBox);
             rows->insertWidget(m_rows.size(), row);
@@ -325,6 +343,8 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
             }
             m_more->setText(l10n.moreItems(more));
         }
+        if (reshow)
+            m_rowsBox->show();
     }
     if (QPushButton *project = projectButton()) {
         project->setText(l10n.projectAddresses);

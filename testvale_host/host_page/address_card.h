@@ -48,6 +48,15 @@ protected:
 
 private:
     QString m_text;
+    // The last measures, for this text in this font.
+    struct Measured {
+        QFont font;
+        int width = -1;
+        int height = 0;
+        QFont idealFont;
+        int idealWidth = -1;
+    };
+    mutable Measured m_measured;
 };
 
 // One address: its text, selectable, and a button that copies all of it.
