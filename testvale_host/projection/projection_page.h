@@ -125,6 +125,7 @@ private:
     QrCodeView *m_qr;
     detail::AddressText *m_text;
     detail::ProjectionBanner *m_banner = nullptr;
+    orvan::ui::OrvanText *m_moreChips = nullptr; // "and N more" after the chips of a long list
     state::AsyncValue<HostStatus> m_status = state::AsyncValue<HostStatus>::loading();
     ProjectionWarning m_warning = ProjectionWarning::none;
     std::shared_ptr<const HostL10n> m_l10n;
