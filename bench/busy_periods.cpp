@@ -303,7 +303,8 @@ void caseDoctor(const char *name, const QByteArray &doctor)
     tool.setDoctor(doctor);
     tapp()->reset();
     tapp()->recording = true;
-    p.container()->invalidate(hostDoctorProvider);
+    // Asked from inside the event loop, as a click would.
+    QTimer::singleShot(0, p.app, [&p] { p.container()->invalidate(hostDoctorProvider); });
     runFor(2500);
     tapp()->recording = false;
     report(name);
@@ -324,7 +325,7 @@ void caseProjection(const char *name, const QByteArray &status)
     }
     tapp()->reset();
     tapp()->recording = true;
-    project->click();
+    QTimer::singleShot(0, project, &QPushButton::click); // from inside the loop, as a click comes
     const bool open = runUntil([&] { return p.navigator()->routeCount() >= 2; }, 5000);
     runFor(1500);
     tapp()->recording = false;

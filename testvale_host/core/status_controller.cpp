@@ -48,8 +48,8 @@ static QCoro::Task<HostStatus> statusOf(QByteArray answer)
 QCoro::Task<HostStatus> HostStatusController::_read()
 {
     QPointer<HostStatusController> self(this);
+    const quint64 order = ++m_runsStarted;
     QByteArray answer = co_await _answer();
-    const quint64 order = self ? ++m_answersIn : 0;
     HostStatus s = co_await statusOf(answer);
     if (self && order > m_answerShown) {
         m_answerShown = order;
@@ -65,6 +65,9 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
     QByteArray answer;
     std::optional<HostStatus> value;
     std::exception_ptr error;
+    // Runs may end out of order (a big answer takes longer to read and to parse): the answer of
+    // the run started last is the news, one of an earlier run that ends after it is not.
+    const quint64 order = ++m_runsStarted;
     try {
         answer = co_await _answer();
     } catch (...) {
@@ -79,7 +82,6 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
         if (!error && shownAsIs && answer == m_shownAnswer)
             co_return;
     }
-    const quint64 order = ++m_answersIn;
     if (!error) {
         try {
             HostStatus parsed = co_await statusOf(answer);
@@ -90,7 +92,6 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
         if (!self || !ref.exists())
             co_return;
     }
-    // An answer that came in after this one is already on screen: this one is older news.
     if (order < m_answerShown)
         co_return;
     m_answerShown = order;

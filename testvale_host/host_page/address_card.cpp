@@ -3,6 +3,7 @@
 #include <testvale_host/core/tool_text.h>
 
 #include <testvale_host/projection/projection_page.h>
+#include <testvale_host/projection/qr_code_view.h>
 
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/card.h>
@@ -306,6 +307,8 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
     m_card->setSubtitle(hasAddresses ? std::optional<QString>(l10n.addressSubtitle) : std::nullopt);
     setComposition(hasAddresses);
     m_urls = status.urls;
+    if (!m_urls.isEmpty())
+        QrSymbol::prepare(m_urls.first()); // the projection opens on it: its code is made now
     if (m_none)
         m_none->setText(l10n.noAddress);
     if (m_rowsBox) {
