@@ -98,18 +98,24 @@ int SelectableText::heightForWidth(int width) const
     // Layouts ask for the same widths many times while a page is built; each answer lays the
     // text out in a document of its own, so the last one is kept.
     width = std::max(1, width);
-    if (m_measured.font == font() && m_measured.width == width)
-        return m_measured.height;
+    if (m_measured.font != font()) {
+        m_measured.font = font();
+        m_measured.heights.clear();
+    }
+    for (const auto &[w, h] : m_measured.heights)
+        if (w == width)
+            return h;
     QTextDocument doc;
     doc.setDocumentMargin(0);
     doc.setDefaultFont(font());
     doc.setDefaultTextOption(wrapAnywhere());
     doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
     doc.setTextWidth(width);
-    m_measured.font = font();
-    m_measured.width = width;
-    m_measured.height = int(std::ceil(doc.size().height()));
-    return m_measured.height;
+    const int height = int(std::ceil(doc.size().height()));
+    if (m_measured.heights.size() >= 4)
+        m_measured.heights.removeFirst();
+    m_measured.heights.append({width, height});
+    return height;
 }
 
 QSize SelectableText::sizeHint() const

@@ -51,8 +51,7 @@ private:
     // The last measures, for this text in this font.
     struct Measured {
         QFont font;
-        int width = -1;
-        int height = 0;
+        QList<std::pair<int, int>> heights; // width, height: the few widths layouts ask for
         QFont idealFont;
         int idealWidth = -1;
     };
