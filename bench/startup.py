@@ -20,6 +20,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 LINE = re.compile(rb"orvan-first-card-ms (-?[0-9.]+)")
@@ -57,6 +58,7 @@ def started(side, work, extra_env=None):
     env["ORVAN_FRAME_TIMING_T0"] = str(time.monotonic_ns())
     p = subprocess.Popen(side.cmd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                          stderr=err, start_new_session=True)
+    p.t0_ns = int(env["ORVAN_FRAME_TIMING_T0"])
     err.close()
     return p, err_path
 
@@ -94,6 +96,49 @@ def settled(p, err_path, quiet=1.0, timeout=12.0):
     with open(err_path, "rb") as f:
         frames = [float(v) for v in FRAME.findall(f.read())]
     return card, (max(frames) if frames else card)
+
+
+class DamageWatch:
+    """The frames read from outside: every DAMAGE report of the Xvfb screen (the root window,
+    which every window without a compositor draws into), stamped with CLOCK_MONOTONIC as it
+    arrives. Needs python3-xlib (scripts/install-deps --bench)."""
+
+    def __init__(self, display_name):
+        from Xlib import display as xdisplay
+        from Xlib.ext import damage
+        self.d = xdisplay.Display(display_name)
+        if not self.d.has_extension("DAMAGE"):
+            raise RuntimeError("no DAMAGE extension")
+        self.d.damage_query_version()
+        self.damage = self.d.screen().root.damage_create(damage.DamageReportNonEmpty)
+        self.lock = threading.Lock()
+        self.times = []
+        self.running = True
+        threading.Thread(target=self._loop, daemon=True).start()
+
+    def _loop(self):
+        while self.running:
+            try:
+                e = self.d.next_event()
+            except Exception:
+                return
+            now = time.monotonic_ns()
+            if type(e).__name__ == "DamageNotify":
+                with self.lock:
+                    self.times.append(now)
+                # Repaired at once, so the next drawing reports again.
+                self.d.damage_subtract(self.damage)
+                self.d.flush()
+
+    def clear(self):
+        with self.lock:
+            self.times = []
+
+    def last_after(self, t0_ns):
+        """The last damage since t0, in ms after it (None when there was none)."""
+        with self.lock:
+            seen = [t for t in self.times if t >= t0_ns]
+        return (max(seen) - t0_ns) / 1e6 if seen else None
 
 
 def stop(p):
@@ -189,11 +234,13 @@ def spread(values):
     return (min(values), max(values)) if values else (None, None)
 
 
-def starts(sides, runs, work, extra_env, files=None):
+def starts(sides, runs, work, extra_env, files=None, watch=None):
     """Both marks of each start, interleaved; with `files`, each start after dropping the page
-    cache. Gives ({side: [card]}, {side: [settled]}, [load average])."""
+    cache; with `watch`, the last frame also as X damage says. Gives ({side: [card]},
+    {side: [settled]}, {side: [settled from outside]}, [load average])."""
     card = {s.name: [] for s in sides}
     whole = {s.name: [] for s in sides}
+    outside = {s.name: [] for s in sides}
     loads = []
     if files is None:
         for s in sides:  # one unmeasured run each, to warm the caches
@@ -205,13 +252,17 @@ def starts(sides, runs, work, extra_env, files=None):
             evict(files)
             time.sleep(0.2)
         loads.append(load())
+        if watch:
+            watch.clear()
         p, err = started(s, work, extra_env)
         a, b = settled(p, err)
         card[s.name].append(a)
         whole[s.name].append(b)
+        if watch:
+            outside[s.name].append(watch.last_after(p.t0_ns) if a is not None else None)
         stop(p)
         time.sleep(0.1)
-    return card, whole, loads
+    return card, whole, outside, loads
 
 
 def memory_after_content(sides, runs, work, extra_env, files):
@@ -443,21 +494,35 @@ def main():
     xvfb, display = xvfb_display(work)
     if xvfb:
         platforms.append(("Xvfb", {"QT_QPA_PLATFORM": "xcb", "DISPLAY": display}))
+    watch = None
     try:
         for name, extra in platforms:
+            if name == "Xvfb":
+                try:
+                    watch = DamageWatch(display)
+                except Exception as e:  # noqa: BLE001 - the figure is left out, with the reason
+                    print(f"bench: no frames from outside ({e}); scripts/install-deps --bench", file=sys.stderr)
             print(f"bench: start, {name} ...", flush=True)
-            card, whole, loads = starts(sides, start_runs, work, extra)
+            card, whole, outside, loads = starts(sides, start_runs, work, extra, watch=watch)
             row(f"start to the status card, warm ({name})", card, "ms", "card", loads)
             row(f"start to the whole page settled, warm ({name})", whole, "ms", "settled", loads)
+            if watch:
+                row(f"start to the last frame from outside (X damage), warm ({name})", outside, "ms", "settled",
+                    loads)
             print(f"bench: memory, {name} ...", flush=True)
             anon, pss, mloads = memory_after_content(sides, args.runs, work, extra, files)
             print(f"bench: start after {cold}, {name} ...", flush=True)
-            card, whole, loads = starts(sides, start_runs, work, extra, files)
+            card, whole, outside, loads = starts(sides, start_runs, work, extra, files, watch=watch)
             row(f"start to the status card, cold ({name})", card, "ms", "card", loads)
             row(f"start to the whole page settled, cold ({name})", whole, "ms", "settled", loads)
+            if watch:
+                row(f"start to the last frame from outside (X damage), cold ({name})", outside, "ms", "settled",
+                    loads)
             row(f"anonymous memory 5 s after content ({name})", anon, "MiB", "anon", mloads)
             row(f"PSS, for information ({name})", pss, "MiB", None, mloads)
     finally:
+        if watch:
+            watch.running = False
         if xvfb:
             stop(xvfb)
 
@@ -522,7 +587,8 @@ def main():
     notes = [
         "Start marks, both written by the programs (ORVAN_FRAME_TIMING): the status card is the panel's",
         "first painted card and the bare window's painted answer; the page settled is the last window",
-        "frame of the start (no frame for 1 s after it) and, for the bare window, its answer.",
+        "frame of the start (no frame for 1 s after it) and, for the bare window, its answer. From outside:",
+        "the last X DAMAGE report of the Xvfb screen before the program was ended (python3-xlib).",
         f"Cold: each start after {cold}. Memory: Anonymous of smaps_rollup (the process's own),",
         "PSS beside it. CPU: all threads' run time (schedstat) over 65 s, scaled to a minute; all runs",
         "at once. A goal is met only when the ratio of every interleaved pair is under it.",
