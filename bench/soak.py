@@ -9,7 +9,8 @@ Run by scripts/soak (which builds the soak preset and installs bench/soak-tool);
 
 Processes: everything in the panel's session or below it (a grandchild that outlived its
 parent counts too), the panel itself not. Memory: the process's own anonymous memory
-(Anonymous of smaps_rollup), and PSS beside it. Each figure is the least of ten samples
+(Anonymous of smaps_rollup), which is judged, and PSS beside it, which is not (it moves with
+whatever else maps the same libraries). Each figure is the least of ten samples
 a second apart, so that a tool run (or a 50 MB answer) that happens to be in flight does not
 count, while anything left behind does. Memory may grow by at most MEMORY_TOLERANCE_MIB plus
 MEMORY_TOLERANCE_SHARE of its start figure (2 MiB + 5 %), everything else not at all. The start
@@ -185,17 +186,21 @@ def main():
         for key in ("processes", "zombies", "fds", "threads", "anon", "pss"):
             a, b = start[mode][key], end[mode][key]
             if key in ("anon", "pss"):
-                grew = b > a + MEMORY_TOLERANCE_MIB + MEMORY_TOLERANCE_SHARE * a
+                # Only the process's own memory counts: PSS moves with whatever else maps the
+                # same libraries (another program ending gives this one a larger share).
+                grew = key == "anon" and b > a + MEMORY_TOLERANCE_MIB + MEMORY_TOLERANCE_SHARE * a
                 shown = (f"{a:.1f} MiB", f"{b:.1f} MiB")
             else:
                 grew = b > a
                 shown = (str(a), str(b))
-            print(f"{mode:<6}  {key:<10}  {shown[0]:>9}  {shown[1]:>9}  {'GREW' if grew else 'ok'}")
+            verdict = "GREW" if grew else ("(for information)" if key == "pss" else "ok")
+            print(f"{mode:<6}  {key:<10}  {shown[0]:>9}  {shown[1]:>9}  {verdict}")
             if grew:
                 failed.append(f"{mode}: {key} grew from {shown[0]} to {shown[1]}")
     print()
-    print(f"Each figure: the least of ten samples a second apart. Memory may grow by {MEMORY_TOLERANCE_MIB:g} MiB"
-          f" + {MEMORY_TOLERANCE_SHARE:.0%} of its start figure; the rest not at all.")
+    print(f"Each figure: the least of ten samples a second apart. Anonymous memory may grow by"
+          f" {MEMORY_TOLERANCE_MIB:g} MiB + {MEMORY_TOLERANCE_SHARE:.0%} of its start figure; the rest not at all"
+          f" (PSS is shown, not judged).")
     if failed:
         for f in failed:
             print("soak: FAIL " + f)
