@@ -16,6 +16,7 @@
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/host_page.h>
+#include <testvale_host/host_page/machine_check_row.h>
 #include <testvale_host/main.h>
 #include <testvale_host/navigator.h>
 #include <orvan_ui/theme.h>
@@ -310,6 +311,28 @@ void caseDoctor(const char *name, const QByteArray &doctor)
     report(name);
 }
 
+// The machine check's list opened (its first lines shown) after a big answer came in.
+void caseDoctorOpened(const char *name, const QByteArray &doctor)
+{
+    BenchTool tool;
+    tool.setStatus(statusAnswer({QStringLiteral("http://127.0.0.1:%1").arg(closedPort())}));
+    tool.setDoctor(doctor);
+    Panel p(tool, std::chrono::hours(1));
+    runUntil([&] { return p.shown(); });
+    runFor(2000);
+    auto *row = p.window->findChild<MachineCheckRow *>(QStringLiteral("host-machine-check"));
+    if (!row) {
+        report(name, "  (no machine check row)");
+        return;
+    }
+    tapp()->reset();
+    tapp()->recording = true;
+    QTimer::singleShot(0, row, [row] { row->toggle(); }); // as a click on the row does
+    runFor(1000);
+    tapp()->recording = false;
+    report(name);
+}
+
 // The projection page opened from the address card, left open a moment, then closed.
 void caseProjection(const char *name, const QByteArray &status)
 {
@@ -386,6 +409,8 @@ int main(int argc, char **argv)
         const QByteArray doctor = doctorAnswer(20000);
         caseDoctor(qPrintable(QStringLiteral("machine check, 20,000 entries (%1 KiB)").arg(doctor.size() / 1024)), doctor);
     }
+    if (wanted("doctor-open"))
+        caseDoctorOpened("machine check list opened, 20,000 entries", doctorAnswer(20000));
     if (wanted("projection-3000"))
         caseProjection("projection opened, 3,000 addresses", statusAnswer(manyAddresses(3000, port)));
     if (wanted("projection-qr")) {
