@@ -405,6 +405,13 @@ int main(int argc, char **argv)
         caseStart(qPrintable(QStringLiteral("start, status of %1 KiB, 22,700 addresses").arg(big.size() / 1024)), big);
     if (wanted("polls-big"))
         caseChangingPolls("6 polls, each another 1 MB status", big, bigB, 6);
+    if (wanted("polls-cap")) {
+        // Near the output cap (4 MiB): the largest status the panel accepts.
+        const QByteArray capA = statusAnswer(manyAddresses(90000, port, 0));
+        const QByteArray capB = statusAnswer(manyAddresses(90000, port, 3), true);
+        caseChangingPolls(qPrintable(QStringLiteral("6 polls, each another status of %1 KiB").arg(capA.size() / 1024)),
+                          capA, capB, 6);
+    }
     if (wanted("doctor-big")) {
         const QByteArray doctor = doctorAnswer(20000);
         caseDoctor(qPrintable(QStringLiteral("machine check, 20,000 entries (%1 KiB)").arg(doctor.size() / 1024)), doctor);

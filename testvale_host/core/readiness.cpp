@@ -6,6 +6,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 namespace testvale {
 
 namespace {
@@ -138,26 +140,41 @@ HostReadiness assessReadiness(const HostStatus &status, const state::AsyncValue<
 
     // An address answers from this machine; only the probe's own answers count. The probe
     // covers the first few addresses, so every address past them is still unknown.
-    QHash<QString, const AddressProbe *> probes;
+    QHash<QString, qsizetype> probes; // url -> its entry
     probes.reserve(reachability.addresses.size());
-    for (const AddressProbe &p : reachability.addresses)
-        probes.insert(p.url, &p);
+    for (qsizetype i = 0; i < reachability.addresses.size(); ++i)
+        probes.insert(reachability.addresses[i].url, i);
+    std::vector<bool> met(std::size_t(reachability.addresses.size()), false);
+    qsizetype metCount = 0;
     std::optional<QString> answering;
     bool pending = false;
+    // The first address (in the status's order) that answers; else whether any is not known.
+    // Once every probed address has come by and one that is not known too, the rest of a long
+    // list can tell nothing more: only probed addresses answer.
     for (const QString &url : status.urls) {
-        const AddressProbe *p = probes.value(url);
-        if (!p) {
+        const auto it = probes.constFind(url);
+        if (it == probes.cend()) {
             pending = true;
-            continue;
+        } else {
+            const AddressProbe &p = reachability.addresses[*it];
+            if (!met[std::size_t(*it)]) {
+                met[std::size_t(*it)] = true;
+                ++metCount;
+            }
+            if (p.outcome == ProbeOutcome::answers) {
+                answering = url;
+                break;
+            }
+            if (p.outcome == ProbeOutcome::unknown)
+                pending = true;
         }
-        if (p->outcome == ProbeOutcome::answers && !answering)
-            answering = url;
-        if (p->outcome == ProbeOutcome::unknown)
-            pending = true;
+        if (pending && metCount == probes.size())
+            break;
     }
     const QString probeLines = listedLines([&](const QString &url) {
-        const AddressProbe *p = probes.value(url);
-        return p ? probeLine(l, *p) : url + QStringLiteral(": ") + l.readinessUnknown;
+        const auto it = probes.constFind(url);
+        return it != probes.cend() ? probeLine(l, reachability.addresses[*it])
+                                   : url + QStringLiteral(": ") + l.readinessUnknown;
     });
     if (status.urls.isEmpty()) {
         all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::unknown,
