@@ -52,6 +52,8 @@ protected:
         if (pending && !text().isEmpty()) {
             pending = false;
             std::fprintf(stderr, "orvan-first-card-ms %.1f\n", msSinceStart());
+            // Its answer is its whole page: that frame is the page settled, as the panel's last.
+            std::fprintf(stderr, "orvan-frame-ms %.1f\n", msSinceStart());
             std::fflush(stderr);
         }
     }

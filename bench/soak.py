@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
-"""Soak run: the panel against a tool that hangs, one that fails and succeeds in turn, and one
-that prints 50 MB, side by side for MINUTES; the panel's processes, open descriptors, zombies,
+"""Soak run: the panel against a tool that hangs, one that fails and succeeds in turn, one
+that prints 50 MB and one whose status of about 1 MB changes at every poll, side by side for
+MINUTES; the panel's processes, open descriptors, zombies,
 threads and memory at the start and at the end. Exits 1 if any of them grew.
 
 Run by scripts/soak (which builds the soak preset and installs bench/soak-tool); by hand:
     bench/soak.py --panel build/soak/bin/Orvan_Testvale [--minutes 10]
 
 Processes: everything in the panel's session or below it (a grandchild that outlived its
-parent counts too), the panel itself not. Memory: PSS. Each figure is the least of ten samples
+parent counts too), the panel itself not. Memory: the process's own anonymous memory
+(Anonymous of smaps_rollup), which is judged, and PSS beside it, which is not (it moves with
+whatever else maps the same libraries). Each figure is the least of ten samples
 a second apart, so that a tool run (or a 50 MB answer) that happens to be in flight does not
 count, while anything left behind does. Memory may grow by at most MEMORY_TOLERANCE_MIB plus
 MEMORY_TOLERANCE_SHARE of its start figure (2 MiB + 5 %), everything else not at all. The start
@@ -27,7 +30,7 @@ import time
 # poll to the next), while a leak of anything per poll outgrows it within minutes.
 MEMORY_TOLERANCE_MIB = 2.0
 MEMORY_TOLERANCE_SHARE = 0.05
-MODES = ("hang", "flip", "flood")
+MODES = ("hang", "flip", "flood", "big")
 
 
 def procs():
@@ -62,10 +65,10 @@ def family(pid):
     return members, table
 
 
-def pss_mib(pid):
+def rollup_mib(pid, field):
     with open(f"/proc/{pid}/smaps_rollup") as f:
         for line in f:
-            if line.startswith("Pss:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024.0
     return 0.0
 
@@ -85,7 +88,8 @@ def sample(pid):
         "zombies": sum(1 for q in members if table[q][2] == "Z"),
         "fds": len(os.listdir(f"/proc/{pid}/fd")),
         "threads": threads(pid),
-        "pss": pss_mib(pid),
+        "anon": rollup_mib(pid, "Anonymous"),
+        "pss": rollup_mib(pid, "Pss"),
     }
 
 
@@ -179,20 +183,24 @@ def main():
     for mode in MODES:
         if mode not in end:
             continue
-        for key in ("processes", "zombies", "fds", "threads", "pss"):
+        for key in ("processes", "zombies", "fds", "threads", "anon", "pss"):
             a, b = start[mode][key], end[mode][key]
-            if key == "pss":
-                grew = b > a + MEMORY_TOLERANCE_MIB + MEMORY_TOLERANCE_SHARE * a
+            if key in ("anon", "pss"):
+                # Only the process's own memory counts: PSS moves with whatever else maps the
+                # same libraries (another program ending gives this one a larger share).
+                grew = key == "anon" and b > a + MEMORY_TOLERANCE_MIB + MEMORY_TOLERANCE_SHARE * a
                 shown = (f"{a:.1f} MiB", f"{b:.1f} MiB")
             else:
                 grew = b > a
                 shown = (str(a), str(b))
-            print(f"{mode:<6}  {key:<10}  {shown[0]:>9}  {shown[1]:>9}  {'GREW' if grew else 'ok'}")
+            verdict = "GREW" if grew else ("(for information)" if key == "pss" else "ok")
+            print(f"{mode:<6}  {key:<10}  {shown[0]:>9}  {shown[1]:>9}  {verdict}")
             if grew:
                 failed.append(f"{mode}: {key} grew from {shown[0]} to {shown[1]}")
     print()
-    print(f"Each figure: the least of ten samples a second apart. Memory may grow by {MEMORY_TOLERANCE_MIB:g} MiB"
-          f" + {MEMORY_TOLERANCE_SHARE:.0%} of its start figure; the rest not at all.")
+    print(f"Each figure: the least of ten samples a second apart. Anonymous memory may grow by"
+          f" {MEMORY_TOLERANCE_MIB:g} MiB + {MEMORY_TOLERANCE_SHARE:.0%} of its start figure; the rest not at all"
+          f" (PSS is shown, not judged).")
     if failed:
         for f in failed:
             print("soak: FAIL " + f)

@@ -1,6 +1,7 @@
 #include <support/app_fixture.h>
 #include <support/changing_tool.h>
 
+#include <testvale_host/core/tool_text.h>
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/navigator.h>
 #include <testvale_host/projection/projection_page.h>
@@ -277,6 +278,38 @@ private slots:
         QTRY_COMPARE(rowTexts(card(f)), three);
         QVERIFY(!card(f)->noAddressText());
         QVERIFY(card(f)->projectButton());
+    }
+
+    // Answers of a megabyte (parsed away from the UI thread) reach the card as small ones do,
+    // and a small answer after a big one is not overtaken by it.
+    void bigAnswersAreShownAndFollowed()
+    {
+        const auto many = [](int salt) {
+            QStringList urls;
+            for (int i = 0; i < 22700; ++i)
+                urls << QStringLiteral("http://127.%1.%2.%3:8080/exam-room-%4-%5")
+                            .arg(i >> 16)
+                            .arg((i >> 8) & 255)
+                            .arg((i & 255) | 1)
+                            .arg(salt)
+                            .arg(i, 6, 10, QLatin1Char('0'));
+            return urls;
+        };
+        const QStringList a = many(1), b = many(2);
+        QVERIFY(statusJson(a).toUtf8().size() > 900000); // about a megabyte
+        ChangingTool tool(statusJson(a));
+        AppFixture f(tool.path, QStringLiteral("en"), 100ms);
+        QTRY_COMPARE_WITH_TIMEOUT(card(f) ? rowTexts(card(f)) : QStringList(), a.mid(0, maxShownAddresses), 10000);
+        QCOMPARE(card(f)->shownAddresses().size(), a.size());
+        auto *more = f.find<orvan::ui::OrvanText>(QStringLiteral("host-address-more"));
+        QVERIFY(more);
+        QCOMPARE(more->text(), HostL10nEn().moreItems(a.size() - maxShownAddresses));
+        tool.set(statusJson(b));
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(card(f)), b.mid(0, maxShownAddresses), 10000);
+        tool.set(statusJson({QStringLiteral("http://127.0.0.9:8080")}));
+        QTRY_COMPARE_WITH_TIMEOUT(rowTexts(card(f)), QStringList{QStringLiteral("http://127.0.0.9:8080")}, 10000);
+        // Later polls bring the same small answer: nothing older comes back over it.
+        QVERIFY_NEVER_WITHIN(600, rowTexts(card(f)) != QStringList{QStringLiteral("http://127.0.0.9:8080")});
     }
 
     void languageSwitchSetsEveryTextAgain_data()

@@ -413,6 +413,18 @@ private slots:
         QTest::newRow("not json") << "nope" << 0 << "en" << "Could not check" << warning;
         QTest::newRow("no checks") << "{\"other\": 1}" << 0 << "en" << "Could not check" << warning;
         QTest::newRow("non-zero exit, valid json") << checks({"warn"}) << 4 << "en" << "1 warning" << warning;
+        // Lists past a few tens of kilobytes are parsed away from the UI thread: the same
+        // summary, and a wrong type far down the list is still the fault it is.
+        QStringList many;
+        for (int i = 0; i < 20000; ++i)
+            many << QStringLiteral("{\"id\": \"c%1\", \"level\": \"%2\", \"title\": \"Check %1\"}")
+                        .arg(i)
+                        .arg(i % 7000 == 3 ? "fail" : "ok");
+        const QString big = QStringLiteral("{\"checks\": [%1]}").arg(many.join(", "));
+        QTest::newRow("20,000 entries") << big << 0 << "en" << "3 problems to fix" << danger;
+        QString wrong = big;
+        wrong.replace(QStringLiteral("\"id\": \"c19999\""), QStringLiteral("\"id\": 19999"));
+        QTest::newRow("20,000 entries, the last one wrong") << wrong << 0 << "en" << "Could not check" << warning;
     }
 
     void machineCheckSummaries()
@@ -423,10 +435,11 @@ private slots:
         QFETCH(QString, summary);
         QFETCH(int, tone);
         QTemporaryDir dir;
+        writeWhole(dir.filePath("doctor.json"), stdoutText.toUtf8());
         const QString tool = writeScript(dir.path(), "tool",
                                          QStringLiteral("case \"$3\" in\nstatus) printf '{\"installed\": true}' ;;\n"
-                                                        "doctor) printf '%s' %1; exit %2 ;;\nesac\n")
-                                             .arg(sh(stdoutText))
+                                                        "doctor) cat %1; exit %2 ;;\nesac\n")
+                                             .arg(sh(dir.filePath("doctor.json")))
                                              .arg(exitCode));
         // Retries are fast here, so a retried failure settles on its summary quickly.
         AppFixture f(tool, lang, 1h, state::RetryPolicy::standard(0.0005));

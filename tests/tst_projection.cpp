@@ -1,6 +1,7 @@
 #include <support/app_fixture.h>
 #include <support/changing_tool.h>
 
+#include <testvale_host/core/tool_text.h>
 #include <testvale_host/branding.h>
 #include <testvale_host/core/l10n/host_l10n.h>
 #include <testvale_host/navigator.h>
@@ -217,7 +218,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, side);
         QrCodeView view(text);
-        QVERIFY(view.symbol());
+        QTRY_VERIFY(view.symbol()); // a long text is encoded off the UI thread
         const auto decoded = decodeQr(renderView(view, QSize(side, side)));
         QVERIFY2(decoded, "zbarimg found no QR code");
         QCOMPARE(*decoded, text.toUtf8());
@@ -595,6 +596,64 @@ private slots:
         for (auto *chip : p.chips())
             QVERIFY(selector->rect().contains(chip->geometry()));
         QVERIFY(p.chips().last()->y() > p.chips().first()->y()); // wrapped onto another line
+    }
+
+    // Thousands of addresses: chips for the first ones and a line that counts the rest.
+    void longListGetsChipsForTheFirstAddressesOnly()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), runningStatus));
+        QStringList urls;
+        for (int i = 0; i < 3000; ++i)
+            urls << QStringLiteral("http://127.0.%1.%2:8080").arg(i / 250).arg(i % 250 + 1);
+        ProjectionPage p(urls, f.app);
+        p.resize(1864, 1096);
+        p.show();
+        QCOMPARE(p.chips().size(), int(maxShownAddresses));
+        QCOMPARE(p.findChildren<orvan::ui::OrvanChoiceChip *>().size(), int(maxShownAddresses));
+        auto *more = p.findChild<orvan::ui::OrvanText *>(QStringLiteral("projection-more"));
+        QVERIFY(more);
+        QCOMPARE(more->text(), HostL10nEn().moreItems(3000 - maxShownAddresses));
+        auto *selector = p.findChild<QWidget *>(QStringLiteral("projection-selector"));
+        QVERIFY(selector->parentWidget()->rect().contains(selector->geometry()));
+        QTest::mouseClick(p.chips().last(), Qt::LeftButton);
+        QCOMPARE(p.selectedIndex(), int(maxShownAddresses) - 1);
+        QCOMPARE(p.qrCode()->data(), urls[maxShownAddresses - 1]);
+        // The language switch reaches the count too.
+        f.container()->notifier(hostLocaleProvider)->set(QStringLiteral("vi"));
+        QTRY_COMPARE(more->text(), HostL10nVi().moreItems(3000 - maxShownAddresses));
+    }
+
+    // A long address is encoded off the UI thread: the square stays white, then shows the
+    // code; the view takes the text it holds now, not one it held while the code was made.
+    void longAddressIsEncodedOffTheUiThread()
+    {
+        QString first = QStringLiteral("http://127.0.0.1:8080/?a=");
+        first += QString(1500 - first.size(), QLatin1Char('a'));
+        QString second = QStringLiteral("http://127.0.0.1:8080/?b=");
+        second += QString(2000 - second.size(), QLatin1Char('b'));
+        QrCodeView view(first);
+        QVERIFY(view.encoding());
+        QVERIFY(!view.symbol());
+        QCOMPARE(view.label(), QStringLiteral("QR code of the address ") + first);
+        const QImage white = renderView(view, QSize(300, 300));
+        for (int y = 0; y < 300; y += 7)
+            for (int x = 0; x < 300; x += 7)
+                QCOMPARE(white.pixel(x, y), qRgb(255, 255, 255));
+        view.setData(second);
+        QTRY_VERIFY(view.symbol());
+        QVERIFY(!view.encoding());
+        QCOMPARE(*decodeQr(renderView(view, QSize(1000, 1000))), second.toUtf8());
+        // Made once: the same text again finds its code at once.
+        QrCodeView again(second);
+        QVERIFY(again.symbol());
+        QCOMPARE(again.symbol()->version(), view.symbol()->version());
+        // Prepared before any view asks: the view finds it made.
+        QString third = QStringLiteral("http://127.0.0.1:8080/?c=");
+        third += QString(900 - third.size(), QLatin1Char('c'));
+        QrSymbol::prepare(third);
+        const auto madeAlready = [&] { return QrCodeView(third).symbol() != nullptr; };
+        QTRY_VERIFY(madeAlready());
     }
 
     void textsFollowTheLanguage()

@@ -5,6 +5,7 @@
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/core/readiness.h>
+#include <testvale_host/core/tool_text.h>
 #include <testvale_host/core/run_history.h>
 
 #include <QHostAddress>
@@ -1270,6 +1271,49 @@ private slots:
         const QUrlQuery q(again);
         QCOMPARE(q.queryItems().size(), 1);
         QCOMPARE(q.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), subject);
+    }
+
+    // A status with thousands of addresses: the details list the first ones and count the
+    // rest, and an address the probe never reached still counts as not known.
+    void readinessListsTheFirstAddressesOfALongList()
+    {
+        HostL10nEn en;
+        HostStatus s;
+        s.installed = s.running = s.responding = true;
+        s.diskFreeBytes = 100LL << 30;
+        for (int i = 0; i < 3000; ++i)
+            s.urls << QStringLiteral("http://127.0.%1.%2:8080").arg(i / 250).arg(i % 250 + 1);
+        const auto clean = state::AsyncValue<QList<HostCheck>>::data({});
+        HostReachability r;
+        for (int i = 0; i < 16; ++i) {
+            AddressProbe p;
+            p.url = s.urls[i];
+            p.outcome = ProbeOutcome::noAnswer;
+            p.reason = ProbeReason::refused;
+            r.addresses << p;
+        }
+        const HostReadiness ready = assessReadiness(s, clean, r, en);
+        const QStringList listed = ready.criteria[3].shown.detail.split('\n');
+        QCOMPARE(listed.size(), maxShownAddresses + 1);
+        QCOMPARE(listed.first(), s.urls.first());
+        QCOMPARE(listed[maxShownAddresses - 1], s.urls[maxShownAddresses - 1]);
+        QCOMPARE(listed.last(), en.moreItems(3000 - maxShownAddresses));
+        const QStringList probed = ready.criteria.last().shown.detail.split('\n');
+        QCOMPARE(probed.size(), maxShownAddresses + 1);
+        QVERIFY(probed[0].startsWith(s.urls[0] + ": no answer"));
+        QCOMPARE(probed[16], s.urls[16] + ": " + en.readinessUnknown);
+        QCOMPARE(probed.last(), en.moreItems(3000 - maxShownAddresses));
+        // Sixteen refusals, the rest never probed: not known yet, not a failure.
+        QCOMPARE(ready.criteria.last().shown.state, CriterionState::unknown);
+        QCOMPARE(ready.line, en.readinessProbing);
+        // An answering address far down the list is still found.
+        AddressProbe far;
+        far.url = s.urls[2999];
+        far.outcome = ProbeOutcome::answers;
+        r.addresses << far;
+        const HostReadiness found = assessReadiness(s, clean, r, en);
+        QVERIFY(found.ready());
+        QCOMPARE(found.readyUrl, std::optional<QString>(s.urls[2999]));
     }
 
     // The pure assessment: a known failure comes before an answer not known yet, and the

@@ -1,7 +1,12 @@
 #include <testvale_host/core/readiness.h>
 
 #include <testvale_host/core/check_summary.h>
+#include <testvale_host/core/tool_text.h>
 #include <testvale_host/core/update_text.h>
+
+#include <QHash>
+
+#include <vector>
 
 namespace testvale {
 
@@ -127,44 +132,77 @@ HostReadiness assessReadiness(const HostStatus &status, const state::AsyncValue<
                         l.readinessDiskLow, level == DiskLevel::nearlyFull ? ReadinessTone::danger : ReadinessTone::warning);
     }
 
-    // At least one address.
+    // At least one address. The details list what can be read: the first addresses and a
+    // count of the rest (a status may list thousands, and this runs on every probe's news).
+    const qsizetype listed = std::min(status.urls.size(), maxShownAddresses);
+    const QString moreLine = status.urls.size() > listed ? l.moreItems(status.urls.size() - listed) : QString();
+    const auto listedLines = [&](const auto &lineOf) {
+        QStringList lines;
+        lines.reserve(listed + 1);
+        for (qsizetype i = 0; i < listed; ++i)
+            lines << lineOf(status.urls[i]);
+        if (!moreLine.isEmpty())
+            lines << moreLine;
+        return lines.join(QLatin1Char('\n'));
+    };
     if (status.urls.isEmpty()) {
         all << make(ReadinessCriterionId::hasAddress, l.readinessAddressCriterion, CriterionState::fails, l.noAddress,
                     l.readinessNoAddress);
     } else {
         all << make(ReadinessCriterionId::hasAddress, l.readinessAddressCriterion, CriterionState::holds,
-                    status.urls.join(QLatin1Char('\n')));
+                    listedLines([](const QString &url) { return url; }));
     }
 
-    // An address answers from this machine; only the probe's own answers count.
+    // An address answers from this machine; only the probe's own answers count. The probe
+    // covers the first few addresses, so every address past them is still unknown.
+    QHash<QString, qsizetype> probes; // url -> its entry
+    probes.reserve(reachability.addresses.size());
+    for (qsizetype i = 0; i < reachability.addresses.size(); ++i)
+        probes.insert(reachability.addresses[i].url, i);
+    std::vector<bool> met(std::size_t(reachability.addresses.size()), false);
+    qsizetype metCount = 0;
     std::optional<QString> answering;
     bool pending = false;
-    QStringList lines;
+    // The first address (in the status's order) that answers; else whether any is not known.
+    // Once every probed address has come by and one that is not known too, the rest of a long
+    // list can tell nothing more: only probed addresses answer.
     for (const QString &url : status.urls) {
-        const std::optional<AddressProbe> p = reachability.of(url);
-        if (!p) {
-            lines << url + QStringLiteral(": ") + l.readinessUnknown;
+        const auto it = probes.constFind(url);
+        if (it == probes.cend()) {
             pending = true;
-            continue;
+        } else {
+            const AddressProbe &p = reachability.addresses[*it];
+            if (!met[std::size_t(*it)]) {
+                met[std::size_t(*it)] = true;
+                ++metCount;
+            }
+            if (p.outcome == ProbeOutcome::answers) {
+                answering = url;
+                break;
+            }
+            if (p.outcome == ProbeOutcome::unknown)
+                pending = true;
         }
-        lines << probeLine(l, *p);
-        if (p->outcome == ProbeOutcome::answers && !answering)
-            answering = url;
-        if (p->outcome == ProbeOutcome::unknown)
-            pending = true;
+        if (pending && metCount == probes.size())
+            break;
     }
+    const QString probeLines = listedLines([&](const QString &url) {
+        const auto it = probes.constFind(url);
+        return it != probes.cend() ? probeLine(l, reachability.addresses[*it])
+                                   : url + QStringLiteral(": ") + l.readinessUnknown;
+    });
     if (status.urls.isEmpty()) {
         all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::unknown,
                     l.readinessNoAddressToCheck, l.readinessNoAddress);
     } else if (answering) {
         all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::holds,
-                    lines.join(QLatin1Char('\n')));
+                    probeLines);
     } else if (pending) {
         all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::unknown,
-                    lines.join(QLatin1Char('\n')), l.readinessProbing);
+                    probeLines, l.readinessProbing);
     } else {
         all << make(ReadinessCriterionId::addressAnswers, l.readinessAnswersCriterion, CriterionState::fails,
-                    lines.join(QLatin1Char('\n')), l.readinessNoAnswer);
+                    probeLines, l.readinessNoAnswer);
     }
 
     HostReadiness out;

@@ -3,6 +3,7 @@
 #include <testvale_host/core/failure_text.h>
 #include <testvale_host/core/build_timer.h>
 #include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/off_thread.h>
 #include <testvale_host/core/providers.h>
 
 #include <QPointer>
@@ -35,13 +36,26 @@ QCoro::Task<QByteArray> HostStatusController::_answer()
     co_return std::move(r.stdoutBytes);
 }
 
+// A big answer is parsed away from the UI thread: a status of a megabyte takes several frames.
+static QCoro::Task<HostStatus> statusOf(QByteArray answer)
+{
+    if (answer.size() <= offThreadAnswerBytes)
+        co_return HostStatus::fromJson(decodeJsonObject(answer));
+    std::function<HostStatus()> parse = [answer] { return HostStatus::fromJson(decodeJsonObject(answer)); };
+    HostStatus s = co_await offThread(std::move(parse));
+    co_return s;
+}
+
 QCoro::Task<HostStatus> HostStatusController::_read()
 {
     QPointer<HostStatusController> self(this);
+    const quint64 order = ++m_runsStarted;
     QByteArray answer = co_await _answer();
-    HostStatus s = HostStatus::fromJson(decodeJsonObject(answer));
-    if (self)
+    HostStatus s = co_await statusOf(answer);
+    if (self && order > m_answerShown) {
+        m_answerShown = order;
         m_shownAnswer = std::move(answer);
+    }
     co_return s;
 }
 
@@ -52,6 +66,9 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
     QByteArray answer;
     std::optional<HostStatus> value;
     std::exception_ptr error;
+    // Runs may end out of order (a big answer takes longer to read and to parse): the answer of
+    // the run started last is the news, one of an earlier run that ends after it is not.
+    const quint64 order = ++m_runsStarted;
     try {
         answer = co_await _answer();
     } catch (...) {
@@ -59,18 +76,28 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
     }
     if (!self || !ref.exists())
         co_return;
-    const auto &now = state();
-    const bool shownAsIs = !now.isLoading() && !now.hasError() && now.hasValue();
-    // The same answer again changes nothing: it is neither parsed nor are the watchers woken.
-    if (!error && shownAsIs && answer == m_shownAnswer)
-        co_return;
+    {
+        const auto &now = state();
+        const bool shownAsIs = !now.isLoading() && !now.hasError() && now.hasValue();
+        // The same answer again changes nothing: it is neither parsed nor are the watchers woken.
+        if (!error && shownAsIs && answer == m_shownAnswer)
+            co_return;
+    }
     if (!error) {
         try {
-            value.emplace(HostStatus::fromJson(decodeJsonObject(answer)));
+            HostStatus parsed = co_await statusOf(answer);
+            value.emplace(std::move(parsed));
         } catch (...) {
             error = std::current_exception();
         }
+        if (!self || !ref.exists())
+            co_return;
     }
+    if (order < m_answerShown)
+        co_return;
+    m_answerShown = order;
+    const auto &now = state();
+    const bool shownAsIs = !now.isLoading() && !now.hasError() && now.hasValue();
     if (value) {
         m_shownAnswer = std::move(answer);
         // The same status in other bytes (keys in another order) changes nothing either.

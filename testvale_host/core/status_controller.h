@@ -43,6 +43,9 @@ private:
     int m_inFlight = 0;
     // The answer the shown status was read from: the same bytes again are the same status.
     QByteArray m_shownAnswer;
+    // Runs are numbered as they start; an answer of a run older than the one shown is dropped.
+    quint64 m_runsStarted = 0;
+    quint64 m_answerShown = 0;
 };
 
 } // namespace testvale

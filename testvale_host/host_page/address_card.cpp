@@ -6,6 +6,7 @@
 #include <testvale_host/core/network_state.h>
 
 #include <testvale_host/projection/projection_page.h>
+#include <testvale_host/projection/qr_code_view.h>
 
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/card.h>
@@ -88,6 +89,7 @@ void SelectableText::setText(const QString &text)
     if (text == m_text)
         return; // an unchanged poll keeps the user's selection
     m_text = text;
+    m_measured = {};
     setPlainText(text);
     setAccessibleName(text);
     updateGeometry();
@@ -95,22 +97,40 @@ void SelectableText::setText(const QString &text)
 
 int SelectableText::heightForWidth(int width) const
 {
+    // Layouts ask for the same widths many times while a page is built; each answer lays the
+    // text out in a document of its own, so the last one is kept.
+    width = std::max(1, width);
+    if (m_measured.font != font()) {
+        m_measured.font = font();
+        m_measured.heights.clear();
+    }
+    for (const auto &[w, h] : m_measured.heights)
+        if (w == width)
+            return h;
     QTextDocument doc;
     doc.setDocumentMargin(0);
     doc.setDefaultFont(font());
     doc.setDefaultTextOption(wrapAnywhere());
     doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
-    doc.setTextWidth(std::max(1, width));
-    return int(std::ceil(doc.size().height()));
+    doc.setTextWidth(width);
+    const int height = int(std::ceil(doc.size().height()));
+    if (m_measured.heights.size() >= 4)
+        m_measured.heights.removeFirst();
+    m_measured.heights.append({width, height});
+    return height;
 }
 
 QSize SelectableText::sizeHint() const
 {
-    QTextDocument doc;
-    doc.setDocumentMargin(0);
-    doc.setDefaultFont(font());
-    doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
-    const int w = int(std::ceil(doc.idealWidth()));
+    if (m_measured.idealFont != font() || m_measured.idealWidth < 0) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(font());
+        doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
+        m_measured.idealFont = font();
+        m_measured.idealWidth = int(std::ceil(doc.idealWidth()));
+    }
+    const int w = m_measured.idealWidth;
     return QSize(w, heightForWidth(width() > 0 ? width() : w));
 }
 
@@ -326,6 +346,8 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
             label = label.isEmpty() ? texts.recommended : label + QStringLiteral(" · ") + texts.recommended;
         labels << label;
     }
+    if (!m_urls.isEmpty())
+        QrSymbol::prepare(projectedAddress(m_urls.first()).text); // the projection opens on it: its code is made now
     if (m_none)
         m_none->setText(l10n.noAddress);
     if (m_rowsBox) {
@@ -341,6 +363,11 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
             QPointer<detail::AddressRow> last = m_rows.takeLast();
             drop(rows, last);
         }
+        // Each child shown in a shown box lays out the whole page again: new rows are added
+        // to a hidden box, which is then shown once.
+        const bool reshow = m_rows.size() < shown && m_rowsBox->isVisible();
+        if (reshow)
+            m_rowsBox->hide();
         while (m_rows.size() < shown) {
             auto *row = new detail::AddressRow(m_rowsBox);
             rows->insertWidget(m_rows.size(), row);
@@ -360,6 +387,8 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
             }
             m_more->setText(l10n.moreItems(more));
         }
+        if (reshow)
+            m_rowsBox->show();
     }
     if (QPushButton *project = projectButton()) {
         project->setText(l10n.projectAddresses);

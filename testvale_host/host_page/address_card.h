@@ -48,6 +48,14 @@ protected:
 
 private:
     QString m_text;
+    // The last measures, for this text in this font.
+    struct Measured {
+        QFont font;
+        QList<std::pair<int, int>> heights; // width, height: the few widths layouts ask for
+        QFont idealFont;
+        int idealWidth = -1;
+    };
+    mutable Measured m_measured;
 };
 
 // One address: its text, selectable, and a button that copies all of it.

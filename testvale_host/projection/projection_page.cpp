@@ -4,6 +4,7 @@
 
 #include <testvale_host/branding.h>
 #include <testvale_host/core/providers.h>
+#include <testvale_host/core/tool_text.h>
 #include <testvale_host/core/l10n/host_l10n.h>
 #include <testvale_host/core/visible_text.h>
 #include <testvale_host/navigator.h>
@@ -358,12 +359,20 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
 
     if (m_urls.size() >= 2) {
         QWidget *selector = m_text->makeSelector();
-        for (int i = 0; i < m_urls.size(); ++i) {
+        // Chips for the first addresses only, and a line for the rest: thousands of chips took
+        // the window half a second to make and would not fit on the page anyway.
+        const int chipCount = int(std::min(m_urls.size(), maxShownAddresses));
+        for (int i = 0; i < chipCount; ++i) {
             auto *chip = new OrvanChoiceChip(projectedAddress(m_urls[i]).host, selector);
             chip->setObjectName(QStringLiteral("projection-chip-%1").arg(i));
             selector->layout()->addWidget(chip);
             // Choosing the chip already chosen keeps it chosen.
             connect(chip, &QAbstractButton::clicked, this, [this, i] { select(i); });
+        }
+        if (m_urls.size() > chipCount) {
+            m_moreChips = new OrvanText(QString(), OrvanTheme::of(this).style(TextRole::titleMedium), selector);
+            m_moreChips->setObjectName(QStringLiteral("projection-more"));
+            selector->layout()->addWidget(m_moreChips);
         }
     }
 
@@ -407,6 +416,8 @@ ProjectionPage::~ProjectionPage() = default;
 
 void ProjectionPage::applyL10n(const HostL10n &l10n)
 {
+    if (m_moreChips)
+        m_moreChips->setText(l10n.moreItems(m_urls.size() - std::min(m_urls.size(), maxShownAddresses)));
     m_text->setTexts(l10n.projectionInstruction, l10n.projectionNetworkNote);
     m_close->setToolTip(l10n.projectionClose);
     m_close->setAccessibleName(l10n.projectionClose);
@@ -462,7 +473,7 @@ QList<OrvanChoiceChip *> ProjectionPage::chips() const
     if (!m_text->selector())
         return {};
     QList<OrvanChoiceChip *> list;
-    for (int i = 0; i < m_urls.size(); ++i)
+    for (int i = 0; i < std::min(m_urls.size(), maxShownAddresses); ++i)
         list << m_text->selector()->findChild<OrvanChoiceChip *>(QStringLiteral("projection-chip-%1").arg(i));
     return list;
 }

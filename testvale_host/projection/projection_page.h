@@ -129,6 +129,7 @@ private:
     QrCodeView *m_qr;
     detail::AddressText *m_text;
     detail::ProjectionBanner *m_banner = nullptr;
+    orvan::ui::OrvanText *m_moreChips = nullptr; // "and N more" after the chips of a long list
     state::AsyncValue<HostStatus> m_status = state::AsyncValue<HostStatus>::loading();
     std::optional<HostReachability> m_reach;
     ProjectionWarning m_warning = ProjectionWarning::none;

@@ -2,6 +2,7 @@
 
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/off_thread.h>
 
 #include <orvan_ui/theme.h>
 
@@ -68,6 +69,63 @@ void paintQrSymbol(QPainter &painter, const QSizeF &size, const QrSymbol &symbol
 
 namespace {
 
+// The symbols made off the UI thread, newest last; touched on the UI thread only.
+class SymbolCache final : public QObject {
+    Q_OBJECT
+public:
+    static SymbolCache &instance()
+    {
+        static auto *cache = new SymbolCache; // lives as long as the process
+        return *cache;
+    }
+    static constexpr int kept = 4;
+    struct Entry {
+        QString text;
+        std::shared_ptr<const QrSymbol> symbol; // null: too long for any version
+    };
+    const Entry *find(const QString &text) const
+    {
+        for (const Entry &e : m_entries)
+            if (e.text == text)
+                return &e;
+        return nullptr;
+    }
+    bool pending(const QString &text) const { return m_pending.contains(text); }
+    void start(const QString &text)
+    {
+        if (find(text) || pending(text))
+            return;
+        m_pending << text;
+        encodeOffThread(text);
+    }
+
+signals:
+    void made(const QString &text);
+
+private:
+    static QCoro::Task<void> encodeOffThread(QString text)
+    {
+        std::function<std::shared_ptr<const QrSymbol>()> work = [text] { return QrSymbol::encode(text); };
+        std::shared_ptr<const QrSymbol> symbol = co_await offThread(std::move(work));
+        SymbolCache &cache = instance();
+        cache.m_pending.removeAll(text);
+        cache.m_entries.removeIf([&](const Entry &e) { return e.text == text; });
+        cache.m_entries.append({text, std::move(symbol)});
+        while (cache.m_entries.size() > kept)
+            cache.m_entries.removeFirst();
+        emit cache.made(text);
+    }
+
+    QList<Entry> m_entries;
+    QStringList m_pending;
+};
+
+bool encodesInline(const QString &text)
+{
+    const qsizetype bytes = text.toUtf8().size();
+    return bytes <= QrSymbol::inlineEncodeBytes || bytes > QrSymbol::maxPayloadBytes;
+}
+
 QAccessibleInterface *qrAccessible(const QString &key, QObject *object)
 {
     if (key == QLatin1String("testvale::QrCodeView") && object && object->isWidgetType())
@@ -83,11 +141,22 @@ std::shared_ptr<const HostL10n> englishCatalogue()
 
 } // namespace
 
+void QrSymbol::prepare(const QString &text)
+{
+    if (!encodesInline(text))
+        SymbolCache::instance().start(text);
+}
+
 QrCodeView::QrCodeView(const QString &data, QWidget *parent)
     : QWidget(parent)
     , m_data(data)
-    , m_symbol(QrSymbol::encode(data))
 {
+    connect(&SymbolCache::instance(), &SymbolCache::made, this, [this](const QString &text) {
+        if (m_encoding && text == m_data) {
+            takeSymbol();
+            update();
+        }
+    });
     static std::once_flag factory;
     std::call_once(factory, [] { QAccessible::installFactory(qrAccessible); });
     setObjectName(QStringLiteral("projection-qr-code"));
@@ -98,6 +167,23 @@ QrCodeView::QrCodeView(const QString &data, QWidget *parent)
     } else {
         m_l10n = englishCatalogue();
     }
+    takeSymbol();
+}
+
+// The symbol of the data: made here for a short text, else from the cache, else asked of the
+// parsing thread (the view is white until it comes).
+void QrCodeView::takeSymbol()
+{
+    m_encoding = false;
+    if (encodesInline(m_data)) {
+        m_symbol = QrSymbol::encode(m_data);
+    } else if (const auto *made = SymbolCache::instance().find(m_data)) {
+        m_symbol = made->symbol;
+    } else {
+        m_symbol = nullptr;
+        m_encoding = true;
+        SymbolCache::instance().start(m_data);
+    }
     refreshLabel();
 }
 
@@ -106,8 +192,7 @@ void QrCodeView::setData(const QString &data)
     if (data == m_data)
         return;
     m_data = data;
-    m_symbol = QrSymbol::encode(data);
-    refreshLabel();
+    takeSymbol();
     update();
 }
 
@@ -121,7 +206,7 @@ void QrCodeView::setL10n(std::shared_ptr<const HostL10n> l10n)
 
 QString QrCodeView::label() const
 {
-    return m_symbol ? m_l10n->qrLabelPrefix + m_data : m_l10n->qrTooLong;
+    return m_symbol || m_encoding ? m_l10n->qrLabelPrefix + m_data : m_l10n->qrTooLong;
 }
 
 void QrCodeView::refreshLabel()
@@ -134,6 +219,10 @@ void QrCodeView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     if (m_symbol) {
         paintQrSymbol(painter, size(), *m_symbol);
+        return;
+    }
+    if (m_encoding) {
+        painter.fillRect(rect(), Qt::white);
         return;
     }
     paintTooLong(painter);
@@ -168,3 +257,5 @@ void QrCodeView::paintTooLong(QPainter &painter)
 }
 
 } // namespace testvale
+
+#include "qr_code_view.moc"

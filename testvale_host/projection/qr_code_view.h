@@ -25,6 +25,13 @@ public:
     // rule. Nothing when the payload does not fit any version.
     static std::shared_ptr<const QrSymbol> encode(const QString &text);
 
+    // Payloads up to this size are encoded where they are asked for; longer ones (a symbol of
+    // a high version takes several milliseconds) on the parsing thread.
+    static constexpr int inlineEncodeBytes = 512;
+    // Starts encoding `text` off the UI thread, as soon as the address is known, so that the
+    // projection page finds its symbol made. The last few symbols are kept.
+    static void prepare(const QString &text);
+
     int size() const { return m_size; } // module count: 4 x version + 17
     int version() const { return m_version; }
     int mask() const { return m_mask; }
@@ -53,7 +60,9 @@ public:
     void setData(const QString &data);
     QString data() const { return m_data; }
     // Null when the text is too long for any QR code; the view then says so in its square.
+    // Also null while a long text is still being encoded (the square is white meanwhile).
     std::shared_ptr<const QrSymbol> symbol() const { return m_symbol; }
+    bool encoding() const { return m_encoding; }
     // Follows the catalogue of the application root when there is one; else English.
     void setL10n(std::shared_ptr<const HostL10n> l10n);
     QString label() const;
@@ -67,9 +76,11 @@ protected:
 private:
     void refreshLabel();
     void paintTooLong(QPainter &painter);
+    void takeSymbol();
 
     QString m_data;
     std::shared_ptr<const QrSymbol> m_symbol;
+    bool m_encoding = false;
     std::shared_ptr<const HostL10n> m_l10n;
 };
 
