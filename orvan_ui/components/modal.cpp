@@ -24,7 +24,7 @@ void layoutWidgets(QLayout *layout, QList<QWidget *> &out)
     }
 }
 
-void collectStops(QWidget *w, QList<QWidget *> &out)
+void collectStops(QWidget *w, const QWidget *keep, QList<QWidget *> &out)
 {
     QList<QWidget *> kids;
     if (QLayout *l = w->layout())
@@ -35,19 +35,19 @@ void collectStops(QWidget *w, QList<QWidget *> &out)
     for (QWidget *c : std::as_const(kids)) {
         if (!c->isVisible() || c->parentWidget() != w)
             continue;
-        if (isTabStop(c))
+        if (c == keep || isTabStop(c))
             out << c;
-        collectStops(c, out);
+        collectStops(c, keep, out);
     }
 }
 
 } // namespace
 
-QList<QWidget *> tabStopsIn(QWidget *root)
+QList<QWidget *> tabStopsIn(QWidget *root, const QWidget *keep)
 {
     QList<QWidget *> out;
     if (root)
-        collectStops(root, out);
+        collectStops(root, keep, out);
     return out;
 }
 

@@ -11,8 +11,9 @@ namespace orvan::ui {
 // Whether `w` can take keyboard focus from Tab now (shown, enabled, a tab stop).
 ORVAN_UI_EXPORT bool isTabStop(const QWidget *w);
 // The tab stops below `root` in the order they are laid out (by layout, then the children
-// outside any layout), which is the order the eye reads them.
-ORVAN_UI_EXPORT QList<QWidget *> tabStopsIn(QWidget *root);
+// outside any layout), which is the order the eye reads them. `keep` counts even while it
+// cannot take focus (an action under way keeps the focus on its disabled control).
+ORVAN_UI_EXPORT QList<QWidget *> tabStopsIn(QWidget *root, const QWidget *keep = nullptr);
 
 // Gives `w` focus and scrolls every scroll area that holds it until it is in view.
 ORVAN_UI_EXPORT void focusAndReveal(QWidget *w, Qt::FocusReason reason = Qt::OtherFocusReason);

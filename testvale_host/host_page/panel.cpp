@@ -15,6 +15,7 @@
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/dialog.h>
 #include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/modal.h>
 
 #include <QApplication>
 #include <QLayout>
@@ -274,45 +275,6 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
     showNetwork();
 }
 
-namespace {
-
-bool isStop(const QWidget *w)
-{
-    return (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible() && !w->focusProxy();
-}
-
-void layoutWidgets(QLayout *layout, QList<QWidget *> &out)
-{
-    for (int i = 0; i < layout->count(); ++i) {
-        QLayoutItem *item = layout->itemAt(i);
-        if (QWidget *w = item->widget())
-            out << w;
-        else if (QLayout *inner = item->layout())
-            layoutWidgets(inner, out);
-    }
-}
-
-// The focus stops below `w` as they stand: by layout order, then any child outside a layout.
-// `current` counts even while disabled: an action under way keeps the focus on its control.
-void readingOrder(QWidget *w, const QWidget *current, QList<QWidget *> &out)
-{
-    QList<QWidget *> kids;
-    if (QLayout *l = w->layout())
-        layoutWidgets(l, kids);
-    for (QObject *o : w->children())
-        if (auto *c = qobject_cast<QWidget *>(o); c && !c->isWindow() && !kids.contains(c))
-            kids << c;
-    for (QWidget *c : std::as_const(kids)) {
-        if (!c->isVisible() || c->parentWidget() != w)
-            continue;
-        if (c == current || isStop(c))
-            out << c;
-        readingOrder(c, current, out);
-    }
-}
-
-} // namespace
-
 bool Panel::focusNextPrevChild(bool next)
 {
     QWidget *current = window()->focusWidget();
@@ -323,11 +285,10 @@ bool Panel::focusNextPrevChild(bool next)
     QWidget *natural = current;
     do
         natural = next ? natural->nextInFocusChain() : natural->previousInFocusChain();
-    while (natural != current && !isStop(natural));
+    while (natural != current && !orvan::ui::isTabStop(natural));
     if (natural != current && !isAncestorOf(natural) && natural->window() == window() && natural != window())
         return QWidget::focusNextPrevChild(next);
-    QList<QWidget *> stops;
-    readingOrder(this, current, stops);
+    const QList<QWidget *> stops = orvan::ui::tabStopsIn(this, current);
     const qsizetype at = stops.indexOf(current);
     if (at < 0 || stops.size() < 2)
         return QWidget::focusNextPrevChild(next);
