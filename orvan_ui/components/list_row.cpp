@@ -12,7 +12,8 @@ OrvanListRow::OrvanListRow(QWidget *parent)
     : QWidget(parent)
 {
     const auto &theme = OrvanTheme::of(parent);
-    setMinimumHeight(56);
+    // A two-line row is 72 high, its lines centred in it.
+    setMinimumHeight(72);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(16);
@@ -23,6 +24,7 @@ OrvanListRow::OrvanListRow(QWidget *parent)
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
+    row->setAlignment(texts, Qt::AlignVCenter);
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(4);
     row->addLayout(m_trailing);
