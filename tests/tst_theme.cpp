@@ -524,8 +524,17 @@ private slots:
         QVERIFY(materialGlyph(QStringLiteral("no_such_icon_outlined")).code == 0);
     }
 
+    void listRowsAre72HighWithTheirLinesCentred_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("wide") << 600 << false;
+        QTest::newRow("narrow, the subtitle on three lines") << 200 << true;
+    }
     void listRowsAre72HighWithTheirLinesCentred()
     {
+        QFETCH(int, width);
+        QFETCH(bool, wraps);
         Window w;
         auto *column = new QWidget(&w.root);
         auto *layout = new QVBoxLayout(column);
@@ -538,16 +547,25 @@ private slots:
         row->addTrailing(trailing);
         layout->addWidget(row);
         layout->addStretch(1);
-        column->setGeometry(0, 0, 600, 300);
+        column->setGeometry(0, 0, width, 300);
         column->show();
         QCoreApplication::processEvents();
-        QCOMPARE(row->height(), 72);
         const QRect title = row->title()->geometry();
         const QRect subtitle = row->subtitle()->geometry();
+        // Each line as high as its text needs at its width, the two together.
+        QCOMPARE(title.height(), row->title()->heightForWidth(title.width()));
+        QCOMPARE(subtitle.height(), row->subtitle()->heightForWidth(subtitle.width()));
         QCOMPARE(subtitle.top(), title.bottom() + 1);
+        if (wraps) {
+            QVERIFY(subtitle.height() > 40);
+            QVERIFY(row->height() > 72); // the row grows rather than cut a line
+            QCOMPARE(title.top(), 8);
+        } else {
+            QCOMPARE(row->height(), 72);
+        }
         QVERIFY2(qAbs(title.top() - (row->height() - 1 - subtitle.bottom())) <= 1,
-                 qPrintable(QStringLiteral("lines at %1..%2 in 72").arg(title.top()).arg(subtitle.bottom())));
-        QVERIFY(qAbs(trailing->y() - (72 - trailing->y() - trailing->height())) <= 1);
+                 qPrintable(QStringLiteral("lines at %1..%2 in %3").arg(title.top()).arg(subtitle.bottom()).arg(row->height())));
+        QVERIFY(qAbs(trailing->y() - (row->height() - trailing->y() - trailing->height())) <= 1);
         QCOMPARE(title.left(), 16);
         QCOMPARE(row->width() - 1 - trailing->geometry().right(), 16);
     }

@@ -21,10 +21,12 @@ OrvanListRow::OrvanListRow(QWidget *parent)
     texts->setSpacing(0);
     m_title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), this);
     m_subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), this);
+    // Stretches above and below centre the lines; the lines keep the height their width needs.
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
-    row->setAlignment(texts, Qt::AlignVCenter);
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(4);
     row->addLayout(m_trailing);
