@@ -22,7 +22,8 @@ set(ORVAN_SOURCE_URL "https://${ORVAN_MAKER_DOMAIN}/testvale/source" CACHE STRIN
 set(ORVAN_SCREENSHOT_BASE_URL "https://${ORVAN_MAKER_DOMAIN}/testvale/screenshots" CACHE STRING
     "Address under which the files of assets/screenshots are published (AppStream)")
 set(ORVAN_FONT_LICENSES ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-Inter.txt
-                        ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-MaterialIcons.txt)
+                        ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-MaterialIcons.txt
+                        ${PROJECT_SOURCE_DIR}/assets/fonts/LICENSE-MaterialIconsOutlined.txt)
 
 # The icon at every size, scaled from the logo by our own tool.
 set(ORVAN_ICON_DIR ${CMAKE_BINARY_DIR}/icons)

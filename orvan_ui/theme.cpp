@@ -116,6 +116,11 @@ QString iconFontFamily()
     return QStringLiteral("Material Icons");
 }
 
+QString outlinedIconFontFamily()
+{
+    return QStringLiteral("Orvan Material Icons Outlined");
+}
+
 QFont OrvanTextStyle::font() const
 {
     QFont f(fontFamily());
@@ -210,7 +215,7 @@ int OrvanTheme::loadFontsFrom(const QString &folder)
     const QString prefix = QString(fontFamily()).remove(QLatin1Char(' ')) + QLatin1Char('-');
     for (const char *weight : {"Regular", "Medium", "SemiBold", "Bold"})
         names << prefix + QLatin1String(weight) + QStringLiteral(".otf");
-    names << QStringLiteral("OrvanMaterialIcons-Regular.ttf");
+    names << QStringLiteral("OrvanMaterialIcons-Regular.ttf") << QStringLiteral("OrvanMaterialIconsOutlined-Regular.otf");
     // The system's list is read first: a face of the same name read after ours (the whole
     // icon font, or its WOFF2 copy, which is unpacked into the process's own memory at the
     // first icon drawn) would take its place.

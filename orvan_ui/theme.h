@@ -120,5 +120,7 @@ private:
 
 ORVAN_UI_EXPORT QString fontFamily();
 ORVAN_UI_EXPORT QString iconFontFamily();
+// The outlined icon font, for the "_outlined" glyph names.
+ORVAN_UI_EXPORT QString outlinedIconFontFamily();
 
 } // namespace orvan::ui

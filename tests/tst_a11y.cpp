@@ -448,6 +448,51 @@ private slots:
         QVERIFY(row->expanded());
     }
 
+    void anActionOverASecondMakesItsControlBusyAndSaysSoOnce()
+    {
+        auto f = start({"installed"});
+        const auto l10n = f->container()->read(hostL10nProvider);
+        auto *startButton = f->find<QPushButton>("host-start");
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(startButton);
+        QVERIFY(iface);
+        // The kit's button reads as Qt's push button does.
+        QCOMPARE(iface->role(), QAccessible::Button);
+        QCOMPARE(iface->text(QAccessible::Name), l10n->startButton);
+        QVERIFY(iface->actionInterface());
+        QVERIFY(iface->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        QVERIFY(iface->state().focusable && iface->state().focused && !iface->state().busy);
+
+        // A quick action: never busy, nothing said meanwhile.
+        setFlag(m_dir, QStringLiteral("delay-start"), true, "0.3");
+        g_events.clear();
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(actionsRun(m_dir), QStringList{"start"});
+        auto *restart = f->find<QPushButton>("host-restart");
+        QTRY_VERIFY(restart->isVisible() && restart->isEnabled());
+        QVERIFY(!announced().contains(l10n->working));
+
+        // One that lasts: busy (with a state change) from the first second to its end.
+        setFlag(m_dir, QStringLiteral("delay-restart"), true, "2");
+        QCOMPARE(QApplication::focusWidget(), restart);
+        QAccessibleInterface *acting = QAccessible::queryAccessibleInterface(restart);
+        g_events.clear();
+        QTest::keyClick(restart, Qt::Key_Return);
+        QVERIFY(!acting->state().busy);
+        QTRY_VERIFY_WITH_TIMEOUT(acting->state().busy, 3000);
+        QCOMPARE(announced().count(l10n->working), 1);
+        const auto busyChanges = [&] {
+            int n = 0;
+            for (const Event &e : std::as_const(g_events))
+                n += e.type == QAccessible::StateChanged && e.object == restart;
+            return n;
+        };
+        QVERIFY(busyChanges() >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!acting->state().busy, 5000);
+        QTRY_COMPARE(actionsRun(m_dir), (QStringList{"start", "restart"}));
+        QVERIFY(busyChanges() >= 2);
+        QCOMPARE(announced().count(l10n->working), 1);
+    }
+
     void outcomesAreAnnouncedOnceAndAnUnchangedPollSaysNothing()
     {
         auto f = start({"installed"});

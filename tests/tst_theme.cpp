@@ -20,7 +20,11 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QDirIterator>
 #include <QProcess>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -51,6 +55,68 @@ void checkInterWeights()
         QVERIFY(QFontMetrics(f).inFontUcs4(0x1EC7)); // ệ
     }
     QVERIFY(QFontDatabase::writingSystems(fontFamily()).contains(QFontDatabase::Vietnamese));
+}
+
+// The icon names the code spells: every string literal of the sources that names a glyph, with or
+// without a style suffix (as the font cut reads them, so a name the cut keeps no glyph for shows
+// here). `unknown` gets the literals given straight to a glyph call that name no glyph (a typo).
+QStringList iconNamesInSources(QStringList *unknown)
+{
+    QSet<QString> names;
+    const QRegularExpression literal(QStringLiteral(R"re("([a-z0-9_]+)")re"));
+    // A call that takes a glyph name, up to the end of its statement.
+    const QRegularExpression call(QStringLiteral(R"re(\b(?:OrvanIcon|setGlyph|setButtonGlyph|materialIcon)\([^;]*;|\bglyph = [^;]*;)re"));
+    for (const char *part : {"engine", "orvan_ui", "testvale_host", "tools", "bench"}) {
+        QDirIterator it(QStringLiteral(ORVAN_SOURCE_DIR "/") + QLatin1String(part), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(f.readAll());
+            for (const auto &m : literal.globalMatch(text)) {
+                if (materialCodepoint(m.captured(1)) != 0)
+                    names.insert(m.captured(1));
+            }
+            for (const auto &c : call.globalMatch(text)) {
+                for (const auto &m : literal.globalMatch(c.captured(0))) {
+                    if (materialCodepoint(m.captured(1)) == 0)
+                        unknown->append(QFileInfo(f.fileName()).fileName() + QStringLiteral(": ") + m.captured(1));
+                }
+            }
+        }
+    }
+    QStringList out(names.begin(), names.end());
+    out.sort();
+    return out;
+}
+
+// The glyph as drawn at 48 px, from the font named, never a stand-in.
+QImage glyphImage(const MaterialGlyph &glyph)
+{
+    QFont f(glyph.family);
+    f.setPixelSize(48);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    const QRawFont raw = QRawFont::fromFont(f);
+    QImage img(48, 48, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    const QList<quint32> index = raw.glyphIndexesForString(QString::fromUcs4(&glyph.code, 1));
+    if (index.size() != 1 || index[0] == 0)
+        return img;
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(0, raw.ascent());
+    p.fillPath(raw.pathForGlyph(index[0]), Qt::black);
+    return img;
+}
+
+int inkOf(const QImage &img)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(img.pixel(x, y)) > 128;
+    return n;
 }
 
 // A window with the kit theme and a message area, as the application root makes it.
@@ -302,6 +368,7 @@ private slots:
         canvas.fill(Qt::transparent);
         QPainter p(&canvas);
         materialIcon(QStringLiteral("check_circle"), Qt::black, 24).paint(&p, canvas.rect());
+        materialIcon(QStringLiteral("admin_panel_settings_outlined"), Qt::black, 24).paint(&p, canvas.rect());
         p.end();
         QPainter text(&canvas);
         for (int weight : {400, 500, 600, 700}) {
@@ -317,7 +384,8 @@ private slots:
         const QByteArray &mappedNow = *mapped;
         const QString folder = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/fonts")).canonicalPath();
         for (const char *name : {"OrvanInter-Regular.otf", "OrvanInter-Medium.otf", "OrvanInter-SemiBold.otf",
-                                 "OrvanInter-Bold.otf", "OrvanMaterialIcons-Regular.ttf"}) {
+                                 "OrvanInter-Bold.otf", "OrvanMaterialIcons-Regular.ttf",
+                                 "OrvanMaterialIconsOutlined-Regular.otf"}) {
             const QString file = folder + QLatin1Char('/') + QLatin1String(name);
             QVERIFY2(mappedNow.contains(QFile::encodeName(file)), qPrintable(file + QStringLiteral(" is not mapped")));
         }
@@ -392,11 +460,12 @@ private slots:
         // copies the family resolves to something else.
         QVERIFY(QFontInfo(QFont(fontFamily())).family() != fontFamily());
         QTemporaryDir empty;
-        QCOMPARE(OrvanTheme::loadFontsFrom(empty.path()), 5);
+        QCOMPARE(OrvanTheme::loadFontsFrom(empty.path()), 6);
         checkInterWeights();
         if (QTest::currentTestFailed())
             return;
         QVERIFY(QFontDatabase::families().contains(iconFontFamily()));
+        QVERIFY(QFontDatabase::families().contains(outlinedIconFontFamily()));
         QVERIFY(materialCodepoint(QStringLiteral("check_circle")) == 0xe86c);
         QVERIFY(materialCodepoint(QStringLiteral("warning_amber_rounded")) == 0xf083); // style suffix falls back
         QVERIFY(materialCodepoint(QStringLiteral("admin_panel_settings_outlined")) == 0xef3d);
@@ -406,6 +475,99 @@ private slots:
         QVERIFY(materialCodepoint(QStringLiteral("zoom_out")) == 0xe900);
         for (const char *missing : {"", "0", "zzz", "zoom_out_map_", "check_circl", "Check_circle", "check_circle_sharp_x"})
             QVERIFY2(materialCodepoint(QLatin1String(missing)) == 0, missing);
+    }
+
+    void everyIconNameHasItsOwnGlyph_data()
+    {
+        Window w; // the kit's fonts loaded
+        QTest::addColumn<QString>("name");
+        QStringList unknown;
+        const QStringList names = iconNamesInSources(&unknown);
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("no such glyph: ") + unknown.join(QStringLiteral(", "))));
+        // The reading finds the names of the kit and of the panel, the outlined one too.
+        for (const char *known : {"close", "expand_more", "content_copy", "info_outline", "admin_panel_settings_outlined"})
+            QVERIFY2(names.contains(QLatin1String(known)), known);
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void everyIconNameHasItsOwnGlyph()
+    {
+        QFETCH(QString, name);
+        const MaterialGlyph glyph = materialGlyph(name);
+        QVERIFY(glyph.code != 0);
+        const bool outlined = name.endsWith(QLatin1String("_outlined"));
+        QCOMPARE(glyph.family, outlined ? outlinedIconFontFamily() : iconFontFamily());
+        QFont f(glyph.family);
+        f.setStyleStrategy(QFont::NoFontMerging);
+        QCOMPARE(QFontInfo(f).family(), glyph.family);
+        QVERIFY(QFontMetrics(f).inFontUcs4(glyph.code));
+        const QImage drawn = glyphImage(glyph);
+        QVERIFY2(inkOf(drawn) > 48, "the glyph draws nothing");
+        if (outlined) {
+            // Its own outline, not the filled form under another name.
+            const QString base = name.chopped(int(qstrlen("_outlined")));
+            const QImage filled = glyphImage({iconFontFamily(), materialCodepoint(base)});
+            QVERIFY(inkOf(filled) > 48);
+            QVERIFY2(drawn != filled, "the outlined name draws the filled glyph");
+            QVERIFY2(inkOf(drawn) < inkOf(filled), "the outlined glyph is not lighter than the filled one");
+        }
+    }
+
+    void outlinedNamesTheOutlinedFontLacksDrawFilled()
+    {
+        Window w;
+        // The fallback for an outlined name the cut font has no glyph for: the filled one.
+        const MaterialGlyph g = materialGlyph(QStringLiteral("check_circle_outlined"));
+        QCOMPARE(g.family, iconFontFamily());
+        QVERIFY(g.code == 0xe86c);
+        QVERIFY(materialGlyph(QStringLiteral("_outlined")).code == 0);
+        QVERIFY(materialGlyph(QStringLiteral("no_such_icon_outlined")).code == 0);
+    }
+
+    void listRowsAre72HighWithTheirLinesCentred_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("wide") << 600 << false;
+        QTest::newRow("narrow, the subtitle on three lines") << 200 << true;
+    }
+    void listRowsAre72HighWithTheirLinesCentred()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, wraps);
+        Window w;
+        auto *column = new QWidget(&w.root);
+        auto *layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto *row = new OrvanListRow(column);
+        row->setTexts(QStringLiteral("Check this machine"), QStringLiteral("Personal computers have limits that servers do not."));
+        auto *trailing = new QWidget;
+        trailing->setFixedSize(52, 32);
+        row->addTrailing(trailing);
+        layout->addWidget(row);
+        layout->addStretch(1);
+        column->setGeometry(0, 0, width, 300);
+        column->show();
+        QCoreApplication::processEvents();
+        const QRect title = row->title()->geometry();
+        const QRect subtitle = row->subtitle()->geometry();
+        // Each line as high as its text needs at its width, the two together.
+        QCOMPARE(title.height(), row->title()->heightForWidth(title.width()));
+        QCOMPARE(subtitle.height(), row->subtitle()->heightForWidth(subtitle.width()));
+        QCOMPARE(subtitle.top(), title.bottom() + 1);
+        if (wraps) {
+            QVERIFY(subtitle.height() > 40);
+            QVERIFY(row->height() > 72); // the row grows rather than cut a line
+            QCOMPARE(title.top(), 8);
+        } else {
+            QCOMPARE(row->height(), 72);
+        }
+        QVERIFY2(qAbs(title.top() - (row->height() - 1 - subtitle.bottom())) <= 1,
+                 qPrintable(QStringLiteral("lines at %1..%2 in %3").arg(title.top()).arg(subtitle.bottom()).arg(row->height())));
+        QVERIFY(qAbs(trailing->y() - (row->height() - trailing->y() - trailing->height())) <= 1);
+        QCOMPARE(title.left(), 16);
+        QCOMPARE(row->width() - 1 - trailing->geometry().right(), 16);
     }
 
     void oneLetterButtonsStay64By40_data()

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -186,6 +187,60 @@ public:
     }
 };
 
+// A kit button (filled, outlined, text): what Qt's push-button interface reports, and busy while
+// an action it started is under way (Qt's own interface has no busy state, nor a way to add it).
+class KitButtonAccessible final : public QAccessibleWidget {
+public:
+    explicit KitButtonAccessible(QPushButton *b)
+        : QAccessibleWidget(b, QAccessible::Button)
+    {
+    }
+    QPushButton *button() const { return static_cast<QPushButton *>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        const QString own = QAccessibleWidget::text(t);
+        if (t != QAccessible::Name || !own.isEmpty())
+            return own;
+        // The label without its mnemonic marks ("&&" is a plain "&").
+        const QString label = button()->text();
+        QString out;
+        for (qsizetype i = 0; i < label.size(); ++i) {
+            if (label[i] == QLatin1Char('&') && ++i == label.size())
+                break;
+            out += label[i];
+        }
+        return out;
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State st = QAccessibleWidget::state();
+        QPushButton *b = button();
+        st.pressed = b->isDown();
+        if (b->isCheckable()) {
+            st.checkable = true;
+            st.checked = b->isChecked();
+        }
+        st.defaultButton = b->isDefault();
+        if (b->property(busyProperty).toBool())
+            st.busy = true;
+        return st;
+    }
+    QStringList actionNames() const override
+    {
+        QStringList names;
+        if (button()->isEnabled())
+            names << (button()->isCheckable() ? toggleAction() : pressAction());
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString &action) override
+    {
+        if ((action == pressAction() || action == toggleAction()) && button()->isEnabled())
+            button()->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 // An icon button; when a pop-up menu belongs to it, it says so and holds the open menu.
 class IconButtonAccessible final : public QAccessibleWidget {
 public:
@@ -205,6 +260,8 @@ public:
     {
         QAccessible::State st = QAccessibleWidget::state();
         st.pressed = button()->isDown();
+        if (button()->property(busyProperty).toBool())
+            st.busy = true;
         if (QMenu *m = menu()) {
             st.hasPopup = true;
             st.expandable = true;
@@ -317,6 +374,8 @@ QAccessibleInterface *kitFactory(const QString &, QObject *object)
         return new ChipAccessible(c);
     if (auto *b = qobject_cast<OrvanIconButton *>(w))
         return new IconButtonAccessible(b);
+    if (auto *b = qobject_cast<QPushButton *>(w); b && b->property("orvanRole").isValid())
+        return new KitButtonAccessible(b);
     if (qobject_cast<OrvanIcon *>(w) || w->property(hiddenProperty).isValid())
         return new HiddenAccessible(w);
     return nullptr;
@@ -379,6 +438,12 @@ void setAccessibleRole(QWidget *widget, QAccessible::Role role, bool modal)
     widget->setProperty(roleProperty, int(role));
     widget->setProperty(modalProperty, modal);
     renewInterface<RoleAccessible>(widget);
+}
+
+void adoptKitButtonAccessibility(QPushButton *button)
+{
+    installKitAccessibility();
+    renewInterface<KitButtonAccessible>(button);
 }
 
 void setAccessibleBusy(QWidget *control, bool busy)

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QPushButton;
+
 namespace orvan::ui {
 
 // How urgently assistive technology should read an announcement: after what it is saying
@@ -39,6 +41,10 @@ ORVAN_UI_EXPORT void setAccessibleRole(QWidget *widget, QAccessible::Role role, 
 // Tells assistive technology that `control` is busy (an action it started is under way) or no
 // longer is.
 ORVAN_UI_EXPORT void setAccessibleBusy(QWidget *control, bool busy);
+
+// Gives a kit button (one that carries its "orvanRole") the kit's interface, which also reports
+// the busy state; makeButton calls it.
+ORVAN_UI_EXPORT void adoptKitButtonAccessibility(QPushButton *button);
 
 // Removes what the window still says from an earlier state: the announcement object goes off
 // the tree, so an object review does not find an outcome that no longer holds.

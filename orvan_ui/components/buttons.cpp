@@ -19,6 +19,7 @@ QPushButton *makeButton(ButtonKind kind, const QString &text, QWidget *parent)
     b->setFocusPolicy(Qt::StrongFocus);
     b->setAutoDefault(false);
     b->setAccessibleName(text);
+    adoptKitButtonAccessibility(b);
     enableFocusRing(b, 8);
     return b;
 }

@@ -26,11 +26,17 @@ constexpr Codepoint kCodepoints[] = {
 #include "material_icon_codepoints.inc"
 };
 static_assert(std::ranges::is_sorted(kCodepoints, {}, &Codepoint::name));
+// The outlined font's glyphs, by their base names.
+constexpr Codepoint kOutlinedCodepoints[] = {
+#include "material_icon_outlined_codepoints.inc"
+};
+static_assert(std::ranges::is_sorted(kOutlinedCodepoints, {}, &Codepoint::name));
 
-char32_t lookUp(QStringView name)
+template <std::size_t N>
+char32_t lookUpIn(const Codepoint (&table)[N], QStringView name)
 {
-    const auto *end = std::end(kCodepoints);
-    const auto *it = std::lower_bound(std::begin(kCodepoints), end, name, [](const Codepoint &e, QStringView n) {
+    const auto *end = std::end(table);
+    const auto *it = std::lower_bound(std::begin(table), end, name, [](const Codepoint &e, QStringView n) {
         return n.compare(QLatin1String(e.name.data(), qsizetype(e.name.size()))) > 0;
     });
     if (it != end && name.compare(QLatin1String(it->name.data(), qsizetype(it->name.size()))) == 0)
@@ -38,9 +44,15 @@ char32_t lookUp(QStringView name)
     return 0;
 }
 
-void drawGlyph(QPainter &p, const QRectF &rect, char32_t code, QColor color, int size)
+char32_t lookUp(QStringView name)
 {
-    QFont f(iconFontFamily());
+    return lookUpIn(kCodepoints, name);
+}
+
+void drawGlyph(QPainter &p, const QRectF &rect, const MaterialGlyph &glyph, QColor color, int size)
+{
+    const char32_t code = glyph.code;
+    QFont f(glyph.family);
     f.setPixelSize(size);
     f.setStyleStrategy(QFont::NoFontMerging);
     p.setFont(f);
@@ -64,6 +76,16 @@ char32_t materialCodepoint(const QString &name)
         }
     }
     return 0;
+}
+
+MaterialGlyph materialGlyph(const QString &name)
+{
+    static const QLatin1String outlined("_outlined");
+    if (name.endsWith(outlined)) {
+        if (const char32_t code = lookUpIn(kOutlinedCodepoints, QStringView(name).chopped(outlined.size())))
+            return {outlinedIconFontFamily(), code};
+    }
+    return {iconFontFamily(), materialCodepoint(name)};
 }
 
 OrvanIcon::OrvanIcon(const QString &name, int size, QColor color, QWidget *parent)
@@ -101,7 +123,7 @@ void OrvanIcon::setColor(QColor color)
 void OrvanIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    drawGlyph(p, rect(), materialCodepoint(m_name), isEnabled() ? m_color : withAlpha(m_color, 0.38), m_size);
+    drawGlyph(p, rect(), materialGlyph(m_name), isEnabled() ? m_color : withAlpha(m_color, 0.38), m_size);
 }
 
 namespace {
@@ -113,8 +135,8 @@ namespace {
 // smoothly when the request is smaller still.
 class GlyphIconEngine final : public QIconEngine {
 public:
-    GlyphIconEngine(char32_t code, QColor color, int size)
-        : m_code(code)
+    GlyphIconEngine(MaterialGlyph glyph, QColor color, int size)
+        : m_glyph(std::move(glyph))
         , m_color(color)
         , m_size(size)
     {
@@ -156,7 +178,7 @@ public:
             pm.setDevicePixelRatio(scale);
             pm.fill(Qt::transparent);
             QPainter p(&pm);
-            drawGlyph(p, QRectF(0, 0, m_size, m_size), m_code, disabled ? withAlpha(colors::ink(), 0.38) : m_color,
+            drawGlyph(p, QRectF(0, 0, m_size, m_size), m_glyph, disabled ? withAlpha(colors::ink(), 0.38) : m_color,
                       m_size);
         }
         QPixmap out = pm;
@@ -177,7 +199,7 @@ private:
     // 1 when the 1x drawing covers the request, else 2.
     int covering(const QSize &size) const { return size.width() * size.height() <= m_size * m_size ? 1 : 2; }
 
-    char32_t m_code;
+    MaterialGlyph m_glyph;
     QColor m_color;
     int m_size;
     QPixmap m_drawn[4]; // 1x, 1x disabled, 2x, 2x disabled
@@ -196,7 +218,7 @@ QIcon materialIcon(const QString &name, QColor color, int size)
     if (const auto it = made->constFind(key); it != made->cend())
         return *it;
     OrvanTheme::loadFonts(); // what is shown is drawn in the icon font, never a stand-in
-    const QIcon icon(new GlyphIconEngine(materialCodepoint(name), color, size));
+    const QIcon icon(new GlyphIconEngine(materialGlyph(name), color, size));
     made->insert(key, icon);
     return icon;
 }

@@ -8,9 +8,17 @@
 
 namespace orvan::ui {
 
-// The code point of a Material icon by its glyph name. Style suffixes the font does not carry
-// ("_outlined", "_rounded", "_sharp") fall back to the base glyph. 0 when unknown.
+// The code point of a Material icon by its glyph name in the filled font. Style suffixes it does
+// not carry ("_outlined", "_rounded", "_sharp") fall back to the base glyph. 0 when unknown.
 ORVAN_UI_EXPORT char32_t materialCodepoint(const QString &name);
+
+// Where a glyph name is drawn from: an "_outlined" name from the outlined icon font when that
+// has it, every other name (and an outlined one it lacks) from the filled font.
+struct MaterialGlyph {
+    QString family;
+    char32_t code = 0; // 0 when unknown
+};
+ORVAN_UI_EXPORT MaterialGlyph materialGlyph(const QString &name);
 
 // A glyph of the icon font, drawn at `size` in `color`.
 class ORVAN_UI_EXPORT OrvanIcon final : public QWidget {

@@ -12,7 +12,8 @@ OrvanListRow::OrvanListRow(QWidget *parent)
     : QWidget(parent)
 {
     const auto &theme = OrvanTheme::of(parent);
-    setMinimumHeight(56);
+    // A two-line row is 72 high, its lines centred in it.
+    setMinimumHeight(72);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(16);
@@ -20,8 +21,11 @@ OrvanListRow::OrvanListRow(QWidget *parent)
     texts->setSpacing(0);
     m_title = new OrvanText(QString(), theme.style(TextRole::bodyMedium).withWeight(500), this);
     m_subtitle = new OrvanText(QString(), theme.style(TextRole::bodySmall), this);
+    // Stretches above and below centre the lines; the lines keep the height their width needs.
+    texts->addStretch(1);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
+    texts->addStretch(1);
     row->addLayout(texts, 1);
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(4);

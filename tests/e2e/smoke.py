@@ -369,9 +369,110 @@ def edge_ink(rgb, box):
     return ink_in_row(y), ink_in_row(y + h - 1)
 
 
+def laid_out_problems(node, ancestors, window, rgb):
+    """What is wrong with one element's box: empty, outside the window, clipped by an ancestor,
+    or glyphs cut at its edge (when `rgb`, the screen, is given)."""
+    name = node.get_name()
+    box = extents(node)
+    x, y, w, h = box
+    if w <= 0 or h <= 0:
+        return [f"{name!r} has an empty box {box}"]
+    if not inside(box, window):
+        return [f"{name!r} {box} lies outside the window {window}"]
+    for anc in ancestors:
+        if anc.get_role() in (Atspi.Role.APPLICATION,):
+            continue
+        abox = extents(anc)
+        if abox[2] > 0 and abox[3] > 0 and not inside(box, abox):
+            return [f"{name!r} {box} is clipped by its parent {anc.get_role_name()} {abox}"]
+    if rgb is not None and node.get_role() in (Atspi.Role.FILLER, Atspi.Role.LABEL) and w != h:
+        top, bottom = edge_ink(rgb, box)
+        if top or bottom:
+            return [f"{name!r} {box}: glyphs cut at its edge (ink in top row {top}, bottom row {bottom})"]
+    return []
+
+
+def below_the_fold(box, window):
+    """A box across the window's width but under (or over) its visible part: on the page,
+    scrolled out of view."""
+    x, y, w, h = box
+    wx, wy, ww, wh = window
+    return w > 0 and h > 0 and x >= wx and x + w <= wx + ww and (y + h > wy + wh or y < wy)
+
+
+def focused(node):
+    try:
+        node.clear_cache()
+        return node.get_state_set().contains(Atspi.StateType.FOCUSED)
+    except GLib.Error:
+        return False
+
+
+def activate_window(root):
+    wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(root.get_process_id())],
+                         capture_output=True, text=True).stdout.split()
+    if wid:
+        subprocess.run(["xdotool", "windowactivate", "--sync", wid[0]], check=False)
+
+
+def scroll_to_top(window):
+    """The mouse wheel over the page's left margin, up to the page's top."""
+    wx, wy, ww, wh = window
+    subprocess.run(["xdotool", "mousemove", str(wx + 12), str(wy + wh // 2),
+                    "click", "--repeat", "30", "--delay", "10", "4"], check=False)
+    time.sleep(0.3)
+
+
+def reach_by_tab(root, label, hidden, window):
+    """The page's parts below the fold, reached as a keyboard user does: Tab until each of
+    their controls has had the focus, each one shown whole in the window while it has it; by
+    then the page has scrolled to them, and their texts are in view too. The page goes back to
+    its top afterwards, as it was."""
+    controls = [(n, a) for n, a in hidden if n.get_state_set().contains(Atspi.StateType.FOCUSABLE)]
+    problems = []
+    if not controls:
+        return [f"{n.get_name()!r} {extents(n)} lies below the fold, and no control there takes the focus"
+                for n, _ in hidden]
+    activate_window(root)
+    seen = set()
+    for _ in range(80):
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "Tab"], check=False)
+        time.sleep(0.08)
+        pump()
+        for i, (node, ancestors) in enumerate(controls):
+            if i in seen or not focused(node):
+                continue
+            seen.add(i)
+            # Scrolled into view once it has the focus.
+            deadline = time.monotonic() + 1.5
+            while True:
+                found = laid_out_problems(node, ancestors, window, None)
+                if not found or time.monotonic() > deadline:
+                    break
+                time.sleep(0.05)
+            problems += [p + " while it has the focus" for p in found]
+        if len(seen) == len(controls):
+            break
+    for i, (node, _) in enumerate(controls):
+        if i not in seen:
+            problems.append(f"{node.get_name()!r} below the fold never got the focus by Tab")
+    # Now at the page's end: what was below the fold is in view, whole.
+    time.sleep(0.2)
+    rgb = grab_rgb()
+    for node, ancestors in hidden:
+        problems += laid_out_problems(node, ancestors, window, rgb)
+    if not problems:
+        log(f"{label}: {len(hidden)} element(s) below the fold shown whole once Tab reached them "
+            f"({', '.join(repr(n.get_name()) for n, _ in controls)})")
+    screenshot(f"{label.split()[0]}-scrolled")
+    scroll_to_top(window)
+    return problems
+
+
 def check_layout(root, label, role=Atspi.Role.FRAME, at_least=5):
     """Every named element on screen has a box, inside the window and inside each of its
     ancestors (nothing clipped by a parent), and no text's glyphs run into its box's edge.
+    The page scrolls: what lies below the fold is reached by Tab and checked once in view.
     `role` picks the top-level surface: the window, or a dialog over it."""
     root.clear_cache()
     frame = frame_of(root)
@@ -390,31 +491,19 @@ def check_layout(root, label, role=Atspi.Role.FRAME, at_least=5):
         window = surface
     rgb = grab_rgb()
     problems = []
+    hidden = []
     checked = 0
     for node, ancestors in walk(surfaces[0]):
         name = node.get_name()
         if not name or node.get_child_count() != 0:
             continue
-        box = extents(node)
         checked += 1
-        x, y, w, h = box
-        if w <= 0 or h <= 0:
-            problems.append(f"{name!r} has an empty box {box}")
+        if role == Atspi.Role.FRAME and below_the_fold(extents(node), window):
+            hidden.append((node, ancestors))
             continue
-        if not inside(box, window):
-            problems.append(f"{name!r} {box} lies outside the window {window}")
-            continue
-        for anc in ancestors:
-            if anc.get_role() in (Atspi.Role.APPLICATION,):
-                continue
-            abox = extents(anc)
-            if abox[2] > 0 and abox[3] > 0 and not inside(box, abox):
-                problems.append(f"{name!r} {box} is clipped by its parent {anc.get_role_name()} {abox}")
-                break
-        if pixels and node.get_role() in (Atspi.Role.FILLER, Atspi.Role.LABEL) and w != h:
-            top, bottom = edge_ink(rgb, box)
-            if top or bottom:
-                problems.append(f"{name!r} {box}: glyphs cut at its edge (ink in top row {top}, bottom row {bottom})")
+        problems += laid_out_problems(node, ancestors, window, rgb if pixels else None)
+    if hidden:
+        problems += reach_by_tab(root, label, hidden, window)
     if checked < at_least:
         problems.append(f"only {checked} named elements on the bus")
     if problems:

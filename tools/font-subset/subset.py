@@ -3,6 +3,7 @@
 
 usage: subset.py text FAMILY OUT_DIR FONT...
        subset.py icons OUT_FILE CODEPOINTS FONT SOURCE...
+       subset.py styled SUFFIX FAMILY OUT_FILE CODEPOINTS_OUT FONT SOURCE...
 
 text: each FONT (an OpenType file of one weight) is written to OUT_DIR with the same outlines, hints,
 metrics and default layout features, but only the glyphs that English, Vietnamese and the other
@@ -14,6 +15,12 @@ font, as it would for any typeface. The family is renamed so that the subset nev
 icons: the icon FONT with only the glyphs whose names (from the CODEPOINTS list, "name": hex)
 appear as string literals in the SOURCE files, with or without a style suffix; a few words that
 happen to be icon names too are kept for nothing, at a few hundred bytes each.
+
+styled: the icon FONT of one style (Material Icons Outlined, say) with only the glyphs whose names
+appear in the SOURCE files as string literals with the style's SUFFIX ("_outlined"), under the
+family FAMILY; each name is looked up through the font's own name ligatures. CODEPOINTS_OUT lists
+the names kept and their code points in the cut font, in the form of the CODEPOINTS list. A name
+the font does not have is an error: it would draw another style's glyph.
 """
 import os
 import re
@@ -125,6 +132,69 @@ def icons(out_file, codepoints, source, code_files):
     save(font, out_file)
 
 
+def ligature_glyph(font, name):
+    """The glyph that the font's ligatures make of the characters of `name`, or None."""
+    cmap = font.getBestCmap()
+    chars = []
+    for ch in name:
+        glyph = cmap.get(ord(ch))
+        if glyph is None:
+            return None
+        chars.append(glyph)
+    if "GSUB" not in font:
+        return None
+    for lookup in font["GSUB"].table.LookupList.Lookup:
+        for table in lookup.SubTable:
+            if lookup.LookupType == 7:
+                table = table.ExtSubTable
+            ligatures = getattr(table, "ligatures", None)
+            if not ligatures:
+                continue
+            for ligature in ligatures.get(chars[0], []):
+                if list(ligature.Component) == chars[1:]:
+                    return ligature.LigGlyph
+    return None
+
+
+def styled(suffix, family, out_file, codepoints_out, source, code_files):
+    wanted = set()
+    for path in code_files:
+        with open(path, encoding="utf-8") as f:
+            for literal in re.findall(r'"([a-z0-9_]+)"', f.read()):
+                if literal.endswith(suffix) and len(literal) > len(suffix):
+                    wanted.add(literal[: -len(suffix)])
+    font = TTFont(source, recalcTimestamp=False)  # the same cut from the same source
+    by_glyph = {}
+    for code, glyph in sorted(font.getBestCmap().items()):
+        if code > 0x7F:  # the private-use code point, not a letter of the name
+            by_glyph.setdefault(glyph, code)
+    kept = {}
+    missing = []
+    for name in sorted(wanted):
+        glyph = ligature_glyph(font, name)
+        if glyph is None or glyph not in by_glyph:
+            missing.append(name)
+        else:
+            kept[name] = by_glyph[glyph]
+    if missing:
+        sys.stderr.write(f"{source} has no glyph for: {', '.join(missing)}\n")
+        return 1
+    o = options()
+    o.layout_features = []
+    subsetter = subset.Subsetter(o)
+    subsetter.populate(unicodes=set(kept.values()))
+    subsetter.subset(font)
+    rename(font, family)
+    font.flavor = None  # a plain OpenType file, whatever web wrapping the source came in
+    save(font, out_file)
+    with open(codepoints_out + ".tmp", "w", encoding="utf-8") as f:
+        f.write(f"// The glyphs of {os.path.basename(out_file)} by name (tools/font-subset).\n")
+        for name, code in sorted(kept.items()):
+            f.write(f'\t"{name}": {code:x},\n')
+    os.replace(codepoints_out + ".tmp", codepoints_out)
+    return 0
+
+
 def main(argv):
     if len(argv) >= 5 and argv[1] == "text":
         text(argv[2], argv[3], argv[4:])
@@ -132,6 +202,8 @@ def main(argv):
     if len(argv) >= 6 and argv[1] == "icons":
         icons(argv[2], argv[3], argv[4], argv[5:])
         return 0
+    if len(argv) >= 8 and argv[1] == "styled":
+        return styled(argv[2], argv[3], argv[4], argv[5], argv[6], argv[7:])
     sys.stderr.write(__doc__)
     return 2
 
