@@ -1,5 +1,7 @@
 #include <testvale_host/host_page/update_section.h>
 
+#include <testvale_host/core/watch.h>
+
 #include <testvale_host/core/tool_text.h>
 #include <testvale_host/core/l10n/network_l10n.h>
 #include <testvale_host/core/network_state.h>
@@ -413,6 +415,13 @@ QCoro::Task<void> UpdateSection::_update(HostUpdateInfo info)
     if (shownMessage)
         showOrvanToast(this, *shownMessage, OrvanTone::danger);
     container = state::ProviderContainer::of(this);
+    // The status icon tells it too, for a window nobody looks at.
+    if (shownMessage)
+        container->read(hostWatchProvider)->updateEnded(
+            *shownMessage == m_runL10n->updateRolledBack ? UpdateEnd::rolledBack : UpdateEnd::failed, *shownMessage);
+    else if (m_installedVersion)
+        container->read(hostWatchProvider)->updateEnded(
+            UpdateEnd::installed, m_runL10n->updateInstalledPrefix + *m_installedVersion + m_runL10n->updateInstalledSuffix);
     container->invalidate(hostStatusProvider);
     container->invalidate(hostUpdateProvider);
 }
