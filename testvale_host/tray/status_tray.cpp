@@ -101,6 +101,7 @@ StatusTray::StatusTray(state::ProviderContainer *container, QWidget *window, std
     m_container->listen(hostL10nProvider, this, [this](const auto &) { retranslate(); });
     if (m_window)
         m_window->installEventFilter(this);
+    m_icon->setIcon(lookIcon(ServerLook::unknown, OrvanTheme::light().scheme)); // until the first answer
     applyStatus(m_container->read(hostStatusProvider));
     retranslate();
     m_icon->show();
