@@ -111,6 +111,20 @@ void TestWatch::ownActionsAreNotNews()
     const auto down = rule.observeServer(L::notResponding);
     QVERIFY(down);
     QCOMPARE(down->event, E::stoppedAnswering);
+
+    // An update stops and starts the server: only its end is told.
+    HostWatch watch;
+    QList<E> heard;
+    connect(&watch, &HostWatch::notice, this, [&heard](const WatchNotice &n) { heard << n.event; });
+    watch.observeServer(L::running);
+    watch.ownWorkBegins();
+    watch.observeServer(L::notResponding);
+    watch.observeServer(L::stopped);
+    watch.observeServer(L::running);
+    watch.ownWorkEnds();
+    watch.updateEnded(UpdateEnd::installed, QStringLiteral("2.1.0"));
+    watch.observeServer(L::notResponding); // after it, news again
+    QCOMPARE(heard, (QList<E>{E::updateInstalled, E::stoppedAnswering}));
 }
 
 void TestWatch::looksOfTheStatus()

@@ -29,6 +29,8 @@ SAID = {
     "down": "Máy chủ thi đã ngừng trả lời",
     "up": "Máy chủ thi đã trả lời trở lại",
     "open": "Mở bảng điều khiển",
+    "running": "Máy chủ thi đang chạy",
+    "quit": "Thoát",
 }
 RUNNING = {"running": True, "rootExists": True}
 HANGING = {"running": True, "responding": False, "server": "hangs", "rootExists": True}
@@ -79,6 +81,22 @@ def switch_named(root, name):
     return None
 
 
+FOCUSED = []  # (role, name) of what took the focus, as a screen reader follows it
+
+
+def _focused(event):
+    try:
+        if event.detail1 == 1:
+            FOCUSED.append((event.source.get_role(), event.source.get_name() or ""))
+    except Exception:
+        pass
+
+
+def focused_item(name):
+    smoke.pump()
+    return any(role == Atspi.Role.MENU_ITEM and n == name for role, n in FOCUSED)
+
+
 def setting_file():
     try:
         with open(SETTING) as f:
@@ -121,6 +139,8 @@ def main():
         os.remove(SETTING)  # an earlier run's: the walk starts from the default, off
     smoke.set_scenario(RUNNING, running=True)
     Atspi.get_desktop(0).get_child_count()  # brings the accessibility bus up before the panel
+    focus = Atspi.EventListener.new(_focused)
+    focus.register("object:state-changed:focused")
     smoke.HARNESS.update(smoke.marked_processes())
     standin = subprocess.Popen(["/usr/bin/python3", STANDIN, RECORD], stdout=subprocess.PIPE,
                                stderr=open(os.path.join(OUT, "standin.log"), "w"), text=True)
@@ -182,6 +202,7 @@ def run(panels):
         return
     centre = smoke.wait_for("the icon in the tray", tray_icon_centre, 5)
     smoke.screenshot("icon-in-tray")
+
 
     # The window closed: the process stays and keeps watching.
     close_with_keyboard(panel.pid)
@@ -246,10 +267,14 @@ def run(panels):
     subprocess.run(["xdotool", "click", "3"], check=False)
     time.sleep(1)
     smoke.screenshot("icon-menu")
+    if smoke.wait_for("the menu's first action focused", lambda: focused_item(SAID["open"]), 5):
+        log(f'a screen reader follows the menu: "{SAID["open"]}" has the focus')
     # The menu opens on its first action (Open the panel); Up goes round to the last: Quit.
     subprocess.run(["xdotool", "key", "Up"], check=False)
     time.sleep(0.3)
     smoke.screenshot("icon-menu-quit")
+    if smoke.wait_for("Quit focused", lambda: focused_item(SAID["quit"]), 5):
+        log(f'Up goes round to "{SAID["quit"]}"')
     subprocess.run(["xdotool", "key", "Return"], check=False)
     if not wait_ended(panel, 10, "Quit in the icon's menu"):
         return

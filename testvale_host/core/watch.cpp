@@ -77,7 +77,7 @@ WatchNotice WatchRule::updateEnded(UpdateEnd end, const QString &detail) const
 
 void HostWatch::observeServer(ServerLook look, bool ownAction)
 {
-    if (const auto n = m_rule.observeServer(look, ownAction))
+    if (const auto n = m_rule.observeServer(look, ownAction || m_ownWork > 0))
         emit notice(*n);
 }
 

@@ -76,12 +76,16 @@ public:
     void observeServer(ServerLook look, bool ownAction = false);
     void observeProjection(ProjectedLook look, const QString &address);
     void updateEnded(UpdateEnd end, const QString &detail);
+    // An update run under way: the server it stops and starts again is the user's doing too.
+    void ownWorkBegins() { ++m_ownWork; }
+    void ownWorkEnds() { m_ownWork = std::max(0, m_ownWork - 1); }
 
 signals:
     void notice(const testvale::WatchNotice &notice);
 
 private:
     WatchRule m_rule;
+    int m_ownWork = 0;
 };
 
 TESTVALE_CORE_EXPORT extern const state::Provider<std::shared_ptr<HostWatch>> hostWatchProvider;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <testvale_host/app_export.h>
 #include <testvale_host/core/providers.h>
 
 #include <QWidget>
@@ -18,7 +19,7 @@ class MachineCheckRow;
 class UpdateSection;
 
 // "Start at boot": shows only what the status reports; a press asks for the other value.
-class AutostartRow final : public QWidget {
+class APP_EXPORT AutostartRow final : public QWidget {
     Q_OBJECT
 public:
     explicit AutostartRow(QWidget *parent);
@@ -40,7 +41,7 @@ private:
 
 // "Keep watching after the window is closed": the status icon and its notifications stay
 // when the window closes. Only where the platform has a tray.
-class KeepWatchingRow final : public QWidget {
+class APP_EXPORT KeepWatchingRow final : public QWidget {
     Q_OBJECT
 public:
     explicit KeepWatchingRow(QWidget *parent);
@@ -59,7 +60,7 @@ private:
 
 // The card that holds the machine-check row, the autostart switch and the update section,
 // with a divider between each.
-class SettingsCard final : public QWidget {
+class APP_EXPORT SettingsCard final : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsCard(QWidget *parent);

@@ -2,6 +2,8 @@
 
 #include <testvale_host/core/watch.h>
 
+#include <QScopeGuard>
+
 #include <testvale_host/core/tool_text.h>
 #include <testvale_host/core/l10n/network_l10n.h>
 #include <testvale_host/core/network_state.h>
@@ -374,6 +376,10 @@ QCoro::Task<void> UpdateSection::_update(HostUpdateInfo info)
     settings.history = container->read(hostRunHistoryProvider);
     settings.fromVersion = info.current.value_or(QString());
     settings.toVersion = info.latest.value_or(QString());
+    // The server goes down and up again while it is updated: that is no news of its own.
+    const std::shared_ptr<HostWatch> watch = container->read(hostWatchProvider);
+    watch->ownWorkBegins();
+    const auto ownWorkEnded = qScopeGuard([watch] { watch->ownWorkEnds(); });
     QCoro::Task<std::optional<QString>> running = runUpdateToEnd(m_runCli, m_runL10n, settings);
     const std::optional<QString> message = co_await std::move(running);
 

@@ -19,6 +19,7 @@ FreedesktopNotifier::FreedesktopNotifier(QDBusConnection bus, std::unique_ptr<De
     if (m_fallback)
         connect(m_fallback.get(), &DesktopNotifier::openRequested, this, &DesktopNotifier::openRequested);
     if (m_bus.isConnected()) {
+        // A bus signal is bound by its slot's name: Qt D-Bus has no other form for it.
         m_bus.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interfaceName),
                       QStringLiteral("ActionInvoked"), this, SLOT(onActionInvoked(uint, QString)));
         m_bus.connect(QString::fromLatin1(service), QString::fromLatin1(path), QString::fromLatin1(interfaceName),
