@@ -7,6 +7,8 @@
 
 #include <testvale_host/core/keep_watching.h>
 #include <testvale_host/host_page/settings_card.h>
+#include <testvale_host/navigator.h>
+#include <testvale_host/projection/projection_page.h>
 #include <testvale_host/tray/freedesktop_notifier_linux.h>
 #include <testvale_host/tray/status_tray.h>
 
@@ -137,6 +139,7 @@ private slots:
     void withoutServiceTheIconsOwnMessageShows();
     void iconFollowsTheStatusAndTellsEachChangeOnce();
     void ownStopFromTheMenuGoesThroughTheDialogAndIsNotNews();
+    void projectFromTheMenuAndTheProjectedAddressChanging();
     void settingRowAndWhatClosingDoes();
     void noTrayNoIcon();
 
@@ -314,6 +317,35 @@ void TestTray::ownStopFromTheMenuGoesThroughTheDialogAndIsNotNews()
     QVERIFY(!entry("host-tray-stop")->isVisible());
     QVERIFY(!entry("host-tray-project")->isEnabled());
     QCOMPARE(tray->icon()->toolTip(), QStringLiteral("Orvan Testvale — The exam server is not running"));
+}
+
+void TestTray::projectFromTheMenuAndTheProjectedAddressChanging()
+{
+    ChangingTool tool(runningJson);
+    auto f = trayApp(tool, std::make_shared<MemoryKeepWatchingStore>());
+    QVERIFY(f);
+    StatusTray *tray = f->app->statusTray();
+    QTRY_COMPARE(tray->look(), ServerLook::running);
+    emit tray->menu()->aboutToShow();
+    auto *project = tray->menu()->findChild<QAction *>(QStringLiteral("host-tray-project"));
+    QTRY_VERIFY(project->isEnabled());
+    f->window->hide();
+    project->trigger();
+    QVERIFY(f->window->isVisible());
+    ProjectionPage *page = nullptr;
+    QTRY_VERIFY((page = qobject_cast<ProjectionPage *>(f->app->navigator()->topRoute())));
+    QCOMPARE(page->urls(), QStringList{QStringLiteral("http://127.0.0.1:8080/")});
+
+    // The server lists another address now: the projected one changed, told once.
+    const qsizetype before = m_bus->notifications().size();
+    tool.set(statusJson({QStringLiteral("http://127.0.0.2:8080/")}));
+    QTRY_COMPARE(page->warning(), ProjectionWarning::addressChanged);
+    QTRY_COMPARE(m_bus->notifications().size(), before + 1);
+    QTest::qWait(300);
+    QCOMPARE(m_bus->summaries().mid(before), QStringList{QStringLiteral("The projected address changed")});
+    QVERIFY(m_bus->notifications().last().value("body").toString().contains(QStringLiteral("127.0.0.1:8080")));
+    QTest::keyClick(page, Qt::Key_Escape);
+    QTRY_VERIFY(!qobject_cast<ProjectionPage *>(f->app->navigator()->topRoute()));
 }
 
 void TestTray::settingRowAndWhatClosingDoes()
