@@ -88,7 +88,13 @@ StatusTray::StatusTray(state::ProviderContainer *container, QWidget *window, std
     // Ends the application the way a closed window does: the loop ends, the last runs finish.
     connect(m_quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+#ifdef Q_OS_MACOS
+        // A click on a menu-bar item opens its menu there; the menu's first entry opens the panel.
+        const bool opens = reason == QSystemTrayIcon::DoubleClick;
+#else
+        const bool opens = reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick;
+#endif
+        if (opens)
             openPanel();
     });
 
