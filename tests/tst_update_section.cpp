@@ -1,6 +1,7 @@
 #include <support/app_fixture.h>
 
 #include <testvale_host/core/update_run.h>
+#include <testvale_host/core/watch.h>
 #include <testvale_host/host_page/settings_card.h>
 #include <testvale_host/host_page/update_section.h>
 #include <testvale_host/navigator.h>
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QPushButton>
+
 #include <QTest>
 
 using namespace testvale;
@@ -381,9 +383,14 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return calls("check") > 0; }));
         const int checksBefore = calls("check");
         const int statusBefore = calls("status");
+        QList<WatchNotice> told; // what the status icon is told, for a window nobody looks at
+        connect(f->container()->read(hostWatchProvider).get(), &HostWatch::notice, this,
+                [&told](const WatchNotice &n) { told << n; });
         answerOffer("host-update-now");
         auto *s = section(*f);
         QTRY_COMPARE_WITH_TIMEOUT(s->installedVersion(), std::optional<QString>("2.1.0"), 10000);
+        QCOMPARE(told, (QList<WatchNotice>{{WatchEvent::updateInstalled,
+                                           QStringLiteral("Version 2.1.0 is installed. Reopen the app to use the new interface.")}}));
         QCOMPARE(int(s->block()), int(UpdateSection::Block::installed));
         QCOMPARE(text(*f, "host-update-installed-text"),
                  QStringLiteral("Version 2.1.0 is installed. Reopen the app to use the new interface."));
@@ -469,6 +476,9 @@ private slots:
         }
         writeFile(m_dir + "/update.sh", script);
         QTRY_VERIFY(calls("check") == 1 && !f->container()->read(hostUpdateProvider).isLoading());
+        QList<WatchNotice> told;
+        connect(f->container()->read(hostWatchProvider).get(), &HostWatch::notice, this,
+                [&told](const WatchNotice &n) { told << n; });
         answerOffer("host-update-now");
         auto *s = section(*f);
         QTRY_VERIFY_WITH_TIMEOUT(!s->updating(), 10000);
@@ -477,6 +487,8 @@ private slots:
         QTRY_COMPARE(toasts(*f).size(), 1);
         QCOMPARE(toasts(*f).first()->message(), message);
         QCOMPARE(toasts(*f).first()->tone(), orvan::ui::OrvanTone::danger);
+        const WatchEvent end = message == HostL10nEn().updateRolledBack ? WatchEvent::updateRolledBack : WatchEvent::updateFailed;
+        QCOMPARE(told, (QList<WatchNotice>{{end, message}})); // the status icon is told once too
         QTRY_COMPARE(calls("check"), 2); // renewed
         QTRY_VERIFY(!f->container()->read(hostUpdateProvider).isLoading());
         QCOMPARE(int(s->block()), int(UpdateSection::Block::available)); // back, and not offered again

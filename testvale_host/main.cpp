@@ -5,6 +5,7 @@
 #include <testvale_host/l10n/builtin_vi.h>
 #include <testvale_host/navigator.h>
 #include <testvale_host/platform/plugins.h>
+#include <testvale_host/tray/status_tray.h>
 
 #include <orvan_ui/theme.h>
 
@@ -44,6 +45,8 @@ TestvaleHostApp::TestvaleHostApp(std::unique_ptr<state::ProviderContainer> conta
 TestvaleHostApp::~TestvaleHostApp()
 {
     // Views go first: they hold subscriptions into the container.
+    delete m_tray;
+    m_tray = nullptr;
     const auto kids = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *w : kids)
         delete w;
@@ -85,6 +88,11 @@ void TestvaleHostApp::applyLocale(const QLocale &locale)
 void TestvaleHostApp::showEvent(QShowEvent *)
 {
     window()->setWindowTitle(m_container->read(hostL10nProvider)->appTitle);
+    // Where the platform has no tray, nothing of the icon exists.
+    if (!m_tray && m_container->read(hostTrayAvailableProvider)) {
+        QPointer<HostPage> page = m_page;
+        m_tray = new StatusTray(m_container.get(), window(), [page] { return page ? page->panel() : nullptr; }, this);
+    }
 }
 
 void TestvaleHostApp::resizeEvent(QResizeEvent *)

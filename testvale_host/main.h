@@ -5,6 +5,7 @@
 
 #include <orvan_ui/components/feedback.h>
 
+#include <QPointer>
 #include <QTranslator>
 #include <QWidget>
 
@@ -15,6 +16,7 @@ namespace testvale {
 class BuiltinVietnamese;
 class HostNavigator;
 class HostPage;
+class StatusTray;
 
 
 // The application root: theme, language, the catalogue for every view, the navigator with
@@ -29,6 +31,8 @@ public:
     HostNavigator *navigator() const { return m_navigator; }
     orvan::ui::MessageArea *messageArea() const { return m_messages; }
     HostPage *hostPage() const { return m_page; }
+    // The status icon, where the platform has a tray (made when the window first shows).
+    StatusTray *statusTray() const { return m_tray; }
 
 protected:
     void showEvent(QShowEvent *) override;
@@ -41,6 +45,7 @@ private:
     HostNavigator *m_navigator = nullptr;
     orvan::ui::MessageArea *m_messages = nullptr;
     HostPage *m_page = nullptr;
+    StatusTray *m_tray = nullptr; // owned; goes before the container
     std::unique_ptr<BuiltinVietnamese> m_builtinVi;
     // Qt's own translations for the other languages, where the system has them.
     std::unique_ptr<QTranslator> m_qtTexts;

@@ -29,6 +29,11 @@ if [ "$script" = screen_reader.py ]; then
     done
     [ -x /usr/lib/speech-dispatcher-modules/sd_generic ] || missing+=(sd_generic)
 fi
+if [ "$script" = tray.py ]; then
+    command -v trayer >/dev/null 2>&1 || missing+=(trayer)
+    command -v dbus-daemon >/dev/null 2>&1 || missing+=(dbus-daemon)
+    "$python" -c 'import dbus' 2>/dev/null || missing+=(python3-dbus)
+fi
 if [ ${#missing[@]} -eq 0 ] && ! "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null; then
     missing+=("python3-gi with gir1.2-atspi-2.0")
 fi
@@ -90,7 +95,32 @@ if [ "$reachable" != 1 ]; then
     exit 1
 fi
 
-dbus-run-session -- bash -c '
+# The status icon's walk puts a notification stand-in on the session bus: that bus is one of
+# this run's own whose only service on demand is the accessibility bus, so no notification
+# service of the machine can start in the stand-in's place.
+bus_config=()
+if [ "$script" = tray.py ]; then
+    mkdir -p "$work/services"
+    cp /usr/share/dbus-1/services/org.a11y.Bus.service "$work/services/"
+    cat >"$work/session.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$work/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    bus_config=(--config-file="$work/session.conf")
+fi
+
+dbus-run-session "${bus_config[@]}" -- bash -c '
     openbox >"$SMOKE_OUT/openbox.log" 2>&1 &
     wm=$!
     # The window manager is up once it has claimed the screen (slow on a loaded machine;

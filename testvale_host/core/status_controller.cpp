@@ -7,6 +7,7 @@
 #include <testvale_host/core/providers.h>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace testvale {
@@ -138,6 +139,11 @@ static std::optional<QString> failureMessage(const HostL10n &l10n, const CliResu
 QCoro::Task<std::optional<QString>> HostStatusController::control(QString action)
 {
     QPointer<HostStatusController> self(this);
+    ++m_actions;
+    const auto ended = qScopeGuard([self] {
+        if (self)
+            --self->m_actions;
+    });
     // Taken now for an action that ends after the panel went: it is still no success then.
     const std::shared_ptr<const HostL10n> startL10n = ref().read(hostL10nProvider);
     const QStringList args{action};

@@ -27,6 +27,8 @@ public:
     // While this many status runs are still under way, a poll tick starts none.
     static constexpr int maxStatusRunsInFlight = 3;
     int statusRunsInFlight() const { return m_inFlight; }
+    // Control actions started and not yet ended: a status they bring is the user's own doing.
+    int actionsUnderway() const { return m_actions; }
 
 private:
     // The tool's answer, as bytes; throws when the tool is missing or fails.
@@ -41,6 +43,7 @@ private:
     friend struct ::BenchPoll; // the benchmark of an unchanged poll
 
     int m_inFlight = 0;
+    int m_actions = 0;
     // The answer the shown status was read from: the same bytes again are the same status.
     QByteArray m_shownAnswer;
     // Runs are numbered as they start; an answer of a run older than the one shown is dropped.

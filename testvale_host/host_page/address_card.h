@@ -103,6 +103,9 @@ public:
     // Null when there are addresses.
     orvan::ui::OrvanText *noAddressText() const { return m_none; }
 
+    // Projects all addresses, as the card's button does (one projection at a time).
+    void project() { _project(); }
+
     // The exam server as this machine opens it.
     static QString localUrl(qint64 port);
 

@@ -109,6 +109,18 @@ void Panel::placeStatusCard(const std::function<void(StatusCard &)> &fill)
     });
 }
 
+void Panel::requestAction(const QString &action)
+{
+    if (m_busy)
+        return;
+    if (action == QLatin1String("stop"))
+        _confirmStop();
+    else if (action == QLatin1String("restart") && !m_network.connected.empty())
+        _confirmRestart();
+    else if (action == QLatin1String("start") || action == QLatin1String("restart"))
+        _control(action);
+}
+
 void Panel::applyStatusCard(const HostStatus &status, const HostL10n &l10n)
 {
     if (m_status)

@@ -41,6 +41,9 @@ public:
     ReadinessLine *readinessLine() const;
 
     bool busy() const { return m_busy; }
+    // Start, restart or stop asked from outside the card (the status icon's menu): the card's
+    // own way, with the same confirmations and prompts. Nothing while an action runs.
+    void requestAction(const QString &action);
     // Who is connected and who holds the port, as last read.
     const HostNetworkState &network() const { return m_network; }
 

@@ -1,6 +1,9 @@
 #include <testvale_host/host_page/settings_card.h>
 
+#include <testvale_host/core/keep_watching.h>
+#include <testvale_host/core/l10n/watch_l10n.h>
 #include <testvale_host/core/tool_text.h>
+#include <testvale_host/tray/status_tray.h>
 
 #include <testvale_host/host_page/machine_check_row.h>
 #include <testvale_host/host_page/update_section.h>
@@ -63,6 +66,47 @@ void AutostartRow::mouseReleaseEvent(QMouseEvent *e)
         emit toggleRequested(!m_switch->value());
 }
 
+KeepWatchingRow::KeepWatchingRow(QWidget *parent)
+    : QWidget(parent)
+    , m_container(state::ProviderContainer::of(parent))
+{
+    setObjectName(QStringLiteral("host-keep-watching"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_row = new OrvanListRow(this);
+    m_row->title()->setObjectName(QStringLiteral("host-keep-watching-title"));
+    m_row->subtitle()->setObjectName(QStringLiteral("host-keep-watching-subtitle"));
+    layout->addWidget(m_row);
+    m_switch = new OrvanSwitch(this);
+    m_switch->setObjectName(QStringLiteral("host-keep-watching-switch"));
+    m_row->addTrailing(m_switch);
+    setCursor(Qt::PointingHandCursor);
+    connect(m_switch, &OrvanSwitch::toggleRequested, this, &KeepWatchingRow::set);
+    m_container->listen(hostKeepWatchingProvider, this, [this](bool on) { m_switch->setValue(on); });
+    m_switch->setValue(m_container->read(hostKeepWatchingProvider));
+}
+
+void KeepWatchingRow::retranslate(const HostL10n &l10n)
+{
+    const WatchTexts &t = watchTexts(l10n);
+    m_row->setTexts(t.keepWatchingTitle, t.keepWatchingSubtitle);
+    if (m_switch->accessibleName() != t.keepWatchingTitle)
+        m_switch->setAccessibleName(t.keepWatchingTitle);
+    if (m_switch->accessibleDescription() != t.keepWatchingSubtitle)
+        m_switch->setAccessibleDescription(t.keepWatchingSubtitle);
+}
+
+void KeepWatchingRow::set(bool on)
+{
+    m_container->notifier(hostKeepWatchingProvider)->set(on);
+}
+
+void KeepWatchingRow::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (rect().contains(e->position().toPoint()))
+        set(!m_switch->value());
+}
+
 SettingsCard::SettingsCard(QWidget *parent)
     : QWidget(parent)
 {
@@ -77,6 +121,11 @@ SettingsCard::SettingsCard(QWidget *parent)
     m_autostart = new AutostartRow(body);
     column->addWidget(m_autostart);
     column->addWidget(makeOrvanDivider(body));
+    if (state::ProviderContainer::of(parent)->read(hostTrayAvailableProvider)) {
+        m_keepWatching = new KeepWatchingRow(body);
+        column->addWidget(m_keepWatching);
+        column->addWidget(makeOrvanDivider(body));
+    }
     m_update = new UpdateSection(body);
     column->addWidget(m_update);
     auto *card = new OrvanCard({.child = body, .padding = QMargins(0, 4, 0, 4)}, this);
@@ -93,6 +142,8 @@ void SettingsCard::apply(const HostStatus &status, const HostL10n &l10n, bool bu
 {
     m_machineCheck->retranslate(l10n);
     m_autostart->apply(status, l10n, busy);
+    if (m_keepWatching)
+        m_keepWatching->retranslate(l10n);
     m_update->apply(status, l10n);
 }
 

@@ -1,5 +1,9 @@
 #include <testvale_host/host_page/update_section.h>
 
+#include <testvale_host/core/watch.h>
+
+#include <QScopeGuard>
+
 #include <testvale_host/core/tool_text.h>
 #include <testvale_host/core/l10n/network_l10n.h>
 #include <testvale_host/core/network_state.h>
@@ -372,6 +376,10 @@ QCoro::Task<void> UpdateSection::_update(HostUpdateInfo info)
     settings.history = container->read(hostRunHistoryProvider);
     settings.fromVersion = info.current.value_or(QString());
     settings.toVersion = info.latest.value_or(QString());
+    // The server goes down and up again while it is updated: that is no news of its own.
+    const std::shared_ptr<HostWatch> watch = container->read(hostWatchProvider);
+    watch->ownWorkBegins();
+    const auto ownWorkEnded = qScopeGuard([watch] { watch->ownWorkEnds(); });
     QCoro::Task<std::optional<QString>> running = runUpdateToEnd(m_runCli, m_runL10n, settings);
     const std::optional<QString> message = co_await std::move(running);
 
@@ -413,6 +421,13 @@ QCoro::Task<void> UpdateSection::_update(HostUpdateInfo info)
     if (shownMessage)
         showOrvanToast(this, *shownMessage, OrvanTone::danger);
     container = state::ProviderContainer::of(this);
+    // The status icon tells it too, for a window nobody looks at.
+    if (shownMessage)
+        container->read(hostWatchProvider)->updateEnded(
+            *shownMessage == m_runL10n->updateRolledBack ? UpdateEnd::rolledBack : UpdateEnd::failed, *shownMessage);
+    else if (m_installedVersion)
+        container->read(hostWatchProvider)->updateEnded(
+            UpdateEnd::installed, m_runL10n->updateInstalledPrefix + *m_installedVersion + m_runL10n->updateInstalledSuffix);
     container->invalidate(hostStatusProvider);
     container->invalidate(hostUpdateProvider);
 }

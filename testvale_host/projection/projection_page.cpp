@@ -1,5 +1,7 @@
 #include <testvale_host/projection/projection_page.h>
 
+#include <testvale_host/core/watch.h>
+
 #include <testvale_host/projection/qr_code_view.h>
 
 #include <testvale_host/branding.h>
@@ -408,11 +410,16 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
             updateWarning();
         });
         m_reach = container->read(hostReachabilityProvider);
+        m_watch = container->read(hostWatchProvider);
     }
     applyL10n(*m_l10n);
 }
 
-ProjectionPage::~ProjectionPage() = default;
+ProjectionPage::~ProjectionPage()
+{
+    if (m_watch)
+        m_watch->observeProjection(ProjectedLook::fine, QString()); // nothing is projected any more
+}
 
 void ProjectionPage::applyL10n(const HostL10n &l10n)
 {
@@ -451,6 +458,13 @@ void ProjectionPage::updateWarning()
     const QString before = m_banner->message();
     m_warning = projectionWarning(m_status, m_urls.value(m_selected), m_reach ? &*m_reach : nullptr);
     const QString text = bannerText();
+    if (m_watch) {
+        const ProjectedLook look = m_warning == ProjectionWarning::addressChanged ? ProjectedLook::changed
+                                   : m_warning == ProjectionWarning::notAnswering ? ProjectedLook::notAnswering
+                                   : m_warning == ProjectionWarning::notResponding ? ProjectedLook::serverDown
+                                                                                    : ProjectedLook::fine;
+        m_watch->observeProjection(look, projectedAddress(m_urls.value(m_selected)).line());
+    }
     if (m_warning == was && text == before)
         return; // an unchanged poll changes nothing on screen
     m_banner->setMessage(text);

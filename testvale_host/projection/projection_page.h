@@ -29,6 +29,7 @@ namespace testvale {
 
 class BrandMark;
 class HostL10n;
+class HostWatch;
 class QrCodeView;
 
 // Where the parts of the page go, from the size of the content area alone.
@@ -134,6 +135,7 @@ private:
     std::optional<HostReachability> m_reach;
     ProjectionWarning m_warning = ProjectionWarning::none;
     std::shared_ptr<const HostL10n> m_l10n;
+    std::shared_ptr<HostWatch> m_watch; // told of each warning, for the status icon's notices
 };
 
 // Switches the window to full screen, shows the page over the host page until it is closed,

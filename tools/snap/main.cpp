@@ -15,6 +15,9 @@
 #include <testvale_host/host_page/update_section.h>
 #include <testvale_host/core/update_run.h>
 #include <testvale_host/main.h>
+#include <testvale_host/core/keep_watching.h>
+#include <testvale_host/tray/desktop_notifier.h>
+#include <testvale_host/tray/status_tray.h>
 #include <orvan_ui/components/dialog.h>
 #include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/feedback.h>
@@ -62,6 +65,13 @@ struct Scene {
     QSize size = QSize(760, 820);
     std::shared_ptr<SystemNetwork> network = nullptr; // nothing: a machine with nothing on it
     std::chrono::milliseconds stillWaitingAfter = updateStillWaitingAfter; // of an update that waits
+    bool tray = false; // the platform has a tray or menu bar (the status icon and its setting)
+};
+
+// Pictures send no notification anywhere.
+class SilentNotifier final : public DesktopNotifier {
+public:
+    void notify(const QString &, const QString &, const QString &) override {}
 };
 
 // The sockets and interfaces of a machine the picture makes up (loopback addresses only).
@@ -282,6 +292,13 @@ QList<Scene> scenes()
         {QStringLiteral("panel-not-installed"), statusTool(QStringLiteral(R"({"installed": false, "cliVersion": "2.0.3"})")), QStringLiteral("en"), panel},
         {QStringLiteral("panel-stopped"), statusTool(installedStopped), QStringLiteral("en"), panel},
         {QStringLiteral("panel-running"), statusTool(running), QStringLiteral("en"), panel},
+        // The settings card with the status icon's setting, off and (pressed) on; tall enough
+        // to show the whole card.
+        {QStringLiteral("settings-watching"), statusTool(running), QStringLiteral("en"), panel, nullptr, QSize(760, 1040),
+         nullptr, updateStillWaitingAfter, true},
+        {QStringLiteral("settings-watching-on-vi"), statusTool(running), QStringLiteral("vi"), panel,
+         [](TestvaleHostApp *a) { a->findChild<orvan::ui::OrvanSwitch *>(QStringLiteral("host-keep-watching-switch"))->click(); },
+         QSize(760, 1040), nullptr, updateStillWaitingAfter, true},
         {QStringLiteral("panel-running-vi"), statusTool(running), QStringLiteral("vi"), panel},
         {QStringLiteral("status-not-responding"), statusTool(notResponding), QStringLiteral("en"), panel},
         {QStringLiteral("status-not-responding-vi"), statusTool(notResponding), QStringLiteral("vi"), panel},
@@ -449,6 +466,13 @@ bool render(const Scene &scene, const QString &outDir)
         hostUpdateProgressEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
         hostUpdateEndWaitEveryProvider.overrideWithValue(std::chrono::milliseconds(100)),
     };
+    if (scene.tray) {
+        ov.push_back(hostTrayAvailableProvider.overrideWithValue(true));
+        ov.push_back(hostKeepWatchingStoreProvider.overrideWith(
+            [](state::Ref) -> std::shared_ptr<HostKeepWatchingStore> { return std::make_shared<MemoryKeepWatchingStore>(); }));
+        ov.push_back(hostNotifierFactoryProvider.overrideWithValue(
+            std::function<std::unique_ptr<DesktopNotifier>(QSystemTrayIcon *)>([](QSystemTrayIcon *) { return std::make_unique<SilentNotifier>(); })));
+    }
     // The picture's own machine: what other programs of this one hold never shows.
     auto n = scene.network ? scene.network : std::make_shared<PictureNetwork>();
     ov.push_back(hostSystemNetworkProvider.overrideWith([n](state::Ref) -> std::shared_ptr<SystemNetwork> { return n; }));
