@@ -2,7 +2,6 @@
 
 #include <orvan_ui/theme.h>
 #include <orvan_ui/components/accessibility.h>
-#include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/text.h>
@@ -119,11 +118,18 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
     buttons->setSpacing(4);
     if (action) {
         // A kit text button, its label and state layers in the light accent that reads on ink.
-        m_action = makeButton(ButtonKind::text, action->label, this);
+        // (Made here rather than by makeButton, whose ring is the brand colour.)
+        m_action = new QPushButton(action->label, this);
         m_action->setObjectName(QStringLiteral("orvan-toast-action"));
+        m_action->setProperty("orvanRole", QStringLiteral("text"));
         m_action->setProperty("orvanOnInk", QStringLiteral("true"));
+        m_action->setFont(OrvanTheme::of(parent).style(TextRole::labelLarge).withWeight(600).font()); // the button text
+        m_action->setCursor(Qt::PointingHandCursor);
+        m_action->setFocusPolicy(Qt::StrongFocus);
+        m_action->setAutoDefault(false);
+        m_action->setAccessibleName(action->label);
         m_action->installEventFilter(this);
-        enableFocusRing(m_action, 8, FocusRingPlacement::inside, OrvanTheme::of(parent).scheme.inversePrimary);
+        enableFocusRing(m_action, 8, FocusRingPlacement::inside, OrvanTheme::of(parent).scheme.inversePrimary); // on ink
         m_onAction = std::move(action->onPressed);
         connect(m_action, &QPushButton::clicked, this, &OrvanToast::act);
         buttons->addWidget(m_action, 0, Qt::AlignVCenter);
