@@ -336,11 +336,11 @@ private slots:
         QTemporaryDir dir;
         const QString url = refusedUrl();
         const quint16 port = quint16(QUrl(url).port());
-        // The status fails while dir/fail exists, and takes two seconds while dir/slow does.
+        // The status fails while dir/fail exists, and takes three seconds while dir/slow does.
         const QString tool = writeScript(
             dir.path(), QStringLiteral("tool"),
             recordLine(dir.path())
-                + QStringLiteral("case \"$3\" in\nstatus) [ -e %1/fail ] && exit 1; [ -e %1/slow ] && sleep 2;"
+                + QStringLiteral("case \"$3\" in\nstatus) [ -e %1/fail ] && exit 1; [ -e %1/slow ] && sleep 3;"
                                  " printf '%s' %2 ;;\n"
                                  "doctor) printf '{\"checks\": []}' ;;\n"
                                  "update) printf '{\"available\": false}' ;;\nesac\n")
@@ -383,7 +383,7 @@ private slots:
             // Answered while the card still waits for the status.
             QTRY_VERIFY_WITH_TIMEOUT(f.container()->read(hostReachabilityProvider).addresses.value(0).outcome
                                          == ProbeOutcome::answers,
-                                     1500);
+                                     2500);
             QCOMPARE(f.page()->shown(), HostPage::Shown::failure);
         }
         QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 10000);
