@@ -34,6 +34,12 @@ bool isDanger(const QWidget *w)
     return w->property("orvanDanger").toString() == QLatin1String("true");
 }
 
+// A text button on the dark fill of a toast.
+bool isOnInk(const QWidget *w)
+{
+    return w->property("orvanOnInk").toString() == QLatin1String("true");
+}
+
 // The kit's button metrics: 40 high, 64 wide at least, radius 8, the label 16 from the sides
 // (12 for text buttons; the outlined button's border counts); the icon button 40 square at
 // least, 43 when it has room.
@@ -63,7 +69,7 @@ struct Look {
 };
 
 // The colours of a kit button in a state: disabled first, then pressed, then hovered.
-Look lookOf(Role role, bool danger, QStyle::State state, const OrvanColorScheme &s)
+Look lookOf(Role role, bool danger, QStyle::State state, const OrvanColorScheme &s, bool onInk = false)
 {
     const QColor ink = s.onSurface;
     const bool enabled = state & QStyle::State_Enabled;
@@ -82,10 +88,13 @@ Look lookOf(Role role, bool danger, QStyle::State state, const OrvanColorScheme 
         if (!enabled)
             return {s.surface, withAlpha(ink, 0.38), withAlpha(ink, 0.12)};
         return {opacity > 0 ? layer(s.surface, ink, opacity) : s.surface, ink, s.outline};
-    case Role::text:
+    case Role::text: {
+        // On ink the brand colour does not read: the inverse primary takes its place.
+        const QColor accent = onInk ? s.inversePrimary : s.primary;
         if (!enabled)
-            return {{}, withAlpha(ink, 0.38), {}};
-        return {opacity > 0 ? withAlpha(s.primary, opacity) : QColor(), s.primary, {}};
+            return {{}, withAlpha(onInk ? s.inverseOnSurface : ink, 0.38), {}};
+        return {opacity > 0 ? withAlpha(accent, opacity) : QColor(), accent, {}};
+    }
     case Role::icon:
         if (!enabled)
             return {{}, ink, {}};
@@ -302,7 +311,7 @@ void OrvanStyle::drawControl(ControlElement element, const QStyleOption *option,
         const auto *b = qstyleoption_cast<const QStyleOptionButton *>(option);
         if (!b || role == Role::none || role == Role::icon)
             break;
-        const Look look = lookOf(role, isDanger(widget), b->state, m_scheme);
+        const Look look = lookOf(role, isDanger(widget), b->state, m_scheme, isOnInk(widget));
         drawPanel(painter, b->rect, look.fill, look.border);
         const int pad = sidePadding(role);
         drawButtonLabel(this, b, b->rect.adjusted(pad, 0, -pad, 0), look.text, painter, widget);

@@ -9,7 +9,8 @@ namespace orvan::ui {
 
 // The application's style: the platform's, with the kit's parts drawn in the theme's colours.
 // The kit's buttons say which part they are with the property "orvanRole" ("filled",
-// "outlined", "text" or "icon"; "orvanDanger" true draws a filled one in the error colour);
+// "outlined", "text" or "icon"; "orvanDanger" true draws a filled one in the error colour,
+// "orvanOnInk" true a text one in the inverse primary, for the dark toast);
 // every menu, text field and tooltip of the application takes the kit's look. Until a scheme
 // is given it is the platform's style alone.
 class ORVAN_UI_EXPORT OrvanStyle final : public QProxyStyle {

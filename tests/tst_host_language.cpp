@@ -119,7 +119,7 @@ private slots:
             HomeEnv env(std::nullopt, std::nullopt);
             QVERIFY(!FileHostLangStore::_file());
             QVERIFY(!FileHostLangStore().load());
-            FileHostLangStore().save(QStringLiteral("en")); // nothing to write to, nothing happens
+            QVERIFY(!FileHostLangStore().save(QStringLiteral("en"))); // nothing to write to: nothing failed
         }
     }
 
@@ -130,7 +130,9 @@ private slots:
         QVERIFY(!FileHostLangStore().load());
         QDir(home.path()).mkdir(".orvan-testvale-lang"); // a folder where the file belongs
         QVERIFY(!FileHostLangStore().load());
-        FileHostLangStore().save(QStringLiteral("en")); // cannot be written: no report
+        // Cannot be written: said, with the system's words for it.
+        const auto failed = FileHostLangStore().save(QStringLiteral("en"));
+        QVERIFY(failed && !failed->systemText.isEmpty());
     }
 
     void saveReplacesTheWholeFile()

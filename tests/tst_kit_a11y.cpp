@@ -404,6 +404,48 @@ private slots:
         OrvanToast::setDisplayMs(4000);
     }
 
+    // A toast's action: the first stop after the control that caused it, a named button that
+    // holds the toast's time while it has focus, pressed by Return (once); the toast then goes
+    // and focus goes back.
+    void toastActionIsReachedAndPressedFromTheKeyboard()
+    {
+        OrvanToast::setActionDisplayMs(300);
+        Window w;
+        auto *save = makeButton(ButtonKind::text, QStringLiteral("Save report…"), &w.root);
+        auto *next = makeButton(ButtonKind::outlined, QStringLiteral("Next"), &w.root);
+        w.row->addWidget(save);
+        w.row->addWidget(next);
+        w.show();
+        save->setFocus(Qt::TabFocusReason);
+        int pressed = 0;
+        showOrvanToast(save, QStringLiteral("Diagnostic report saved to /tmp/r.txt"), OrvanTone::success,
+                       OrvanToastAction{QStringLiteral("Open folder"), [&pressed] { ++pressed; }});
+        auto *toast = w.root.findChild<OrvanToast *>();
+        QVERIFY(toast);
+        QPushButton *button = toast->actionButton();
+        QVERIFY(button && button->isVisible());
+        QCOMPARE(iface(button)->role(), QAccessible::Button);
+        QCOMPARE(iface(button)->text(QAccessible::Name), QStringLiteral("Open folder"));
+        QVERIFY(iface(button)->state().focusable);
+        // Tab from the control: the action, then the close button.
+        QTest::keyClick(save, Qt::Key_Tab);
+        QTRY_VERIFY(button->hasFocus());
+        QVERIFY(!toast->timerRunning());
+        QPointer<OrvanToast> held = toast;
+        QVERIFY_NEVER_WITHIN(500, !held || !held->isVisible()); // beyond its 300 ms
+        QTest::keyClick(button, Qt::Key_Tab);
+        QTRY_VERIFY(toast->closeButton()->hasFocus());
+        QTest::keyClick(toast->closeButton(), Qt::Key_Backtab);
+        QTRY_VERIFY(button->hasFocus());
+        QCOMPARE(pressed, 0);
+        QTest::keyClick(button, Qt::Key_Return);
+        QCOMPARE(pressed, 1);
+        QTRY_VERIFY(!held);
+        QVERIFY(save->hasFocus());
+        QCOMPARE(pressed, 1);
+        OrvanToast::setActionDisplayMs(10000);
+    }
+
     void dialogIsAnOverlayThatKeepsTheKeyboard_data()
     {
         QTest::addColumn<QString>("how");

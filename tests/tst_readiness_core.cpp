@@ -123,7 +123,7 @@ private:
 class MemoryLangStore final : public HostLangStore {
 public:
     std::optional<QString> load() override { return QStringLiteral("en"); }
-    void save(const QString &) override {}
+    std::optional<HostLangSaveFailure> save(const QString &) override { return std::nullopt; }
 };
 
 QByteArray statusJson(const QStringList &urls, bool running = true)

@@ -319,6 +319,77 @@ private slots:
         QCOMPARE(readiness->findChildren<QWidget *>(QString(), Qt::FindChildrenRecursively), criteria);
     }
 
+    // Try again on the failure card asks the addresses afresh at the press, beside the status
+    // read, however long the renewal: the line that comes back reads the address that came up
+    // meanwhile; and a view that kept the probe through the failure (the projection page does)
+    // has its answer before the read even ends.
+    void retryAsksAtOnce_data()
+    {
+        QTest::addColumn<bool>("watchedThroughout");
+        QTest::newRow("the line comes back") << false;
+        QTest::newRow("watched throughout") << true;
+    }
+
+    void retryAsksAtOnce()
+    {
+        QFETCH(bool, watchedThroughout);
+        QTemporaryDir dir;
+        const QString url = refusedUrl();
+        const quint16 port = quint16(QUrl(url).port());
+        // The status fails while dir/fail exists, and takes three seconds while dir/slow does.
+        const QString tool = writeScript(
+            dir.path(), QStringLiteral("tool"),
+            recordLine(dir.path())
+                + QStringLiteral("case \"$3\" in\nstatus) [ -e %1/fail ] && exit 1; [ -e %1/slow ] && sleep 3;"
+                                 " printf '%s' %2 ;;\n"
+                                 "doctor) printf '{\"checks\": []}' ;;\n"
+                                 "update) printf '{\"available\": false}' ;;\nesac\n")
+                      .arg(sh(dir.path()), sh(status({url}))));
+        HostReachabilitySettings slow;
+        slow.timeout = 600ms;
+        slow.renewal = 1h;
+        AppFixture f(tool, "en", 1h, state::RetryPolicy::none(),
+                     {hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe(slow))});
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::panel);
+        QTRY_VERIFY(!f.container()->read(hostDoctorProvider).isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel()->readinessLine()->readiness().tone, ReadinessTone::danger, 5000);
+        QObject watcher;
+        if (watchedThroughout)
+            f.container()->listen(hostReachabilityProvider, &watcher, [](const HostReachability &) {});
+
+        // The status can no longer be read: the failure card.
+        QFile(dir.filePath("fail")).open(QIODevice::WriteOnly);
+        f.container()->invalidate(hostStatusProvider);
+        QTRY_COMPARE(f.page()->shown(), HostPage::Shown::failure);
+        // Meanwhile the server comes up where the status said; nothing tells the panel.
+        QTcpServer web;
+        if (!web.listen(QHostAddress(QStringLiteral("127.0.0.1")), port))
+            QSKIP("the port was taken meanwhile");
+        QObject::connect(&web, &QTcpServer::newConnection, &web, [&web] {
+            while (QTcpSocket *s = web.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    s->readAll();
+                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    s->disconnectFromHost();
+                });
+            }
+        });
+        QFile::remove(dir.filePath("fail"));
+        QFile(dir.filePath("slow")).open(QIODevice::WriteOnly);
+        auto *retry = f.find<QPushButton>("host-failed-retry");
+        QVERIFY(retry && retry->isVisible());
+        QTest::mouseClick(retry, Qt::LeftButton);
+        if (watchedThroughout) {
+            // Answered while the card still waits for the status.
+            QTRY_VERIFY_WITH_TIMEOUT(f.container()->read(hostReachabilityProvider).addresses.value(0).outcome
+                                         == ProbeOutcome::answers,
+                                     2500);
+            QCOMPARE(f.page()->shown(), HostPage::Shown::failure);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.panel()->readinessLine()->readiness().tone, ReadinessTone::success, 5000);
+    }
+
     void whileTheProbeRunsTheAddressIsNotCheckedYet()
     {
         LocalServer hangs(false);

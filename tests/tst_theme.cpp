@@ -834,6 +834,52 @@ private slots:
         QTRY_VERIFY(c.isNull());
     }
 
+    // A toast's action is the kit's text button drawn for ink: 40 high, 64 wide at least, its
+    // label 12 from its sides in the inverse primary (the brand colour does not read on ink),
+    // centred between the message and the close button. The toast stays as high as one
+    // without an action, its message 16 from the start.
+    void toastActionIsAKitTextButtonOnInk()
+    {
+        Window w;
+        showOrvanToast(&w.root, QStringLiteral("Address copied"));
+        const int plain = w.visibleToasts().value(0)->height();
+        QCOMPARE(plain, 48); // one line
+        showOrvanToast(&w.root, QStringLiteral("Saved to /tmp/r.txt"), OrvanTone::success,
+                       OrvanToastAction{QStringLiteral("Open folder"), {}});
+        OrvanToast *t = w.visibleToasts().value(0);
+        QVERIFY(t);
+        QCoreApplication::sendPostedEvents(t, QEvent::LayoutRequest);
+        QPushButton *b = t->actionButton();
+        QVERIFY(b && b->isVisible());
+        QCOMPARE(b->property("orvanRole").toString(), QStringLiteral("text"));
+        QCOMPARE(b->height(), 40);
+        QCOMPARE(b->width(), std::max(64, b->fontMetrics().horizontalAdvance(b->text()) + 24));
+        QCOMPARE(t->height(), plain);
+        QCOMPARE(b->geometry().center().y(), t->rect().center().y());
+        QCOMPARE(t->closeButton()->geometry().center().y(), t->rect().center().y());
+        auto *text = t->findChild<OrvanText *>(QStringLiteral("orvan-toast-message"));
+        QCOMPARE(text->x(), 16 + 20 + 12); // the start padding, the glyph, the gap
+        QCOMPARE(text->geometry().center().y(), t->rect().center().y());
+        QCOMPARE(t->closeButton()->size(), QSize(40, 40));
+        QVERIFY(text->geometry().right() < b->x());
+        QVERIFY(b->geometry().right() < t->closeButton()->x());
+        QVERIFY(t->closeButton()->geometry().right() <= t->width() - 8);
+        // Drawn in the inverse primary, nowhere in the brand colour.
+        const auto &scheme = OrvanTheme::of(&w.root).scheme;
+        const QImage label = b->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        bool accent = false;
+        bool brand = false;
+        for (int y = 0; y < label.height(); ++y) {
+            for (int x = 0; x < label.width(); ++x) {
+                const QRgb px = label.pixel(x, y);
+                accent |= (px & 0xFFFFFF) == (scheme.inversePrimary.rgb() & 0xFFFFFF);
+                brand |= (px & 0xFFFFFF) == (scheme.primary.rgb() & 0xFFFFFF);
+            }
+        }
+        QVERIFY(accent);
+        QVERIFY(!brand);
+    }
+
     void alertTones_data()
     {
         QTest::addColumn<OrvanTone>("tone");

@@ -497,13 +497,15 @@ private slots:
         const QByteArray home = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(disk.path()));
         FileHostLangStore store;
-        store.save(QStringLiteral("vi"));
+        QVERIFY(!store.save(QStringLiteral("vi")));
         QCOMPARE(store.load(), std::optional<QString>(QStringLiteral("vi")));
         QVERIFY(disk.fill());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("The language could not be saved"));
-        store.save(QStringLiteral("en"));
+        const std::optional<HostLangSaveFailure> failed = store.save(QStringLiteral("en"));
         const std::optional<QString> kept = store.load();
         qputenv("HOME", home);
+        QVERIFY2(failed, "a save on a full disk said it was done");
+        QCOMPARE(failed->problem, SaveProblem::diskFull);
+        QVERIFY(!failed->systemText.isEmpty());
         QCOMPARE(kept, std::optional<QString>(QStringLiteral("vi")));
         QCOMPARE(contentOf(disk.filePath(".orvan-testvale-lang")), QByteArray("vi"));
     }

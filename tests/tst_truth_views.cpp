@@ -8,6 +8,7 @@
 #include <support/await.h>
 #include <support/changing_tool.h>
 
+#include <testvale_host/core/lang_store.h>
 #include <testvale_host/core/run_history.h>
 
 #include <testvale_host/host_page/address_card.h>
@@ -26,6 +27,7 @@
 #include <engine/plugins.h>
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QClipboard>
 #include <QTest>
@@ -260,6 +262,107 @@ private slots:
         QCOMPARE(shownToast(f)->tone(), orvan::ui::OrvanTone::danger);
         QCOMPARE(shownToast(f)->message(), "Could not save the report to " + path + ". Choose another folder.");
         QCOMPARE(contentOf(path), old);
+    }
+
+    // The saved report's toast offers its folder: a named button, reached by Tab from the
+    // control that saved, that hands the folder to the system's opener as a file URL; a
+    // folder that nothing opened says so and leaves its path on the clipboard.
+    void savedReportOffersItsFolder_data()
+    {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("en, opened") << "en" << true;
+        QTest::newRow("vi, nothing opened it") << "vi" << false;
+    }
+
+    void savedReportOffersItsFolder()
+    {
+        QFETCH(QString, lang);
+        QFETCH(bool, opens);
+        QTemporaryDir dir;
+        auto opener = std::make_shared<AnsweringOpener>();
+        opener->answer = opens;
+        AppFixture f(statusTool(dir.path(), statusJson({QStringLiteral("http://127.0.0.1:8080")})), lang, 1h,
+                     state::RetryPolicy::none(),
+                     {hostOpenFolderProvider.overrideWith([opener](state::Ref) { return systemOpenFolder(opener); })});
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        auto *readiness = f.panel()->readinessLine();
+        readiness->toggle();
+        auto *save = readiness->findChild<QPushButton *>("host-readiness-save-report");
+        QTRY_VERIFY(save->isVisible());
+        save->setFocus(Qt::TabFocusReason);
+        const auto l10n = lookupHostL10n(hostLocaleFor(lang));
+        QDir(dir.path()).mkdir("a #folder");
+        const QString path = dir.filePath("a #folder/report.txt");
+        QVERIFY(saveDiagnosticReportTo(save, path));
+        auto *toast = shownToast(f);
+        QVERIFY(toast);
+        QCOMPARE(toast->message(), l10n->reportSavedTo + path);
+        QPushButton *action = toast->actionButton();
+        QVERIFY(action && action->isVisible());
+        QCOMPARE(action->text(), l10n->openFolder);
+        QCOMPARE(action->accessibleName(), l10n->openFolder);
+        QTest::keyClick(save, Qt::Key_Tab);
+        QTRY_VERIFY(action->hasFocus());
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(action, Qt::Key_Return);
+        QTRY_COMPARE(opener->asked.size(), 1);
+        QCOMPARE(QUrl(opener->asked[0]), QUrl::fromLocalFile(dir.filePath("a #folder") + "/"));
+        QVERIFY(opener->asked[0].contains("%23")); // "#" is part of the path, not a fragment
+        if (opens) {
+            QVERIFY_NEVER_WITHIN(300, shownToast(f) && shownToast(f)->tone() == orvan::ui::OrvanTone::danger);
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        QTRY_VERIFY(shownToast(f) && shownToast(f)->tone() == orvan::ui::OrvanTone::danger);
+        const QString folder = dir.filePath("a #folder");
+        QCOMPARE(shownToast(f)->message(), l10n->folderNotOpenedPrefix + folder + l10n->folderNotOpenedSuffix);
+        QVERIFY(!shownToast(f)->actionButton());
+        QCOMPARE(QGuiApplication::clipboard()->text(), folder);
+    }
+
+    // A language that cannot be kept on a full disk: the switch still happens for this run, a
+    // danger toast says why in the new language, and the file keeps the earlier choice whole.
+    void languageSavedOnAFullDiskSaysWhyAndKeepsTheOldFile()
+    {
+        FullDisk disk;
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.whyNot()));
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(disk.path()));
+        const auto restore = qScopeGuard([&home] { qputenv("HOME", home); });
+        const QString file = disk.filePath(".orvan-testvale-lang");
+        QVERIFY(!FileHostLangStore().save(QStringLiteral("en")));
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), statusJson({QStringLiteral("http://127.0.0.1:8080")})), "en", 1h,
+                     state::RetryPolicy::none(),
+                     {hostLangStoreProvider.overrideWith(
+                         [](state::Ref) -> std::shared_ptr<HostLangStore> { return std::make_shared<FileHostLangStore>(); })});
+        QTRY_VERIFY(f.panel());
+        auto *language = f.find<QPushButton>("host-language");
+        QTRY_VERIFY(language->isVisible());
+        // Saved while there is room: no toast.
+        language->click();
+        QTRY_COMPARE(language->text(), QStringLiteral("English"));
+        QCOMPARE(contentOf(file), QByteArray("vi"));
+        QVERIFY_NEVER_WITHIN(200, shownToast(f) != nullptr);
+        language->click();
+        QTRY_COMPARE(language->text(), QStringLiteral("Tiếng Việt"));
+        QCOMPARE(contentOf(file), QByteArray("en"));
+
+        QVERIFY(disk.fill());
+        for (const QString lang : {QStringLiteral("vi"), QStringLiteral("en")}) {
+            language->click();
+            // Switched all the same, and told in the language switched to.
+            QTRY_COMPARE(language->text(), lang == "vi" ? QStringLiteral("English") : QStringLiteral("Tiếng Việt"));
+            const auto l10n = lookupHostL10n(hostLocaleFor(lang));
+            const QString told = l10n->languageNotSavedPrefix + l10n->saveDiskFull + l10n->languageNotSavedSuffix;
+            QTRY_VERIFY(shownToast(f) && shownToast(f)->message() == told);
+            QCOMPARE(shownToast(f)->tone(), orvan::ui::OrvanTone::danger);
+            QCOMPARE(contentOf(file), QByteArray("en")); // the earlier file, whole
+            QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList({".filler", ".orvan-testvale-lang"}));
+        }
     }
 };
 

@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace orvan::ui {
@@ -63,6 +64,7 @@ void OrvanAlert::paintEvent(QPaintEvent *)
 
 namespace {
 int g_toastMs = 4000;
+int g_actionToastMs = 10000;
 constexpr int sideMargin = 15;  // the message area's standard side margins
 constexpr int bottomMargin = 10;
 constexpr int animationMs = 250;
@@ -78,7 +80,18 @@ void OrvanToast::setDisplayMs(int ms)
     g_toastMs = ms;
 }
 
-OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalette &palette, QWidget *parent)
+int OrvanToast::actionDisplayMs()
+{
+    return g_actionToastMs;
+}
+
+void OrvanToast::setActionDisplayMs(int ms)
+{
+    g_actionToastMs = ms;
+}
+
+OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalette &palette, QWidget *parent,
+                       std::optional<OrvanToastAction> action)
     : QWidget(parent)
     , m_tone(tone)
 {
@@ -87,7 +100,9 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
     const OrvanToneColors c = palette.tone(tone);
     const QColor iconColor = tone == OrvanTone::neutral ? colors::white() : c.border;
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 6, 8, 6);
+    // One line is 48 high: the message 14 from the top and the bottom, the buttons (40)
+    // centred 4 from them.
+    row->setContentsMargins(16, 4, 8, 4);
     row->setSpacing(12);
     m_icon = new OrvanIcon(toneGlyph(tone), 20, iconColor, this);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
@@ -95,27 +110,50 @@ OrvanToast::OrvanToast(const QString &message, OrvanTone tone, const OrvanPalett
     m_text = new OrvanText(message, style, this);
     m_text->setObjectName(QStringLiteral("orvan-toast-message"));
     auto *textBox = new QVBoxLayout;
-    textBox->setContentsMargins(0, 8, 0, 8);
+    textBox->setContentsMargins(0, 10, 0, 10);
     textBox->addWidget(m_text);
     row->addLayout(textBox, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(4);
+    if (action) {
+        // A kit text button, its label and state layers in the light accent that reads on ink.
+        // (Made here rather than by makeButton, whose ring is the brand colour.)
+        m_action = new QPushButton(action->label, this);
+        m_action->setObjectName(QStringLiteral("orvan-toast-action"));
+        m_action->setProperty("orvanRole", QStringLiteral("text"));
+        m_action->setProperty("orvanOnInk", QStringLiteral("true"));
+        m_action->setFont(OrvanTheme::of(parent).style(TextRole::labelLarge).withWeight(600).font()); // the button text
+        m_action->setCursor(Qt::PointingHandCursor);
+        m_action->setFocusPolicy(Qt::StrongFocus);
+        m_action->setAutoDefault(false);
+        m_action->setAccessibleName(action->label);
+        m_action->installEventFilter(this);
+        enableFocusRing(m_action, 8, FocusRingPlacement::inside, OrvanTheme::of(parent).scheme.inversePrimary); // on ink
+        m_onAction = std::move(action->onPressed);
+        connect(m_action, &QPushButton::clicked, this, &OrvanToast::act);
+        buttons->addWidget(m_action, 0, Qt::AlignVCenter);
+    }
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("orvan-toast-close"));
     m_close->setProperty("orvanRole", QStringLiteral("icon"));
     m_close->setIcon(materialIcon(QStringLiteral("close"), OrvanTheme::of(parent).scheme.inverseOnSurface, 20));
     m_close->setIconSize(QSize(20, 20));
+    m_close->setFixedSize(40, 40);
     m_close->setAccessibleName(QCoreApplication::translate("OrvanToast", "Close"));
     m_close->setToolTip(m_close->accessibleName());
     m_close->setCursor(Qt::PointingHandCursor);
     m_close->setFocusPolicy(Qt::StrongFocus);
     m_close->installEventFilter(this);
     enableFocusRing(m_close, 8, FocusRingPlacement::inside, OrvanTheme::of(parent).scheme.inversePrimary); // on ink
-    row->addWidget(m_close, 0, Qt::AlignVCenter);
+    buttons->addWidget(m_close, 0, Qt::AlignVCenter);
+    row->addLayout(buttons);
     setAttribute(Qt::WA_Hover);
     connect(m_close, &QToolButton::clicked, this, &OrvanToast::dismiss);
     setAccessibleName(message);
 
     m_life.setSingleShot(true);
-    m_life.setInterval(displayMs());
+    m_life.setInterval(m_action ? actionDisplayMs() : displayMs());
     connect(&m_life, &QTimer::timeout, this, &OrvanToast::dismiss);
     m_life.start();
 
@@ -142,11 +180,27 @@ void OrvanToast::hold()
     m_life.stop();
 }
 
+bool OrvanToast::buttonHasFocus() const
+{
+    return m_close->hasFocus() || (m_action && m_action->hasFocus());
+}
+
 void OrvanToast::release()
 {
-    if (m_leaving || m_life.isActive() || m_hovered || m_close->hasFocus())
+    if (m_leaving || m_life.isActive() || m_hovered || buttonHasFocus())
         return;
     m_life.start(std::max(m_remaining, 1));
+}
+
+void OrvanToast::act()
+{
+    if (m_leaving)
+        return;
+    // The toast goes first: what the action shows (a toast of its own) comes after it.
+    const std::function<void()> onPressed = m_onAction;
+    dismiss();
+    if (onPressed)
+        onPressed();
 }
 
 void OrvanToast::enterEvent(QEnterEvent *)
@@ -163,7 +217,7 @@ void OrvanToast::leaveEvent(QEvent *)
 
 bool OrvanToast::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_close) {
+    if (watched == m_close || (m_action && watched == m_action)) {
         if (event->type() == QEvent::FocusIn)
             hold();
         else if (event->type() == QEvent::FocusOut)
@@ -174,10 +228,15 @@ bool OrvanToast::eventFilter(QObject *watched, QEvent *event)
 
 void OrvanToast::followFocusOf(QWidget *control)
 {
-    if (!control || control == m_close || control->window() != window())
+    if (!control || control == m_close || control == m_action || control->window() != window())
         return;
     m_returnFocus = control;
-    QWidget::setTabOrder(control, m_close);
+    if (m_action) {
+        QWidget::setTabOrder(control, m_action);
+        QWidget::setTabOrder(m_action, m_close);
+    } else {
+        QWidget::setTabOrder(control, m_close);
+    }
 }
 
 void OrvanToast::hideEvent(QHideEvent *e)
@@ -228,7 +287,7 @@ void OrvanToast::paintEvent(QPaintEvent *)
     p.fillRect(rect(), colors::ink());
 }
 
-void showOrvanToast(QWidget *context, const QString &message, OrvanTone tone)
+void showOrvanToast(QWidget *context, const QString &message, OrvanTone tone, std::optional<OrvanToastAction> action)
 {
     MessageArea *area = MessageArea::of(context);
     if (!area)
@@ -236,7 +295,11 @@ void showOrvanToast(QWidget *context, const QString &message, OrvanTone tone)
     const OrvanPalette palette = OrvanPalette::of(context);
     area->removeCurrent(); // gives focus back first if it was on the old toast
     QWidget *had = QApplication::focusWidget();
-    auto *toast = new OrvanToast(message, tone, palette, area->parentWidget());
+    // Shown while a dialog of the window still has focus (a file dialog that is closing):
+    // the control that gets focus back when the window is active again.
+    if (!had || had->window() != area->window())
+        had = area->window()->focusWidget();
+    auto *toast = new OrvanToast(message, tone, palette, area->parentWidget(), std::move(action));
     area->showToast(toast);
     if (had && had->window() == toast->window() && !toast->isAncestorOf(had))
         toast->followFocusOf(had);

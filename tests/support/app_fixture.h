@@ -27,6 +27,7 @@ struct AppFixture {
     std::unique_ptr<QWidget> window;
     testvale::TestvaleHostApp *app = nullptr;
     QStringList opened;
+    QStringList openedFolders;
 
     explicit AppFixture(const QString &toolPath, const QString &lang = QStringLiteral("en"),
                         std::chrono::milliseconds poll = std::chrono::hours(1),
@@ -47,6 +48,9 @@ struct AppFixture {
             [](state::Ref) -> std::shared_ptr<testvale::SystemNetwork> { return std::make_shared<QuietNetwork>(); }));
         more.push_back(testvale::hostOpenUrlProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
             return [this](const QString &url, QPointer<QWidget>) { opened << url; };
+        }));
+        more.push_back(testvale::hostOpenFolderProvider.overrideWith([this](state::Ref) -> testvale::HostOpenUrl {
+            return [this](const QString &dir, QPointer<QWidget>) { openedFolders << dir; };
         }));
         for (auto &o : given) // the caller's overrides replace the defaults above
             more.push_back(std::move(o));

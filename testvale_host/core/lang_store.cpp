@@ -72,34 +72,38 @@ bool overwriteRegularFile(const QString &path, const QByteArray &bytes)
 }
 } // namespace
 
-void FileHostLangStore::save(const QString &code)
+std::optional<HostLangSaveFailure> FileHostLangStore::save(const QString &code)
 {
     const auto path = _file();
     if (!path)
-        return;
+        return std::nullopt; // nowhere to keep it: nothing failed
+    const auto failure = [](const QString &systemText) {
+        return std::optional<HostLangSaveFailure>(HostLangSaveFailure{saveProblemOf(systemText), systemText});
+    };
     const QByteArray bytes = code.toUtf8();
     // QSaveFile writes through a symbolic link to its target; the language file is our own
     // entry, so a link in its place goes and a file of our own takes it.
     const QByteArray native = QFile::encodeName(*path);
     struct stat entry {};
-    if (::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode) && ::unlink(native.constData()) != 0) {
-        qWarning("The language could not be saved in %s: a link is in its place", qPrintable(*path));
-        return;
-    }
+    if (::lstat(native.constData(), &entry) == 0 && S_ISLNK(entry.st_mode) && ::unlink(native.constData()) != 0)
+        return failure(qt_error_string(errno));
+    QString openFailed;
     {
         QSaveFile f(*path);
         if (f.open(QIODevice::WriteOnly)) {
             // A write that fails (a full disk) leaves the old file whole; writing over it in
             // place then could only cut it.
             if (const std::optional<QString> failed = finishWholeSave(f, bytes))
-                qWarning("The language could not be saved in %s: %s", qPrintable(*path), qPrintable(*failed));
-            return;
+                return failure(*failed);
+            return std::nullopt;
         }
+        openFailed = f.errorString();
     }
     // The replacement could not be made beside the file (a read-only home folder, say),
     // but the file itself may still be writable.
     if (!overwriteRegularFile(*path, bytes))
-        qWarning("The language could not be saved in %s", qPrintable(*path));
+        return failure(openFailed);
+    return std::nullopt;
 }
 
 } // namespace testvale

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <testvale_host/core/export.h>
+#include <testvale_host/core/whole_save.h>
 
 #include <QString>
 
@@ -10,18 +11,26 @@ class TestHostLanguage;
 
 namespace testvale {
 
+// Why the chosen language could not be kept for the next start.
+struct HostLangSaveFailure {
+    SaveProblem problem = SaveProblem::other;
+    QString systemText; // the system's own words, for the kinds the panel does not word itself
+};
+
 // Where the chosen language is kept between runs.
 class TESTVALE_CORE_EXPORT HostLangStore {
 public:
     virtual ~HostLangStore() = default;
     virtual std::optional<QString> load() = 0;
-    virtual void save(const QString &code) = 0;
+    // Nothing when the code is kept (or there is nowhere to keep it); else why not. A save
+    // that fails leaves the file that was there as it was.
+    virtual std::optional<HostLangSaveFailure> save(const QString &code) = 0;
 };
 
 class TESTVALE_CORE_EXPORT FileHostLangStore final : public HostLangStore {
 public:
     std::optional<QString> load() override;
-    void save(const QString &code) override;
+    std::optional<HostLangSaveFailure> save(const QString &code) override;
 
 private:
     // ".orvan-testvale-lang" in HOME, else USERPROFILE; nothing when neither is set.
@@ -37,9 +46,16 @@ public:
     {
     }
     std::optional<QString> load() override { return stored; }
-    void save(const QString &code) override { stored = code; }
+    std::optional<HostLangSaveFailure> save(const QString &code) override
+    {
+        if (failure)
+            return failure;
+        stored = code;
+        return std::nullopt;
+    }
 
     std::optional<QString> stored;
+    std::optional<HostLangSaveFailure> failure; // given, every save fails with it
 };
 
 } // namespace testvale

@@ -31,7 +31,12 @@ QString userGuideUrl(const HostStatus &status)
 
 QString logFolderUrl(const QString &logDir)
 {
-    QString path = QDir(logDir).absolutePath();
+    return folderUrl(logDir);
+}
+
+QString folderUrl(const QString &dir)
+{
+    QString path = QDir(dir).absolutePath();
     if (!path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
     // fromLocalFile escapes "#", "?", "%" and the rest as a path requires.

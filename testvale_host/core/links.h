@@ -15,6 +15,8 @@ TESTVALE_CORE_EXPORT QString onlineGuideHost();
 // The URLs the footer opens.
 TESTVALE_CORE_EXPORT QString userGuideUrl(const HostStatus &status);
 TESTVALE_CORE_EXPORT QString logFolderUrl(const QString &logDir);
+// A folder as a file URL: its absolute path with a final "/", escaped as a URL path needs.
+TESTVALE_CORE_EXPORT QString folderUrl(const QString &dir);
 TESTVALE_CORE_EXPORT QString websiteUrl();
 TESTVALE_CORE_EXPORT QString supportMailUrl();
 

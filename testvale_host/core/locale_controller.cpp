@@ -2,6 +2,7 @@
 
 #include <testvale_host/core/host_cli.h>
 #include <testvale_host/core/l10n/host_l10n.h>
+#include <testvale_host/core/lang_store.h>
 #include <testvale_host/core/providers.h>
 
 namespace testvale {
@@ -30,13 +31,27 @@ QLocale HostLocaleController::build()
     return hostLocaleFor(code);
 }
 
-void HostLocaleController::set(const QString &code)
+QString languageNotSavedText(const HostL10n &l10n, const HostLangSaveFailure &failure)
 {
-    ref().read(hostLangStoreProvider)->save(code);
+    QString reason;
+    switch (failure.problem) {
+    case SaveProblem::diskFull: reason = l10n.saveDiskFull; break;
+    case SaveProblem::notWritable: reason = l10n.saveNotWritable; break;
+    case SaveProblem::other: reason = failure.systemText; break;
+    }
+    return l10n.languageNotSavedPrefix + reason + l10n.languageNotSavedSuffix;
+}
+
+std::optional<QString> HostLocaleController::set(const QString &code)
+{
+    const std::optional<HostLangSaveFailure> failed = ref().read(hostLangStoreProvider)->save(code);
     ref().read(hostCliLanguageProvider)->set(code);
     setState(hostLocaleFor(code));
     ref().invalidate(hostDoctorProvider);
     ref().invalidate(hostUpdateProvider);
+    if (!failed)
+        return std::nullopt;
+    return languageNotSavedText(*lookupHostL10n(hostLocaleFor(code)), *failed);
 }
 
 } // namespace testvale

@@ -2,7 +2,21 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
+
 namespace testvale {
+
+SaveProblem saveProblemOf(const QString &systemText)
+{
+    // Qt words a failed write or open with the system's own text for its errno.
+    for (int e : {ENOSPC, EDQUOT})
+        if (systemText == qt_error_string(e))
+            return SaveProblem::diskFull;
+    for (int e : {EACCES, EPERM, EROFS})
+        if (systemText == qt_error_string(e))
+            return SaveProblem::notWritable;
+    return SaveProblem::other;
+}
 
 namespace {
 QString reasonOf(const QSaveFile &file)

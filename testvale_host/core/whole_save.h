@@ -16,6 +16,12 @@ class QSaveFile;
 
 namespace testvale {
 
+// What kept a save from being made, as far as the panel tells it apart.
+enum class SaveProblem { diskFull, notWritable, other };
+
+// The kind of problem the system's words for a failed save (QFileDevice::errorString) name.
+TESTVALE_CORE_EXPORT SaveProblem saveProblemOf(const QString &systemText);
+
 // Nothing when `bytes` are saved at `path`; else the system's words for what failed.
 TESTVALE_CORE_EXPORT std::optional<QString> saveWhole(const QString &path, const QByteArray &bytes);
 

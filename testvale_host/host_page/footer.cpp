@@ -9,6 +9,7 @@
 
 #include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
+#include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/components/wrap.h>
 
@@ -51,11 +52,15 @@ Footer::Footer(QWidget *parent)
     connect(m_language, &QPushButton::clicked, this, [this] {
         auto *container = state::ProviderContainer::of(this);
         const bool english = hostLanguageCode(container->read(hostLocaleProvider)) == QLatin1String("en");
-        container->notifier(hostLocaleProvider)->set(english ? QStringLiteral("vi") : QStringLiteral("en"));
+        const std::optional<QString> notKept =
+            container->notifier(hostLocaleProvider)->set(english ? QStringLiteral("vi") : QStringLiteral("en"));
         // The button is renamed in place, which a screen reader does not read out: say the
-        // switch in the new language once the views have it.
-        QTimer::singleShot(0, this, [this] {
+        // switch in the new language once the views have it, and that it was not kept for the
+        // next start if it could not be saved.
+        QTimer::singleShot(0, this, [this, notKept] {
             orvan::ui::announce(this, state::ProviderContainer::of(this)->read(hostL10nProvider)->languageSwitched);
+            if (notKept)
+                orvan::ui::showOrvanToast(this, *notKept, orvan::ui::OrvanTone::danger);
         });
     });
     connect(m_website, &QPushButton::clicked, this, [this] { openUrlFrom(this, websiteUrl()); });

@@ -16,11 +16,13 @@
 #include <orvan_ui/theme.h>
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 
 #include <testvale_host/core/l10n/network_l10n.h>
 #include <testvale_host/core/network_state.h>
+#include <testvale_host/platform/url_opener.h>
 
 namespace testvale {
 
@@ -129,7 +131,16 @@ bool saveDiagnosticReportTo(QWidget *view, const QString &path)
         showOrvanToast(view, l10n->reportNotSavedPrefix + shown + l10n->reportNotSavedSuffix, OrvanTone::danger);
         return false;
     }
-    showOrvanToast(view, l10n->reportSavedTo + shown);
+    // Its folder, a press away. What asks for it is the window's root, which outlives the view
+    // that saved (the page may have changed meanwhile).
+    const auto *area = orvan::ui::MessageArea::of(view);
+    QPointer<QWidget> anchor(area ? area->parentWidget() : view);
+    const QString dir = QFileInfo(path).absolutePath();
+    showOrvanToast(view, l10n->reportSavedTo + shown, OrvanTone::success,
+                   orvan::ui::OrvanToastAction{l10n->openFolder, [anchor, dir] {
+                                                   if (anchor)
+                                                       openFolderFrom(anchor, dir);
+                                               }});
     return true;
 }
 

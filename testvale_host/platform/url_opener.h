@@ -29,4 +29,11 @@ APP_EXPORT HostOpenUrl systemOpenUrl(std::shared_ptr<orvan::engine::UrlOpenerFac
 // Opens `url` through the container that `view` lives in.
 APP_EXPORT void openUrlFrom(QWidget *view, const QString &url);
 
+// Shows a folder (given by its path) in the system's file manager, through the same opener
+// as a file URL. When nothing opened it, the view that asked says so and the folder's path
+// goes to the clipboard.
+APP_EXPORT extern const state::Provider<HostOpenUrl> hostOpenFolderProvider;
+APP_EXPORT HostOpenUrl systemOpenFolder(std::shared_ptr<orvan::engine::UrlOpenerFacility> opener);
+APP_EXPORT void openFolderFrom(QWidget *view, const QString &dir);
+
 } // namespace testvale

@@ -11,6 +11,7 @@
 #include <testvale_host/host_page/panel.h>
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/host_page/readiness_line.h>
+#include <testvale_host/host_page/report_actions.h>
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/host_page/update_section.h>
 #include <testvale_host/core/update_run.h>
@@ -211,6 +212,20 @@ QString closedPortUrl()
     return QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
 }
 
+// Saves the report where the picture can leave it and shows the toast that says so.
+std::function<void(TestvaleHostApp *)> saveReport(bool focusAction)
+{
+    return [focusAction](TestvaleHostApp *a) {
+        QWidget *view = a->findChild<QWidget *>(QStringLiteral("host-readiness"));
+        saveDiagnosticReportTo(view ? view : a, QDir::tempPath() + QStringLiteral("/orvan-testvale-report-20261226-045500.txt"));
+        if (!focusAction)
+            return;
+        for (auto *t : a->findChildren<orvan::ui::OrvanToast *>())
+            if (t->isVisible() && t->actionButton())
+                t->actionButton()->setFocus(Qt::TabFocusReason);
+    };
+}
+
 QList<Scene> scenes()
 {
     const QStringList oneAddress{QStringLiteral("http://127.0.0.20:8080")};
@@ -321,6 +336,10 @@ QList<Scene> scenes()
          QStringLiteral("en"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
         {QStringLiteral("refused-toast-vi"), statusTool(installedStopped, QStringLiteral(R"({"checks": []})"), QStringLiteral("exit 77")),
          QStringLiteral("vi"), panel, [](TestvaleHostApp *a) { button(a, "host-start")->click(); }},
+        // The saved report's toast with its folder action, and the action with keyboard focus.
+        {QStringLiteral("report-saved-toast"), statusTool(rootKnown), QStringLiteral("en"), panel, saveReport(false)},
+        {QStringLiteral("report-saved-toast-vi"), statusTool(rootKnown), QStringLiteral("vi"), panel, saveReport(false)},
+        {QStringLiteral("report-saved-toast-focus"), statusTool(rootKnown), QStringLiteral("en"), panel, saveReport(true)},
         {QStringLiteral("footer-vi"), statusTool(installedStopped), QStringLiteral("vi"), checked},
         {QStringLiteral("huge-status"), statusTool(huge, hugeChecks), QStringLiteral("en"), checked,
          [](TestvaleHostApp *a) { a->findChild<MachineCheckRow *>(QStringLiteral("host-machine-check"))->toggle(); }},

@@ -235,6 +235,14 @@ public:
     QString reportSavedTo; // followed by the file
     QString reportNotSavedPrefix;
     QString reportNotSavedSuffix;
+    QString openFolder;               // the saved report's toast offers its folder
+    QString folderNotOpenedPrefix;    // followed by the folder, then the suffix
+    QString folderNotOpenedSuffix;    // the folder's path went to the clipboard
+    // A language that could not be kept for the next start: the prefix, the reason, the suffix
+    QString languageNotSavedPrefix;
+    QString languageNotSavedSuffix;
+    QString saveDiskFull;     // a reason: no room left
+    QString saveNotWritable;  // a reason: the folder or the file may not be written
     // Readiness: the administrator, and warnings that do not stand in the way
     QString readinessRootCriterion;
     QString readinessNoRoot;

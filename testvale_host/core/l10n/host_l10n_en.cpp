@@ -201,6 +201,13 @@ HostL10nEn::HostL10nEn()
     reportSavedTo = QStringLiteral("Diagnostic report saved to ");
     reportNotSavedPrefix = QStringLiteral("Could not save the report to ");
     reportNotSavedSuffix = QStringLiteral(". Choose another folder.");
+    openFolder = QStringLiteral("Open folder");
+    folderNotOpenedPrefix = QStringLiteral("This computer could not open the folder ");
+    folderNotOpenedSuffix = QStringLiteral(". Its path is copied: paste it into a file manager.");
+    languageNotSavedPrefix = QStringLiteral("The language could not be saved for the next start: ");
+    languageNotSavedSuffix = QStringLiteral(". It stays in use until the panel closes.");
+    saveDiskFull = QStringLiteral("the disk is full");
+    saveNotWritable = QStringLiteral("the home folder cannot be written");
     readinessRootCriterion = QStringLiteral("An administrator account exists");
     readinessNoRoot = QStringLiteral("Not ready: the exam server has no administrator yet. Create one with “Create administrator” below.");
     readinessWarningsSuffix = QStringLiteral(", none of them in the way of the exam");

@@ -201,6 +201,13 @@ HostL10nVi::HostL10nVi()
     reportSavedTo = QStringLiteral("Đã lưu báo cáo chẩn đoán vào ");
     reportNotSavedPrefix = QStringLiteral("Chưa lưu được báo cáo vào ");
     reportNotSavedSuffix = QStringLiteral(". Hãy chọn thư mục khác.");
+    openFolder = QStringLiteral("Mở thư mục");
+    folderNotOpenedPrefix = QStringLiteral("Máy tính này không mở được thư mục ");
+    folderNotOpenedSuffix = QStringLiteral(". Đường dẫn đã được sao chép: hãy dán vào trình quản lý tệp.");
+    languageNotSavedPrefix = QStringLiteral("Chưa lưu được ngôn ngữ cho lần mở sau: ");
+    languageNotSavedSuffix = QStringLiteral(". Ngôn ngữ này vẫn được dùng cho đến khi đóng bảng điều khiển.");
+    saveDiskFull = QStringLiteral("ổ đĩa đã đầy");
+    saveNotWritable = QStringLiteral("không ghi được vào thư mục nhà");
     readinessRootCriterion = QStringLiteral("Đã có tài khoản quản trị");
     readinessNoRoot = QStringLiteral("Chưa sẵn sàng: máy chủ thi chưa có tài khoản quản trị. Hãy bấm “Tạo tài khoản quản trị” bên dưới.");
     readinessWarningsSuffix = QStringLiteral(", không cảnh báo nào cản trở kỳ thi");
