@@ -67,7 +67,13 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR" "$TMPDIR"
 
 # The X server picks a free display itself and reports it once it accepts clients.
 # -noreset: a client that comes and goes (the probes below) must not make it start over.
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+# SMOKE_DISPLAY picks the number instead (a soak run by hand on a display of its own).
+if [ -n "${SMOKE_DISPLAY:-}" ]; then
+    echo "$SMOKE_DISPLAY" >"$work/display"
+    Xvfb ":$SMOKE_DISPLAY" -screen 0 1280x1000x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
+else
+    Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+fi
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do
