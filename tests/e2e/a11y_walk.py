@@ -33,6 +33,7 @@ T = {
         "restart": "Khởi động lại máy chủ thi",
         "project": "Chiếu địa chỉ và mã QR",
         "check": "Kiểm tra bản mới",
+        "update": "Cập nhật",
         "now": "Cập nhật ngay",
         "autostart": "Tự chạy khi bật máy",
         "switch": "English",
@@ -44,6 +45,7 @@ T = {
         "restart": "Restart exam server",
         "project": "Project address and QR code",
         "check": "Check for a new version",
+        "update": "Update",
         "now": "Update now",
         "autostart": "Start at boot",
         "switch": "Tiếng Việt",
@@ -76,6 +78,35 @@ def name_of(node):
         return ""
 
 
+class Walkers:
+    """The walking clients as one: alive while all are."""
+
+    def __init__(self, procs):
+        self.procs = procs
+        self.returncode = None
+
+    def poll(self):
+        for p in self.procs:
+            if p.poll() is not None:
+                self.returncode = p.returncode
+                return p.returncode
+        return None
+
+    def send_signal(self, sig):
+        for p in self.procs:
+            if p.poll() is None:
+                p.send_signal(sig)
+
+    def wait(self, timeout=None):
+        for p in self.procs:
+            p.wait(timeout=timeout)
+
+    def kill(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.kill()
+
+
 class PanelGone(Exception):
     pass
 
@@ -90,15 +121,36 @@ def alive(panel, walker):
 def tab_to(ctx, name, limit=40):
     """Tabs until the focused control's name starts with `name`, one key at a time."""
     root = ctx["root"]
+    met = []
     for _ in range(limit):
         alive(ctx["panel"], ctx["walker"])
         root.clear_cache()
         node = focused(root)
         if node is not None and name_of(node).startswith(name):
+            ctx["steps"] += 1
+            return node
+        met.append(name_of(node) if node is not None else None)
+        key("Tab")
+        time.sleep(0.08)
+    log(f"Tab never reached {name!r}; it met {met!r}")
+    ctx["missed"] += 1
+    return None
+
+
+def tab_to_any(ctx, names, limit=40):
+    """Tabs until the focused control's name starts with one of `names`."""
+    root = ctx["root"]
+    for _ in range(limit):
+        alive(ctx["panel"], ctx["walker"])
+        root.clear_cache()
+        node = focused(root)
+        if node is not None and any(name_of(node).startswith(n) for n in names):
+            ctx["steps"] += 1
             return node
         key("Tab")
         time.sleep(0.08)
-    log(f"Tab never reached {name!r}")
+    log(f"Tab never reached any of {names!r}")
+    ctx["missed"] += 1
     return None
 
 
@@ -182,23 +234,32 @@ def one_round(ctx, lang):
                   lambda: node.get_state_set().contains(Atspi.StateType.ENABLED), 10)
             time.sleep(0.3)
 
-    # The update: offered, installed (the panel offers to reopen; it is not reopened here).
+    # The update: offered (the section finds it itself, or on Check), the offer left with
+    # Escape once, then taken; the panel offers to reopen and is not reopened here.
     if not ctx["updated"]:
         smoke.set_scenario({"running": True, "rootExists": True, "urls": smoke.PROJECTED,
                             "update": {"latest": "2.1.0", "available": True}})
-        if tab_to(ctx, t["check"]):
+        offer = lambda: has(ctx, t["now"], Atspi.Role.PUSH_BUTTON)  # noqa: E731
+        for attempt in range(2):
+            if tab_to_any(ctx, (t["check"], t["update"])) is None:
+                break
             key("Return")
-            if until(ctx, "the update offer", lambda: has(ctx, t["now"], Atspi.Role.PUSH_BUTTON), 10):
-                # Escape from the offer once, then take it.
+            if not until(ctx, "the update offer", offer, 10):
+                # Checked: the Update button comes next.
+                if tab_to_any(ctx, (t["update"],), limit=6) is None:
+                    break
+                key("Return")
+                if not until(ctx, "the update offer", offer, 10):
+                    break
+            if attempt == 0:
                 key("Escape")
-                time.sleep(0.4)
-                if tab_to(ctx, t["check"]):
-                    key("Return")
-                    until(ctx, "the update offer again", lambda: has(ctx, t["now"], Atspi.Role.PUSH_BUTTON), 10)
-                if tab_to(ctx, t["now"], limit=6):
-                    key("Return")
-                    ctx["updated"] = True
-                    time.sleep(4)
+                until(ctx, "the offer closed", lambda: not offer(), 5)
+                continue
+            if tab_to(ctx, t["now"], limit=6):
+                key("Return")
+                ctx["updated"] = True
+                until(ctx, "the update's end", lambda: not offer() and has(ctx, t["switch"], Atspi.Role.PUSH_BUTTON), 15)
+                time.sleep(1)
 
     # The language switched.
     if tab_to(ctx, t["switch"]):
@@ -217,11 +278,16 @@ def findings():
 
 
 def walker_stats():
-    try:
-        with open(STATS) as f:
-            return json.load(f)
-    except (OSError, ValueError):
-        return {}
+    total = {}
+    for name in os.listdir(OUT):
+        if name.startswith("walker.json."):
+            try:
+                with open(os.path.join(OUT, name)) as f:
+                    for k, v in json.load(f).items():
+                        total[k] = max(total.get(k, 0), v) if k.endswith("_s") else total.get(k, 0) + v
+            except (OSError, ValueError):
+                continue
+    return total
 
 
 def main():
@@ -241,9 +307,14 @@ def main():
         if root is None:
             return 1
         smoke.ROOT = root
-        walker = subprocess.Popen([sys.executable, os.path.join(HERE, "a11y_walker.py"), str(panel.pid), STATS],
-                                  stdout=open(os.path.join(OUT, "walker.log"), "w"), stderr=subprocess.STDOUT)
-        ctx = {"root": root, "panel": panel, "walker": walker, "updated": False}
+        # Several clients at once, each walking at its own pace: one walk takes about a
+        # second against the sanitizer build, so a walk starts somewhere every few hundred ms.
+        walkers = [subprocess.Popen([sys.executable, os.path.join(HERE, "a11y_walker.py"), str(panel.pid),
+                                     f"{STATS}.{i}", "0.05"],
+                                    stdout=open(os.path.join(OUT, f"walker-{i}.log"), "w"), stderr=subprocess.STDOUT)
+                   for i in range(int(os.environ.get("A11Y_WALKERS", "3")))]
+        walker = Walkers(walkers)
+        ctx = {"root": root, "panel": panel, "walker": walker, "updated": False, "steps": 0, "missed": 0}
         lang = "vi"
         begun = time.monotonic()
         n = 0
@@ -252,8 +323,9 @@ def main():
                 n += 1
                 lang = one_round(ctx, lang)
                 s = walker_stats()
-                log(f"round {n} done ({lang} now); the walker made {s.get('walks')} walks of "
-                    f"{s.get('objects')} objects, {s.get('events')} events, {s.get('gone')} gone objects met")
+                log(f"round {n} done ({lang} now, {ctx['steps']} controls reached, {ctx['missed']} missed); the walkers made {s.get('walks')} walks of "
+                    f"{s.get('objects')} objects in all, {s.get('events')} events, {s.get('gone')} gone objects met, "
+                    f"{s.get('stale_reads')} stale reads, walks up to {s.get('max_walk_s')} s")
                 if soak:
                     if time.monotonic() - begun > soak:
                         break

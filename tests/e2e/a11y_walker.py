@@ -53,41 +53,34 @@ def app_root():
 
 
 def read(node):
-    """Everything a reader asks of one object; returns its children, or [] once it is gone."""
+    """What a reader asks of each object; returns its children ([] once it is gone)."""
     node.clear_cache()
     node.get_name()
     node.get_role()
-    node.get_role_name()
     node.get_description()
-    states = node.get_state_set()
-    states.contains(Atspi.StateType.SHOWING)
+    node.get_state_set().contains(Atspi.StateType.SHOWING)
     node.get_index_in_parent()
-    node.get_parent()
-    node.get_attributes()
-    node.get_relation_set()
-    try:
-        node.get_extents(Atspi.CoordType.SCREEN)
-    except (GLib.Error, NotImplementedError, AttributeError):
-        pass
     text = node.get_text_iface() if hasattr(node, "get_text_iface") else None
     if text is not None:
-        n = text.get_character_count()
-        text.get_text(0, n)
-        if n:
-            text.get_text_at_offset(0, Atspi.TextBoundaryType.LINE_START)
-    value = node.get_value_iface() if hasattr(node, "get_value_iface") else None
-    if value is not None:
-        value.get_current_value()
-    action = node.get_action_iface() if hasattr(node, "get_action_iface") else None
-    if action is not None:
-        for i in range(action.get_n_actions()):
-            action.get_action_name(i)
+        text.get_text(0, text.get_character_count())
     children = []
     for i in range(node.get_child_count()):
         child = node.get_child_at_index(i)
         if child is not None:
             children.append(child)
     return children
+
+
+def read_more(node):
+    """What a reader asks of an object an event came from: its relations, actions, box."""
+    read(node)
+    node.get_relation_set()
+    node.get_attributes()
+    node.get_extents(Atspi.CoordType.SCREEN)
+    action = node.get_action_iface() if hasattr(node, "get_action_iface") else None
+    if action is not None:
+        for i in range(action.get_n_actions()):
+            action.get_action_name(i)
 
 
 def walk(root, met):
@@ -107,14 +100,22 @@ def walk(root, met):
     return seen
 
 
+SOURCES = []  # what events came from since the last walk, read after it
+
+
 def on_event(event):
     stats["events"] += 1
-    try:
-        src = event.source
-        if src is not None:
-            read(src)
-    except (GLib.Error, RuntimeError, TypeError):
-        stats["gone"] += 1
+    if event.source is not None and len(SOURCES) < 60:
+        SOURCES.append(event.source)
+
+
+def read_sources():
+    while SOURCES:
+        node = SOURCES.pop()
+        try:
+            read_more(node)
+        except (GLib.Error, RuntimeError, TypeError):
+            stats["gone"] += 1
 
 
 def pump():
@@ -143,15 +144,18 @@ def main():
                 stats["objects"] = walk(root, met)
             except GLib.Error:
                 root = None
-            # Ask again what earlier walks met: some of it was deleted meanwhile.
-            for old in held[:-1]:
-                for node in old[::7]:
+            read_sources()
+            # Ask again what earlier walks met (a second ago, several seconds ago): some of it
+            # was deleted meanwhile.
+            for old in held[-2:-1] + held[:1]:
+                for node in old[::3]:
                     stats["stale_reads"] += 1
                     try:
                         node.clear_cache()
                         node.get_name()
                         node.get_state_set()
-                        node.get_child_count()
+                        for i in range(node.get_child_count() + 1):  # one past the end too
+                            node.get_child_at_index(i)
                         node.get_index_in_parent()
                     except (GLib.Error, RuntimeError, TypeError):
                         stats["gone"] += 1
@@ -160,6 +164,7 @@ def main():
             stats["walks"] += 1
         pump()
         stats["last_walk_s"] = round(time.monotonic() - begun, 3)
+        stats["max_walk_s"] = max(stats.get("max_walk_s", 0.0), stats["last_walk_s"])
         with open(STATS + ".tmp", "w") as f:
             json.dump(stats, f)
         os.replace(STATS + ".tmp", STATS)

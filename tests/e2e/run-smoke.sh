@@ -4,7 +4,8 @@
 # against the simulator installed where the build expects the exam server tool.
 # Usage: run-smoke.sh APP TOOL_PATH OUT_DIR [LAUNCHER_PATH]
 # SMOKE_SCRIPT names the walk to run in that session (smoke.py by default; screen_reader.py
-# runs the walk with Orca speaking into a log).
+# runs the walk with Orca speaking into a log; a11y_walk.py runs it under clients that walk the
+# whole accessibility tree).
 # (the tool and the launcher as the build fixed them; the launcher defaults to the platform's
 # stand-in installed beside the tool: pkexec, or osascript on macOS). Exits 77 (skipped) only
 # when a program it needs is missing.
