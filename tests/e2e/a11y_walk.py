@@ -35,6 +35,7 @@ T = {
         "check": "Kiểm tra bản mới",
         "update": "Cập nhật",
         "now": "Cập nhật ngay",
+        "reopen": "Mở lại ứng dụng",
         "autostart": "Tự chạy khi bật máy",
         "switch": "English",
     },
@@ -47,6 +48,7 @@ T = {
         "check": "Check for a new version",
         "update": "Update",
         "now": "Update now",
+        "reopen": "Reopen app",
         "autostart": "Start at boot",
         "switch": "Tiếng Việt",
     },
@@ -171,6 +173,12 @@ def has(ctx, name, role=None):
     return bool(smoke.find_all(ctx["root"], role=role, name=name))
 
 
+def shot(ctx, tag):
+    """A screenshot of the first round's steps, for whoever looks at a failure."""
+    if ctx["round"] == 1:
+        smoke.screenshot(tag)
+
+
 def one_round(ctx, lang):
     """One pass of the scenario; returns the language the panel is in afterwards. Steps that
     do not reach their control are logged and skipped: the walk is what is under test."""
@@ -190,6 +198,7 @@ def one_round(ctx, lang):
         time.sleep(0.3)
         key("Return")  # the menu opens on its first entry, the stop entry
         if until(ctx, "the stop dialog", lambda: smoke.find_all(ctx["root"], role=Atspi.Role.DIALOG), 5):
+            shot(ctx, "stop-dialog")
             if tab_to(ctx, t["stopConfirm"], limit=8):
                 smoke.set_scenario({"running": False, "rootExists": True})
                 key("Return")
@@ -220,6 +229,7 @@ def one_round(ctx, lang):
             key("Return")
             until(ctx, "the projection page", lambda: smoke.find_all(ctx["root"], role=Atspi.Role.DIALOG), 8)
             time.sleep(0.5)
+            shot(ctx, "projection")
             key("Tab")
             time.sleep(0.2)
             key("Escape")
@@ -252,14 +262,15 @@ def one_round(ctx, lang):
                 if not until(ctx, "the update offer", offer, 10):
                     break
             if attempt == 0:
+                shot(ctx, "update-offer")
                 key("Escape")
                 until(ctx, "the offer closed", lambda: not offer(), 5)
                 continue
             if tab_to(ctx, t["now"], limit=6):
                 key("Return")
                 ctx["updated"] = True
-                until(ctx, "the update's end", lambda: not offer() and has(ctx, t["switch"], Atspi.Role.PUSH_BUTTON), 15)
-                time.sleep(1)
+                until(ctx, "the update installed", lambda: has(ctx, t["reopen"], Atspi.Role.PUSH_BUTTON), 30)
+                shot(ctx, "updated")
 
     # The language switched.
     if tab_to(ctx, t["switch"]):
@@ -321,6 +332,7 @@ def main():
         try:
             while True:
                 n += 1
+                ctx["round"] = n
                 lang = one_round(ctx, lang)
                 s = walker_stats()
                 log(f"round {n} done ({lang} now, {ctx['steps']} controls reached, {ctx['missed']} missed); the walkers made {s.get('walks')} walks of "
