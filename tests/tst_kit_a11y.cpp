@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -328,6 +330,37 @@ private slots:
         icon->setDecorative(true);
         QVERIFY(iface(icon)->state().invisible);
         QVERIFY(iface(icon)->text(QAccessible::Name).isEmpty());
+    }
+
+    void scrollAreaAnswersNothingForAChildThatWentAway()
+    {
+        // A client counts the children, a scroll bar hides, the client asks for the last
+        // index it counted: nothing comes back (Qt's own interface read past its list here).
+        Window w;
+        auto *area = new QScrollArea(&w.root);
+        area->setWidgetResizable(true);
+        area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        content->setMinimumHeight(2000);
+        area->setWidget(content);
+        area->setFixedHeight(200);
+        w.row->addWidget(area);
+        w.show();
+        QAccessibleInterface *a = iface(area);
+        QTRY_COMPARE(a->childCount(), 2); // the viewport and the vertical bar's container
+        for (int i = 0; i < 2; ++i) {
+            QAccessibleInterface *child = a->child(i);
+            QVERIFY(child);
+            QCOMPARE(a->indexOfChild(child), i);
+            QCOMPARE(child->parent(), a);
+        }
+        QCOMPARE(a->child(0)->object(), area->viewport());
+        content->setMinimumHeight(10);
+        QTRY_VERIFY(!area->verticalScrollBar()->isVisible());
+        QCOMPARE(a->childCount(), 1);
+        QVERIFY(a->child(0));
+        for (int i : {-1, 1, 2, 3, 4, 5, 6, 7, 8})
+            QVERIFY2(!a->child(i), qPrintable(QString::number(i)));
     }
 
     void announcementsAreReportedOnceEach()

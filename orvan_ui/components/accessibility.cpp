@@ -8,11 +8,13 @@
 #include <orvan_ui/components/switch.h>
 
 #include <QAccessible>
+#include <QAbstractScrollArea>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -301,6 +303,47 @@ private:
     }
 };
 
+// A scroll area: its viewport, then each scroll bar and the corner while they show, as Qt's
+// own interface lists them. Qt 6.4's reads past its list when asked for a child index that
+// is no longer there (a client that counted the children before a scroll bar hid), and the
+// process crashes; this one answers nothing for such an index.
+class ScrollAreaAccessible final : public QAccessibleWidget {
+public:
+    explicit ScrollAreaAccessible(QAbstractScrollArea *area)
+        : QAccessibleWidget(area, QAccessible::Client)
+    {
+    }
+    int childCount() const override { return int(parts().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QWidgetList list = parts();
+        return index >= 0 && index < list.size() ? QAccessible::queryAccessibleInterface(list.at(index)) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child || !child->object() || !child->object()->isWidgetType())
+            return -1;
+        return int(parts().indexOf(static_cast<QWidget *>(child->object())));
+    }
+
+private:
+    QWidgetList parts() const
+    {
+        QWidgetList list;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(widget());
+        if (!area)
+            return list;
+        if (QWidget *viewport = area->viewport())
+            list.append(viewport);
+        for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+            if (bar && bar->isVisible() && bar->parentWidget() && bar->parentWidget() != area)
+                list.append(bar->parentWidget()); // the bar's container, with any widgets beside it
+        if (QWidget *corner = area->cornerWidget(); corner && corner->isVisible())
+            list.append(corner);
+        return list;
+    }
+};
+
 class DisclosureAccessible final : public QAccessibleWidget {
 public:
     explicit DisclosureAccessible(QWidget *w)
@@ -351,11 +394,17 @@ public:
     }
 };
 
-QAccessibleInterface *kitFactory(const QString &, QObject *object)
+QAccessibleInterface *kitFactory(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
         return nullptr;
     auto *w = static_cast<QWidget *>(object);
+    // Asked by class name from the object's own class up: a subclass with an interface of
+    // its own (a text edit, an item view) has been given it before the plain scroll area's
+    // name comes.
+    if (className == QLatin1String("QScrollArea") || className == QLatin1String("QAbstractScrollArea"))
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w); area && !w->property(roleProperty).isValid())
+            return new ScrollAreaAccessible(area);
     if (auto *a = dynamic_cast<Announcer *>(w))
         return new AnnouncerAccessible(a);
     if (w->property(disclosureProperty).isValid())

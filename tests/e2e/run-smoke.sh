@@ -4,7 +4,8 @@
 # against the simulator installed where the build expects the exam server tool.
 # Usage: run-smoke.sh APP TOOL_PATH OUT_DIR [LAUNCHER_PATH]
 # SMOKE_SCRIPT names the walk to run in that session (smoke.py by default; screen_reader.py
-# runs the walk with Orca speaking into a log).
+# runs the walk with Orca speaking into a log; a11y_walk.py runs it under clients that walk the
+# whole accessibility tree).
 # (the tool and the launcher as the build fixed them; the launcher defaults to the platform's
 # stand-in installed beside the tool: pkexec, or osascript on macOS). Exits 77 (skipped) only
 # when a program it needs is missing.
@@ -72,7 +73,13 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR" "$TMPDIR"
 
 # The X server picks a free display itself and reports it once it accepts clients.
 # -noreset: a client that comes and goes (the probes below) must not make it start over.
-Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+# SMOKE_DISPLAY picks the number instead (a soak run by hand on a display of its own).
+if [ -n "${SMOKE_DISPLAY:-}" ]; then
+    echo "$SMOKE_DISPLAY" >"$work/display"
+    Xvfb ":$SMOKE_DISPLAY" -screen 0 1280x1000x24 -nolisten tcp -noreset >"$out/xvfb.log" 2>&1 &
+else
+    Xvfb -displayfd 3 -screen 0 1280x1000x24 -nolisten tcp -noreset 3>"$work/display" >"$out/xvfb.log" 2>&1 &
+fi
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 200); do

@@ -167,6 +167,8 @@ HostPage::HostPage(QWidget *parent)
     layout->setSpacing(0);
     m_brandBar = new BrandBar(this);
     layout->addWidget(m_brandBar);
+    // The kit's interfaces answer for the scroll area from its first query on.
+    orvan::ui::installKitAccessibility();
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("host-scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
