@@ -27,8 +27,9 @@ namespace detail {
 TESTVALE_CORE_EXPORT QThreadPool *parsingPool();
 } // namespace detail
 
+// On `pool` (the parsing thread unless told): the coroutine resumes on the thread it ran on.
 template<class T>
-QCoro::Task<T> offThread(std::function<T()> work)
+QCoro::Task<T> offThread(std::function<T()> work, QThreadPool *pool = nullptr)
 {
     struct Outcome {
         std::optional<T> value;
@@ -46,7 +47,7 @@ QCoro::Task<T> offThread(std::function<T()> work)
         }
         promise->finish();
     };
-    detail::parsingPool()->start(std::move(job));
+    (pool ? pool : detail::parsingPool())->start(std::move(job));
     co_await done;
     if (outcome->error)
         std::rethrow_exception(outcome->error);
