@@ -5,6 +5,7 @@
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/footer.h>
 #include <testvale_host/host_page/machine_check_row.h>
+#include <testvale_host/core/reachability.h>
 #include <testvale_host/core/run_history.h>
 #include <testvale_host/core/tool_text.h>
 #include <testvale_host/main.h>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace testvale;
@@ -45,6 +47,24 @@ QString bilingualTool(const QString &dir, const QString &status)
                                  .arg(sh(status),
                                       sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Ổ đĩa"}, {"level": "warn", "title": "Chế độ ngủ", "detail": "Máy có thể ngủ."}, {"level": "fail", "title": "Tường lửa", "fix": "sudo x"}, {"level": "info", "title": "Mạng dây"}]})")),
                                       sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Disk"}, {"level": "warn", "title": "Sleep", "detail": "It may sleep."}, {"level": "fail", "title": "Firewall", "fix": "sudo x"}, {"level": "info", "title": "Wired network"}]})"))));
+}
+
+// The product's own tool runs (recorded into a history in `file`) of a tool at `tool`.
+std::vector<state::Override> earlyRunOverrides(const QString &tool, const QString &file)
+{
+    auto language = std::make_shared<HostCliLanguage>();
+    std::vector<state::Override> o;
+    o.push_back(hostRunHistoryFileProvider.overrideWithValue(std::optional<QString>(file)));
+    o.push_back(hostCliLanguageProvider.overrideWithValue(language));
+    o.push_back(hostLangStoreProvider.overrideWith([](state::Ref) -> std::shared_ptr<HostLangStore> {
+        return std::make_shared<MemoryHostLangStore>(QStringLiteral("en"));
+    }));
+    o.push_back(hostCliProvider.overrideWith([tool, language](state::Ref ref) -> std::shared_ptr<HostCli> {
+        auto system = std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher(), std::nullopt, language);
+        return std::make_shared<RecordingHostCli>(std::move(system), ref.read(hostRunHistoryProvider));
+    }));
+    o.push_back(hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe()));
+    return o;
 }
 
 } // namespace
@@ -154,19 +174,8 @@ private slots:
         }
         // Every run takes a while: what starts beside the status read starts before it ends.
         const QString tool = writeTool(dir.path(), {status, 0, 1.0});
-        auto language = std::make_shared<HostCliLanguage>();
         {
-            std::vector<state::Override> o;
-            o.push_back(hostRunHistoryFileProvider.overrideWithValue(std::optional<QString>(file)));
-            o.push_back(hostCliLanguageProvider.overrideWithValue(language));
-            o.push_back(hostLangStoreProvider.overrideWith([](state::Ref) -> std::shared_ptr<HostLangStore> {
-                return std::make_shared<MemoryHostLangStore>(QStringLiteral("en"));
-            }));
-            o.push_back(hostCliProvider.overrideWith([tool, language](state::Ref ref) -> std::shared_ptr<HostCli> {
-                auto system = std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher(), std::nullopt, language);
-                return std::make_shared<RecordingHostCli>(std::move(system), ref.read(hostRunHistoryProvider));
-            }));
-            state::ProviderContainer container(std::move(o), state::RetryPolicy::none());
+            state::ProviderContainer container(earlyRunOverrides(tool, file), state::RetryPolicy::none());
             QObject holder;
             startEarlyRuns(container, &holder);
             const auto started = [&](const QString &command) {
@@ -185,6 +194,26 @@ private slots:
         }
         // The history went with the container and kept what the status said.
         QCOMPARE(HostRunHistory(file).lastInstalled(), std::optional<bool>(leftInstalled));
+    }
+
+    // The addresses of the first status are probed as soon as it has answered, before the
+    // page is built with them.
+    void addressesAreProbedAsSoonAsTheFirstStatusGivesThem()
+    {
+        QTemporaryDir dir;
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        const QString status = QStringLiteral("{\"installed\": true, \"running\": true, \"responding\": true, \"urls\": [\"http://127.0.0.1:%1\"]}")
+                                   .arg(server.serverPort());
+        const QString tool = writeTool(dir.path(), {status, 0, 0.2});
+        state::ProviderContainer container(earlyRunOverrides(tool, dir.filePath("history.json")), state::RetryPolicy::none());
+        QObject holder;
+        startEarlyRuns(container, &holder);
+        QVERIFY(!server.hasPendingConnections());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
+        QVERIFY(container.read(hostStatusProvider).hasValue());
+        delete server.nextPendingConnection();
+        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
     }
 
     void composition_data()

@@ -69,15 +69,15 @@ public:
     QCoro::Task<QList<QHostAddress>> connectedPeers(quint16 port) override
     {
         // Reading a table walks the kernel's whole connection hash (milliseconds on a machine
-        // with much memory, whatever the count): not on the UI thread, nor before a frame. On
-        // the shared pool, whose one helper the painting keeps anyway: no thread of its own.
+        // with much memory, whatever the count): not on the UI thread, nor before a frame. Not
+        // on the shared pool either, whose one helper the painting waits for.
         std::function<QList<QHostAddress>()> read = [root = m_root, port] {
             const QSet<quint64> own = ownSocketInodes(root);
             QList<QHostAddress> out = procTcpPeers(readProcFile(root + QStringLiteral("/net/tcp")), port, own);
             out << procTcpPeers(readProcFile(root + QStringLiteral("/net/tcp6")), port, own);
             return out;
         };
-        QList<QHostAddress> peers = co_await offThread(std::move(read), QThreadPool::globalInstance());
+        QList<QHostAddress> peers = co_await offThread(std::move(read));
         co_return peers;
     }
 
