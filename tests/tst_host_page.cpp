@@ -5,7 +5,6 @@
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/footer.h>
 #include <testvale_host/host_page/machine_check_row.h>
-#include <testvale_host/core/reachability.h>
 #include <testvale_host/core/run_history.h>
 #include <testvale_host/core/tool_text.h>
 #include <testvale_host/main.h>
@@ -27,7 +26,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace testvale;
@@ -194,26 +192,6 @@ private slots:
         }
         // The history went with the container and kept what the status said.
         QCOMPARE(HostRunHistory(file).lastInstalled(), std::optional<bool>(leftInstalled));
-    }
-
-    // The addresses of the first status are probed as soon as it has answered, before the
-    // page is built with them.
-    void addressesAreProbedAsSoonAsTheFirstStatusGivesThem()
-    {
-        QTemporaryDir dir;
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost));
-        const QString status = QStringLiteral("{\"installed\": true, \"running\": true, \"responding\": true, \"urls\": [\"http://127.0.0.1:%1\"]}")
-                                   .arg(server.serverPort());
-        const QString tool = writeTool(dir.path(), {status, 0, 0.2});
-        state::ProviderContainer container(earlyRunOverrides(tool, dir.filePath("history.json")), state::RetryPolicy::none());
-        QObject holder;
-        startEarlyRuns(container, &holder);
-        QVERIFY(!server.hasPendingConnections());
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 10000);
-        QVERIFY(container.read(hostStatusProvider).hasValue());
-        delete server.nextPendingConnection();
-        QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
     }
 
     void composition_data()

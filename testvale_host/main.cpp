@@ -1,7 +1,6 @@
 #include <testvale_host/main.h>
 
 #include <testvale_host/core/providers.h>
-#include <testvale_host/core/reachability.h>
 #include <testvale_host/core/run_history.h>
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/l10n/builtin_vi.h>
@@ -110,9 +109,6 @@ void startEarlyRuns(state::ProviderContainer &container, QObject *holder)
     container.read(hostLocaleProvider);
     container.listen(hostStatusProvider, holder, [](const auto &) {});
     container.listen(hostDoctorProvider, holder, [](const auto &) {});
-    // Follows the status from its first answer on: the addresses are probed before the page
-    // is built with them.
-    container.listen(hostReachabilityProvider, holder, [](const auto &) {});
     // The update check is for an installed server only; when the last status said so, it
     // runs beside the first read too rather than after it, and the section finds it under
     // way or answered. Kept once made, whatever this start's status says.

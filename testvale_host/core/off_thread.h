@@ -27,9 +27,8 @@ namespace detail {
 TESTVALE_CORE_EXPORT QThreadPool *parsingPool();
 } // namespace detail
 
-// On `pool` (the parsing thread unless told): the coroutine resumes on the thread it ran on.
 template<class T>
-QCoro::Task<T> offThread(std::function<T()> work, QThreadPool *pool = nullptr)
+QCoro::Task<T> offThread(std::function<T()> work)
 {
     struct Outcome {
         std::optional<T> value;
@@ -47,7 +46,7 @@ QCoro::Task<T> offThread(std::function<T()> work, QThreadPool *pool = nullptr)
         }
         promise->finish();
     };
-    (pool ? pool : detail::parsingPool())->start(std::move(job));
+    detail::parsingPool()->start(std::move(job));
     co_await done;
     if (outcome->error)
         std::rethrow_exception(outcome->error);

@@ -1,7 +1,5 @@
 #include <testvale_host/core/system_network.h>
 
-#include <testvale_host/core/off_thread.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -68,17 +66,10 @@ public:
 
     QCoro::Task<QList<QHostAddress>> connectedPeers(quint16 port) override
     {
-        // Reading a table walks the kernel's whole connection hash (milliseconds on a machine
-        // with much memory, whatever the count): not on the UI thread, nor before a frame. Not
-        // on the shared pool either, whose one helper the painting waits for.
-        std::function<QList<QHostAddress>()> read = [root = m_root, port] {
-            const QSet<quint64> own = ownSocketInodes(root);
-            QList<QHostAddress> out = procTcpPeers(readProcFile(root + QStringLiteral("/net/tcp")), port, own);
-            out << procTcpPeers(readProcFile(root + QStringLiteral("/net/tcp6")), port, own);
-            return out;
-        };
-        QList<QHostAddress> peers = co_await offThread(std::move(read));
-        co_return peers;
+        const QSet<quint64> own = ownSocketInodes();
+        QList<QHostAddress> out = procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp")), port, own);
+        out << procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp6")), port, own);
+        co_return out;
     }
 
     QCoro::Task<std::optional<PortHolder>> portHolder(quint16 port) override
@@ -107,10 +98,10 @@ public:
 
 private:
     // The sockets this process holds (the address probe's among them), from its descriptors.
-    static QSet<quint64> ownSocketInodes(const QString &root)
+    QSet<quint64> ownSocketInodes() const
     {
         QSet<quint64> out;
-        const QString fdDir = root + QStringLiteral("/self/fd");
+        const QString fdDir = m_root + QStringLiteral("/self/fd");
         for (const QString &fd : QDir(fdDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
             const QString target = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd).section(QLatin1Char('/'), -1);
             if (target.startsWith(QLatin1String("socket:[")) && target.endsWith(QLatin1Char(']'))) {

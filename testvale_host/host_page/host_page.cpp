@@ -194,12 +194,10 @@ HostPage::HostPage(QWidget *parent)
     auto *container = m_container;
     container->listen(hostStatusProvider, this, [this](const auto &) { render(); });
     container->listen(hostL10nProvider, this, [this](const auto &) { render(); });
-    // The machine check runs beside the first status read instead of after it, and the
-    // addresses are probed as soon as that read has given them, not once the panel is made:
-    // held here until the panel's views watch them (or, without them, let go unseen).
+    // The machine check runs beside the first status read instead of after it: held here
+    // until the panel's row watches it (or, without a row, let go unseen).
     m_doctorEarly = new QObject(this);
     container->listen(hostDoctorProvider, m_doctorEarly, [](const auto &) {});
-    container->listen(hostReachabilityProvider, m_doctorEarly, [](const auto &) {});
     render();
 }
 
