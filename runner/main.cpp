@@ -2,6 +2,7 @@
 #include <runner/app_identity.h>
 #include <runner/app_run.h>
 #include <runner/font_setup.h>
+#include <runner/heap_trim.h>
 #include <runner/main_window.h>
 #include <runner/single_instance.h>
 
@@ -10,11 +11,25 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <engine/pending_work.h>
+
 #include <chrono>
 #include <cstdio>
 
 namespace {
 constexpr std::chrono::milliseconds iconDelay{300};
+constexpr std::chrono::milliseconds trimDelay{2000};
+
+// Once the start is over (its first answers in: no run of the tool under way, or a few tries
+// later) the heap's free pages go back to the system.
+void trimAfterStart(QObject *context, int triesLeft)
+{
+    QTimer::singleShot(trimDelay, context, [context, triesLeft] {
+        if (orvan::engine::PendingWork::count() > 0 && triesLeft > 1)
+            return trimAfterStart(context, triesLeft - 1);
+        HeapTrim::now();
+    });
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,6 +69,7 @@ int main(int argc, char **argv)
     // Set once the start is over: decoding its images is not worth delaying the first status
     // for, and a window without its icon for a moment goes unseen.
     QTimer::singleShot(iconDelay, shown, [] { applyAppIcon(); });
+    trimAfterStart(shown, 5);
     // App's entry point runs on the loop's first turn and registers its fonts at once.
     FontSetup::wait();
     // Once the window has gone, a new start opens a window of its own at once, even while

@@ -5,7 +5,9 @@
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/footer.h>
 #include <testvale_host/host_page/machine_check_row.h>
+#include <testvale_host/core/run_history.h>
 #include <testvale_host/core/tool_text.h>
+#include <testvale_host/main.h>
 #include <testvale_host/host_page/settings_card.h>
 #include <testvale_host/host_page/setup_root_card.h>
 #include <testvale_host/host_page/status_card.h>
@@ -43,6 +45,24 @@ QString bilingualTool(const QString &dir, const QString &status)
                                  .arg(sh(status),
                                       sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Ổ đĩa"}, {"level": "warn", "title": "Chế độ ngủ", "detail": "Máy có thể ngủ."}, {"level": "fail", "title": "Tường lửa", "fix": "sudo x"}, {"level": "info", "title": "Mạng dây"}]})")),
                                       sh(QString::fromUtf8(R"({"checks": [{"level": "ok", "title": "Disk"}, {"level": "warn", "title": "Sleep", "detail": "It may sleep."}, {"level": "fail", "title": "Firewall", "fix": "sudo x"}, {"level": "info", "title": "Wired network"}]})"))));
+}
+
+// The product's own tool runs (recorded into a history in `file`) of a tool at `tool`.
+std::vector<state::Override> earlyRunOverrides(const QString &tool, const QString &file)
+{
+    auto language = std::make_shared<HostCliLanguage>();
+    std::vector<state::Override> o;
+    o.push_back(hostRunHistoryFileProvider.overrideWithValue(std::optional<QString>(file)));
+    o.push_back(hostCliLanguageProvider.overrideWithValue(language));
+    o.push_back(hostLangStoreProvider.overrideWith([](state::Ref) -> std::shared_ptr<HostLangStore> {
+        return std::make_shared<MemoryHostLangStore>(QStringLiteral("en"));
+    }));
+    o.push_back(hostCliProvider.overrideWith([tool, language](state::Ref ref) -> std::shared_ptr<HostCli> {
+        auto system = std::make_shared<SystemHostCli>(tool, trustAll, standinLauncher(), std::nullopt, language);
+        return std::make_shared<RecordingHostCli>(std::move(system), ref.read(hostRunHistoryProvider));
+    }));
+    o.push_back(hostReachabilitySettingsProvider.overrideWithValue(loopbackProbe()));
+    return o;
 }
 
 } // namespace
@@ -116,6 +136,62 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
         QVERIFY_NEVER_WITHIN(200, progressSeen);
         QCOMPARE(f.page()->content(), card);
+    }
+
+    // The update check runs beside the first status read only when the status of the session
+    // before said the server was installed; each session leaves what its status said for the
+    // next one, in the history of its runs.
+    void updateCheckStartsBesideTheFirstReadWhenLastSeenInstalled_data()
+    {
+        QTest::addColumn<QByteArray>("history");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("early");
+        QTest::addColumn<bool>("leftInstalled");
+        QTest::newRow("installed before") << QByteArray(R"({"installed": true, "runs": []})")
+                                          << R"({"installed": true})" << true << true;
+        QTest::newRow("not installed before, now installed")
+            << QByteArray(R"({"installed": false, "runs": []})") << R"({"installed": true})" << false << true;
+        QTest::newRow("installed before, not any more")
+            << QByteArray(R"({"installed": true, "runs": []})") << R"({"installed": false})" << true << false;
+        QTest::newRow("no history yet") << QByteArray() << R"({"installed": true})" << false << true;
+        QTest::newRow("an older history, without it")
+            << QByteArray(R"({"runs": []})") << R"({"installed": false})" << false << false;
+    }
+
+    void updateCheckStartsBesideTheFirstReadWhenLastSeenInstalled()
+    {
+        QFETCH(QByteArray, history);
+        QFETCH(QString, status);
+        QFETCH(bool, early);
+        QFETCH(bool, leftInstalled);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("state/history.json");
+        if (!history.isEmpty()) {
+            QVERIFY(QDir().mkpath(dir.filePath("state")));
+            writeWhole(file, history);
+        }
+        // Every run takes a while: what starts beside the status read starts before it ends.
+        const QString tool = writeTool(dir.path(), {status, 0, 1.0});
+        {
+            state::ProviderContainer container(earlyRunOverrides(tool, file), state::RetryPolicy::none());
+            QObject holder;
+            startEarlyRuns(container, &holder);
+            const auto started = [&](const QString &command) {
+                const QList<QStringList> calls = recordedCalls(dir.path());
+                return std::any_of(calls.cbegin(), calls.cend(), [&](const QStringList &c) { return c.value(2) == command; });
+            };
+            QTRY_VERIFY(started("status") && started("doctor"));
+            QVERIFY(recordedCalls(dir.path()).contains(QStringList{"--lang", "en", "status", "--json"})); // the language first
+            if (early)
+                QTRY_VERIFY(started("update"));
+            else
+                QVERIFY_NEVER_WITHIN(300, started("update"));
+            QVERIFY(container.read(hostStatusProvider).isLoading()); // all before the status answered
+            QTRY_VERIFY_WITH_TIMEOUT(container.read(hostStatusProvider).hasValue(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(testvale::runsUnderWay(), 0, 10000);
+        }
+        // The history went with the container and kept what the status said.
+        QCOMPARE(HostRunHistory(file).lastInstalled(), std::optional<bool>(leftInstalled));
     }
 
     void composition_data()

@@ -1,6 +1,7 @@
 #include <testvale_host/main.h>
 
 #include <testvale_host/core/providers.h>
+#include <testvale_host/core/run_history.h>
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/l10n/builtin_vi.h>
 #include <testvale_host/navigator.h>
@@ -111,20 +112,29 @@ void keepProcessWhileRunsAreUnderWay()
     });
 }
 
+void startEarlyRuns(state::ProviderContainer &container, QObject *holder)
+{
+    container.read(hostLocaleProvider);
+    container.listen(hostStatusProvider, holder, [](const auto &) {});
+    container.listen(hostDoctorProvider, holder, [](const auto &) {});
+    // The update check is for an installed server only; when the last status said so, it
+    // runs beside the first read too rather than after it, and the section finds it under
+    // way or answered. Kept once made, whatever this start's status says.
+    if (container.read(hostRunHistoryProvider)->lastInstalled().value_or(false))
+        container.listen(hostUpdateProvider, holder, [](const auto &) {});
+}
+
 namespace {
 
 QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plugins,
                        std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager)
 {
     keepProcessWhileRunsAreUnderWay();
-    // The status read and the machine check go first (the language settled before them, for
-    // the tool's --lang); the fonts, the window manager and the views are made while the tool
-    // answers. The holder keeps both runs until the page watches them.
+    // The tool's runs go first; the fonts, the window manager and the views are made while
+    // the tool answers.
     auto container = std::make_unique<state::ProviderContainer>(std::move(plugins));
-    container->read(hostLocaleProvider);
     auto early = std::make_unique<QObject>();
-    container->listen(hostStatusProvider, early.get(), [](const auto &) {});
-    container->listen(hostDoctorProvider, early.get(), [](const auto &) {});
+    startEarlyRuns(*container, early.get());
     orvan::ui::OrvanTheme::loadFonts();
     try {
         co_await requireWindowManager(windowManager).ensureInitialized();

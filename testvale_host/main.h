@@ -55,6 +55,11 @@ private:
 // last run has come back (the read-only ones are ended with the window; actions finish).
 APP_EXPORT void keepProcessWhileRunsAreUnderWay();
 
+// The runs the start begins before any view exists (the language settled first, for the
+// tool's --lang): the status read, the machine check and, when the last status said the
+// server was installed, the update check. `holder` keeps them until the page watches them.
+APP_EXPORT void startEarlyRuns(state::ProviderContainer &container, QObject *holder);
+
 } // namespace testvale
 
 namespace orvan::engine {

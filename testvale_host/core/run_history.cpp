@@ -199,6 +199,11 @@ void HostRunHistory::endUpdate(const DiagnosticUpdateRun &run)
     save();
 }
 
+void HostRunHistory::noteInstalled(bool installed)
+{
+    m_installed = installed;
+}
+
 QList<HostRunRecord> HostRunHistory::records(int last) const
 {
     QList<HostRunRecord> out;
@@ -401,6 +406,8 @@ void HostRunHistory::load()
             m_earlier << *r;
     }
     m_lastUpdate = updateFromJson(o.value("lastUpdateRun"));
+    if (const QJsonValue installed = o.value("installed"); installed.isBool())
+        m_installed = installed.toBool();
 }
 
 bool HostRunHistory::save()
@@ -423,6 +430,8 @@ bool HostRunHistory::save()
     QJsonObject o{{"runs", runs}};
     if (m_lastUpdate)
         o.insert("lastUpdateRun", toJson(*m_lastUpdate));
+    if (m_installed)
+        o.insert("installed", *m_installed);
     // What the tool said is the user's own business: the folder and the file are theirs alone.
     const QString folder = QFileInfo(m_file).absolutePath();
     if (!QFileInfo::exists(folder) && QDir().mkpath(folder))

@@ -103,6 +103,14 @@ public:
     // This session's, else the last one in the history file.
     std::optional<DiagnosticUpdateRun> lastUpdateRun() const { return m_lastUpdate; }
 
+    // Whether the exam server was installed at the last status read (of this session, else as
+    // the session before left it); nothing before any. The start uses it to begin what only an
+    // installed server needs beside the first status read.
+    std::optional<bool> lastInstalled() const { return m_installed; }
+    // Kept with the next write of the file (the end of a run other than a status read, or the
+    // history's end): not worth a write of its own at the start.
+    void noteInstalled(bool installed);
+
     // Writes the history file now (nothing without one); gives whether it was written whole.
     bool save();
     QString file() const { return m_file; }
@@ -126,6 +134,7 @@ private:
     std::optional<DiagnosticUpdateRun> m_lastUpdate;
     quint64 m_next = 1;
     std::optional<QString> m_lastStatusText;
+    std::optional<bool> m_installed;
     QString m_file;
     QElapsedTimer m_sinceSave;
 };

@@ -5,6 +5,7 @@
 #include <testvale_host/core/host_cli.h>
 #include <testvale_host/core/off_thread.h>
 #include <testvale_host/core/providers.h>
+#include <testvale_host/core/run_history.h>
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -47,6 +48,13 @@ static QCoro::Task<HostStatus> statusOf(QByteArray answer)
     co_return s;
 }
 
+// For the next start: kept in the history of this session, where its tool runs made one.
+static void noteInstalled(const state::Ref &ref, bool installed)
+{
+    if (ref.container()->exists(hostRunHistoryProvider))
+        ref.read(hostRunHistoryProvider)->noteInstalled(installed);
+}
+
 QCoro::Task<HostStatus> HostStatusController::_read()
 {
     QPointer<HostStatusController> self(this);
@@ -56,6 +64,7 @@ QCoro::Task<HostStatus> HostStatusController::_read()
     if (self && order > m_answerShown) {
         m_answerShown = order;
         m_shownAnswer = std::move(answer);
+        noteInstalled(ref(), s.installed);
     }
     co_return s;
 }
@@ -104,6 +113,7 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
         // The same status in other bytes (keys in another order) changes nothing either.
         if (shownAsIs && now.value() == *value)
             co_return;
+        noteInstalled(ref, value->installed);
         setState(state().withValue(std::move(*value)));
     }
     else
