@@ -251,6 +251,10 @@ void HostPage::render()
             for (QWidget *w = panel->statusCard(); w; w = w->isWindow() ? nullptr : w->parentWidget())
                 QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
             window()->repaint();
+            // The rest is made on the next turn of the loop, so that a big page does not hold
+            // the window for two frames at once; until then the card is all there is.
+            QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+            return;
         }
         panel->apply(status.value(), *l10n);
         StatusCard *card = panel->statusCard();

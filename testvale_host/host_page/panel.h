@@ -83,6 +83,7 @@ private:
     std::shared_ptr<const HostL10n> m_l10n;
     HostNetworkState m_network;
     bool m_saidConnected = false; // the last announcement was "some are connected"
+    bool m_addressesLater = false; // the address card of a new panel waits for the next turn
 };
 
 } // namespace testvale
