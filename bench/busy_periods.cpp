@@ -46,6 +46,10 @@
 
 using namespace testvale;
 
+#ifdef Q_OS_LINUX
+void mirrorProcWithoutSelf(const QString &dir); // busy_proc_linux.cpp
+#endif
+
 namespace {
 
 qint64 threadCpuNs()
@@ -364,6 +368,7 @@ void caseProjection(const char *name, const QByteArray &status)
     runFor(300);
 }
 
+#ifdef Q_OS_LINUX
 // Polls while the server is stopped and a listener nobody can be named for holds its port:
 // each poll looks for the holder among every process's descriptors. The system's own proc
 // file system, seen without this process (as a holder of another user is: its descriptors
@@ -376,15 +381,7 @@ void casePortHolder(const char *name)
         return;
     }
     QTemporaryDir proc;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool numeric = false;
-        entry.toLongLong(&numeric);
-        if (numeric && entry != self)
-            QFile::link(QStringLiteral("/proc/") + entry, proc.filePath(entry));
-    }
-    QFile::link(QStringLiteral("/proc/self/net"), proc.filePath(QStringLiteral("net")));
-    QFile::link(QStringLiteral("/proc/self"), proc.filePath(QStringLiteral("self")));
+    mirrorProcWithoutSelf(proc.path());
     QJsonObject stopped = QJsonDocument::fromJson(statusAnswer({})).object();
     stopped[QStringLiteral("running")] = false;
     stopped[QStringLiteral("responding")] = false;
@@ -402,6 +399,7 @@ void casePortHolder(const char *name)
     const bool unnamed = network.portHolder && network.portHolder->pid == 0;
     report(name, unnamed ? "" : "  (the holder was not looked for)");
 }
+#endif
 
 int pollsOnly(int polls)
 {
@@ -469,7 +467,9 @@ int main(int argc, char **argv)
         url += QString(2331 - url.size(), QLatin1Char('q'));
         caseProjection("projection opened, QR of 2,331 bytes", statusAnswer({url}));
     }
+#ifdef Q_OS_LINUX
     if (wanted("holder-unnamed"))
         casePortHolder("6 polls, port held by a process not readable");
+#endif
     return 0;
 }

@@ -255,13 +255,16 @@ private slots:
         down[0].up = false;
         QCOMPARE(chosenAddresses(urls, down), chooseAddresses(urls, down));
         QCOMPARE(chosenAddresses(urls.mid(1), ifaces), chooseAddresses(urls.mid(1), ifaces));
-        // The last two are kept: the one before the newest is still found.
+        // The last two are kept: the one before the newest is still found; once a newer one
+        // is taken, the older ones are let go.
         const QStringList second{QStringLiteral("http://127.0.0.6:8080")}, third{QStringLiteral("http://127.0.0.7:8080")};
         keepChosenAddresses(second, ifaces, kept);
         QCOMPARE(chosenAddresses(urls, ifaces), kept);
         keepChosenAddresses(third, ifaces, kept);
         QCOMPARE(chosenAddresses(urls, ifaces), made);
         QCOMPARE(chosenAddresses(second, ifaces), kept);
+        QCOMPARE(chosenAddresses(third, ifaces), kept);
+        QCOMPARE(chosenAddresses(second, ifaces), chooseAddresses(second, ifaces));
     }
 
     void textsInBothLanguages()

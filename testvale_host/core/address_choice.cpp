@@ -199,8 +199,10 @@ QList<LabelledAddress> chosenAddresses(const QStringList &urls, const QList<Netw
         QMutexLocker lock(&k.mutex);
         // Newest first; a status and its copies share their list, so the usual match is quick.
         for (qsizetype i = k.kept.size() - 1; i >= 0; --i)
-            if (k.kept[i].urls == urls && k.kept[i].interfaces == interfaces)
-                return k.kept[i].chosen;
+            if (k.kept[i].urls == urls && k.kept[i].interfaces == interfaces) {
+                k.kept.remove(0, i); // those before it are of older answers: let them go
+                return k.kept.first().chosen;
+            }
     }
     return chooseAddresses(urls, interfaces);
 }

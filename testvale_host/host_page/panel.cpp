@@ -109,13 +109,9 @@ void Panel::placeStatusCard(const std::function<void(StatusCard &)> &fill)
     });
 }
 
-// A new panel with more addresses than this makes its address card one turn after its
-// other cards: each row is a text laid out at several widths.
-constexpr qsizetype addressesInline = 8;
-
 void Panel::applyStatusCard(const HostStatus &status, const HostL10n &l10n)
 {
-    if (!m_status && status.urls.size() > addressesInline)
+    if (!m_status && status.urls.size() > builtInOneTurn)
         m_addressesLater = true;
     if (m_status)
         m_status->apply(status, l10n, m_busy);
