@@ -106,9 +106,8 @@ struct HolderLook {
     std::optional<PortHolder> holder;
 };
 
-// Reading the socket tables costs the kernel a walk of all its connections, and the holder's
-// search a look at every process's descriptors: several frames on a busy machine, so both run
-// away from the UI thread.
+// The holder's search looks at every process's descriptors: several frames on a busy machine,
+// so it runs away from the UI thread.
 class ProcNetwork final : public SystemNetwork {
 public:
     ProcNetwork(QString root, std::optional<QList<NetworkInterfaceFacts>> interfaces)
@@ -119,13 +118,12 @@ public:
 
     QCoro::Task<QList<QHostAddress>> connectedPeers(quint16 port) override
     {
-        std::function<QList<QHostAddress>()> read = [root = m_root, port] {
-            const QSet<quint64> own = ownSocketInodes(root);
-            QList<QHostAddress> out = procTcpPeers(readProcFile(root + QStringLiteral("/net/tcp")), port, own);
-            out << procTcpPeers(readProcFile(root + QStringLiteral("/net/tcp6")), port, own);
-            return out;
-        };
-        QList<QHostAddress> out = co_await offThread(std::move(read));
+        // Read here, not on the parsing thread, although the kernel's walk of its tables takes
+        // a few ms on a big machine: the address probe opens and closes sockets of this process
+        // on this thread, and one of them must never be taken for a machine connected.
+        const QSet<quint64> own = ownSocketInodes(m_root);
+        QList<QHostAddress> out = procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp")), port, own);
+        out << procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp6")), port, own);
         co_return out;
     }
 
