@@ -13,7 +13,9 @@
 // A frame is 16 ms: no figure of a case should pass it.
 #include <testvale_host/core/host_cli.h>
 #include <testvale_host/core/providers.h>
+#include <testvale_host/core/network_state.h>
 #include <testvale_host/core/reachability.h>
+#include <testvale_host/core/system_network.h>
 #include <testvale_host/host_page/address_card.h>
 #include <testvale_host/host_page/host_page.h>
 #include <testvale_host/host_page/machine_check_row.h>
@@ -22,6 +24,7 @@
 #include <orvan_ui/theme.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -42,6 +45,10 @@
 #include <memory>
 
 using namespace testvale;
+
+#ifdef Q_OS_LINUX
+void mirrorProcWithoutSelf(const QString &dir); // busy_proc_linux.cpp
+#endif
 
 namespace {
 
@@ -231,7 +238,7 @@ struct Panel {
     std::unique_ptr<QWidget> window;
     TestvaleHostApp *app = nullptr;
 
-    Panel(const BenchTool &tool, std::chrono::milliseconds poll)
+    Panel(const BenchTool &tool, std::chrono::milliseconds poll, std::shared_ptr<SystemNetwork> network = nullptr)
     {
         auto cli = std::make_shared<SystemHostCli>(tool.path, [](const QString &) { return std::optional<QString>(); });
         std::vector<state::Override> o;
@@ -242,6 +249,8 @@ struct Panel {
         HostReachabilitySettings probe;
         probe.mayContact = [](const QUrl &u) { return QHostAddress(u.host()).isLoopback(); };
         o.push_back(hostReachabilitySettingsProvider.overrideWithValue(probe));
+        if (network)
+            o.push_back(hostSystemNetworkProvider.overrideWithValue(network));
         window = std::make_unique<QWidget>();
         window->resize(760, 820);
         app = new TestvaleHostApp(std::make_unique<state::ProviderContainer>(std::move(o)), window.get());
@@ -359,6 +368,39 @@ void caseProjection(const char *name, const QByteArray &status)
     runFor(300);
 }
 
+#ifdef Q_OS_LINUX
+// Polls while the server is stopped and a listener nobody can be named for holds its port:
+// each poll looks for the holder among every process's descriptors. The system's own proc
+// file system, seen without this process (as a holder of another user is: its descriptors
+// cannot be read), so that the look walks every other process and finds nobody.
+void casePortHolder(const char *name)
+{
+    QTcpServer holder;
+    if (!holder.listen(QHostAddress::LocalHost, 0)) {
+        report(name, "  (cannot listen)");
+        return;
+    }
+    QTemporaryDir proc;
+    mirrorProcWithoutSelf(proc.path());
+    QJsonObject stopped = QJsonDocument::fromJson(statusAnswer({})).object();
+    stopped[QStringLiteral("running")] = false;
+    stopped[QStringLiteral("responding")] = false;
+    stopped[QStringLiteral("port")] = holder.serverPort();
+    BenchTool tool;
+    tool.setStatus(QJsonDocument(stopped).toJson(QJsonDocument::Compact));
+    Panel p(tool, std::chrono::milliseconds(400), newProcNetwork(proc.path()));
+    runUntil([&] { return p.shown(); });
+    runFor(1000);
+    tapp()->reset();
+    tapp()->recording = true;
+    runFor(400 * 6 + 200);
+    tapp()->recording = false;
+    const auto &network = p.container()->read(hostNetworkProvider);
+    const bool unnamed = network.portHolder && network.portHolder->pid == 0;
+    report(name, unnamed ? "" : "  (the holder was not looked for)");
+}
+#endif
+
 int pollsOnly(int polls)
 {
     const int port = closedPort();
@@ -425,5 +467,9 @@ int main(int argc, char **argv)
         url += QString(2331 - url.size(), QLatin1Char('q'));
         caseProjection("projection opened, QR of 2,331 bytes", statusAnswer({url}));
     }
+#ifdef Q_OS_LINUX
+    if (wanted("holder-unnamed"))
+        casePortHolder("6 polls, port held by a process not readable");
+#endif
     return 0;
 }

@@ -3,6 +3,11 @@
 
 #include <testvale_host/core/tool_text.h>
 #include <testvale_host/host_page/address_card.h>
+#include <testvale_host/host_page/footer.h>
+#include <testvale_host/host_page/panel.h>
+#include <testvale_host/host_page/readiness_line.h>
+#include <testvale_host/host_page/settings_card.h>
+#include <testvale_host/host_page/status_card.h>
 #include <testvale_host/navigator.h>
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/projection/qr_code_view.h>
@@ -310,6 +315,73 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rowTexts(card(f)), QStringList{QStringLiteral("http://127.0.0.9:8080")}, 10000);
         // Later polls bring the same small answer: nothing older comes back over it.
         QVERIFY_NEVER_WITHIN(600, rowTexts(card(f)) != QStringList{QStringLiteral("http://127.0.0.9:8080")});
+    }
+
+    // A first status with many addresses builds the page over several turns of the loop: the
+    // status card first, then the rest. No frame shows the rest part-built (cards without the
+    // address card between them), and once settled the page is whole.
+    void aBigFirstStatusIsNeverPaintedHalfBuilt_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("40 addresses") << 40;
+        QTest::newRow("22,700 addresses (parsed away from the UI thread)") << 22700;
+    }
+
+    void aBigFirstStatusIsNeverPaintedHalfBuilt()
+    {
+        QFETCH(int, count);
+        QStringList urls;
+        for (int i = 0; i < count; ++i)
+            urls << QStringLiteral("http://127.%1.%2.%3:8080/room-%4").arg(i >> 16).arg((i >> 8) & 255).arg((i & 255) | 1).arg(i);
+        QTemporaryDir dir;
+        const QString tool = statusTool(dir.path(), statusJson(urls));
+        // Every paint of a widget of the panel below its status card, and how many of them
+        // came while the panel lacked a card it ends with. The window is also painted whole
+        // once while the panel is part-made, as an expose of the window system may ask.
+        struct PaintWatch final : QObject {
+            const AppFixture *f = nullptr;
+            int paints = 0;
+            int partial = 0;
+            bool exposed = false;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                auto *w = qobject_cast<QWidget *>(o);
+                Panel *p = f ? f->panel() : nullptr;
+                if (p && !exposed && p->readinessLine() && !p->addressCard()) {
+                    exposed = true;
+                    f->window->repaint();
+                }
+                if (e->type() != QEvent::Paint || !w || !p || w == p || !p->isAncestorOf(w))
+                    return false;
+                if (StatusCard *s = p->statusCard(); s && (w == s || s->isAncestorOf(w)))
+                    return false;
+                ++paints;
+                if (!p->readinessLine() || !p->addressCard() || p->addressCard()->rows().isEmpty() || !p->settingsCard()
+                    || !p->footer())
+                    ++partial;
+                return false;
+            }
+        } watch;
+        qApp->installEventFilter(&watch);
+        AppFixture f(tool);
+        watch.f = &f;
+        QTRY_VERIFY_WITH_TIMEOUT(card(f) && !card(f)->rows().isEmpty(), 10000);
+        QTRY_VERIFY(watch.paints > 0);
+        qApp->removeEventFilter(&watch);
+        QCOMPARE(watch.partial, 0);
+        QVERIFY(watch.exposed);
+        QCOMPARE(rowTexts(card(f)), urls.mid(0, maxShownAddresses));
+        QCOMPARE(card(f)->shownAddresses().size(), count);
+        QVERIFY(f.panel()->updatesEnabled());
+        const QList<QWidget *> cards = f.panel()->cards();
+        QCOMPARE(cards.size(), 5);
+        QCOMPARE(cards[0], f.panel()->statusCard());
+        QCOMPARE(cards[1], f.panel()->readinessLine());
+        QCOMPARE(cards[2], card(f));
+        QCOMPARE(cards[3], f.panel()->settingsCard());
+        QCOMPARE(cards[4], f.panel()->footer());
+        for (QWidget *c : cards)
+            QVERIFY(c->isVisible());
     }
 
     void languageSwitchSetsEveryTextAgain_data()

@@ -236,6 +236,37 @@ private slots:
         QVERIFY(!isPrivateNetworkAddress(QHostAddress(QStringLiteral("127.0.0.1"))));
     }
 
+    // A long list's choice is made ahead, where its answer is parsed; the view takes it only
+    // for the same list under the same interfaces, and chooses itself otherwise.
+    void aChoiceMadeAheadIsTakenOnlyForItsOwnList()
+    {
+        using L = AddressLabel;
+        const QList<NetworkInterfaceFacts> ifaces = {iface("eth0", InterfaceKind::ethernet, true, "127.0.0.21", true)};
+        const QStringList urls{QStringLiteral("http://127.0.0.5:8080"), QStringLiteral("http://127.0.0.21:8080")};
+        const QList<LabelledAddress> made = chooseAddresses(urls, ifaces);
+        QCOMPARE(made.first(), (LabelledAddress{urls[1], L::ethernet, true}));
+        // Marked so that a kept one is told from one made anew.
+        const QList<LabelledAddress> kept = {{QStringLiteral("kept"), L::none}};
+        keepChosenAddresses(urls, ifaces, kept);
+        QCOMPARE(chosenAddresses(urls, ifaces), kept);
+        QCOMPARE(chosenAddresses(QStringList(urls.begin(), urls.end()), ifaces), kept); // equal, not shared
+        // The interface went down since, or the list is another: chosen again.
+        QList<NetworkInterfaceFacts> down = ifaces;
+        down[0].up = false;
+        QCOMPARE(chosenAddresses(urls, down), chooseAddresses(urls, down));
+        QCOMPARE(chosenAddresses(urls.mid(1), ifaces), chooseAddresses(urls.mid(1), ifaces));
+        // The last two are kept: the one before the newest is still found; once a newer one
+        // is taken, the older ones are let go.
+        const QStringList second{QStringLiteral("http://127.0.0.6:8080")}, third{QStringLiteral("http://127.0.0.7:8080")};
+        keepChosenAddresses(second, ifaces, kept);
+        QCOMPARE(chosenAddresses(urls, ifaces), kept);
+        keepChosenAddresses(third, ifaces, kept);
+        QCOMPARE(chosenAddresses(urls, ifaces), made);
+        QCOMPARE(chosenAddresses(second, ifaces), kept);
+        QCOMPARE(chosenAddresses(third, ifaces), kept);
+        QCOMPARE(chosenAddresses(second, ifaces), chooseAddresses(second, ifaces));
+    }
+
     void textsInBothLanguages()
     {
         const auto en = lookupHostL10n(QLocale(QStringLiteral("en")));

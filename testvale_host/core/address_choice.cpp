@@ -1,5 +1,6 @@
 #include <testvale_host/core/address_choice.h>
 
+#include <QMutex>
 #include <QNetworkInterface>
 #include <QUrl>
 
@@ -108,22 +109,29 @@ QList<LabelledAddress> chooseAddresses(const QStringList &urls, const QList<Netw
     int bestRank = -1;
     const bool routeKnown = std::any_of(interfaces.begin(), interfaces.end(),
                                         [](const NetworkInterfaceFacts &f) { return f.defaultRoute; });
+    // The interfaces' addresses without their scope, made once: a long list compares each
+    // address with all of them.
+    struct Own {
+        QHostAddress address;
+        const NetworkInterfaceFacts *owner;
+    };
+    QList<Own> own;
+    for (const NetworkInterfaceFacts &f : interfaces)
+        for (QHostAddress a : f.addresses) {
+            a.setScopeId(QString());
+            own.append({a, &f});
+        }
+    out.reserve(urls.size());
     for (const QString &url : urls) {
         LabelledAddress row{url};
         const auto host = hostNumber(url);
         const NetworkInterfaceFacts *owner = nullptr;
         if (host) {
-            for (const NetworkInterfaceFacts &f : interfaces) {
-                for (QHostAddress a : f.addresses) {
-                    a.setScopeId(QString());
-                    if (a.isEqual(*host, QHostAddress::ConvertV4MappedToIPv4)) {
-                        owner = &f;
-                        break;
-                    }
-                }
-                if (owner)
+            for (const Own &o : own)
+                if (o.address.isEqual(*host, QHostAddress::ConvertV4MappedToIPv4)) {
+                    owner = o.owner;
                     break;
-            }
+                }
             if (owner)
                 row.label = labelOf(owner->kind);
             else if (host->isLoopback())
@@ -149,6 +157,54 @@ QList<LabelledAddress> chooseAddresses(const QStringList &urls, const QList<Netw
     if (best >= 0)
         out[0].recommended = true;
     return out;
+}
+
+namespace {
+
+struct KeptChoice {
+    QStringList urls;
+    QList<NetworkInterfaceFacts> interfaces;
+    QList<LabelledAddress> chosen;
+};
+
+// Made on the parsing thread, taken on the UI thread. Two: a poll's answer may be parsed
+// while the one before it is still to be shown.
+struct KeptChoices {
+    QMutex mutex;
+    QList<KeptChoice> kept;
+};
+
+KeptChoices &keptChoices()
+{
+    static KeptChoices k;
+    return k;
+}
+
+} // namespace
+
+void keepChosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces,
+                         QList<LabelledAddress> chosen)
+{
+    KeptChoices &k = keptChoices();
+    QMutexLocker lock(&k.mutex);
+    if (k.kept.size() >= 2)
+        k.kept.removeFirst();
+    k.kept.append({urls, interfaces, std::move(chosen)});
+}
+
+QList<LabelledAddress> chosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces)
+{
+    {
+        KeptChoices &k = keptChoices();
+        QMutexLocker lock(&k.mutex);
+        // Newest first; a status and its copies share their list, so the usual match is quick.
+        for (qsizetype i = k.kept.size() - 1; i >= 0; --i)
+            if (k.kept[i].urls == urls && k.kept[i].interfaces == interfaces) {
+                k.kept.remove(0, i); // those before it are of older answers: let them go
+                return k.kept.first().chosen;
+            }
+    }
+    return chooseAddresses(urls, interfaces);
 }
 
 } // namespace testvale

@@ -52,4 +52,13 @@ struct LabelledAddress {
 TESTVALE_CORE_EXPORT QList<LabelledAddress> chooseAddresses(const QStringList &urls,
                                                             const QList<NetworkInterfaceFacts> &interfaces);
 
+// A long list takes several frames to choose from: its choice is made ahead, away from the UI
+// thread (beside the parse of its answer), and kept for the view that shows it. Only the
+// last few are kept.
+TESTVALE_CORE_EXPORT void keepChosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces,
+                                              QList<LabelledAddress> chosen);
+// The choice kept for these addresses and interfaces, else made here.
+TESTVALE_CORE_EXPORT QList<LabelledAddress> chosenAddresses(const QStringList &urls,
+                                                            const QList<NetworkInterfaceFacts> &interfaces);
+
 } // namespace testvale

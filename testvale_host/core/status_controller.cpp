@@ -3,6 +3,7 @@
 #include <testvale_host/core/failure_text.h>
 #include <testvale_host/core/build_timer.h>
 #include <testvale_host/core/host_cli.h>
+#include <testvale_host/core/network_state.h>
 #include <testvale_host/core/off_thread.h>
 #include <testvale_host/core/providers.h>
 #include <testvale_host/core/run_history.h>
@@ -39,11 +40,17 @@ QCoro::Task<QByteArray> HostStatusController::_answer()
 }
 
 // A big answer is parsed away from the UI thread: a status of a megabyte takes several frames.
-static QCoro::Task<HostStatus> statusOf(QByteArray answer)
+// Its addresses are chosen there too, for the address card to find (as many frames again).
+static QCoro::Task<HostStatus> statusOf(QByteArray answer, std::shared_ptr<SystemNetwork> network)
 {
     if (answer.size() <= offThreadAnswerBytes)
         co_return HostStatus::fromJson(decodeJsonObject(answer));
-    std::function<HostStatus()> parse = [answer] { return HostStatus::fromJson(decodeJsonObject(answer)); };
+    std::function<HostStatus()> parse = [answer, interfaces = network->interfaces()] {
+        HostStatus s = HostStatus::fromJson(decodeJsonObject(answer));
+        if (!s.urls.isEmpty())
+            keepChosenAddresses(s.urls, interfaces, chooseAddresses(s.urls, interfaces));
+        return s;
+    };
     HostStatus s = co_await offThread(std::move(parse));
     co_return s;
 }
@@ -59,8 +66,9 @@ QCoro::Task<HostStatus> HostStatusController::_read()
 {
     QPointer<HostStatusController> self(this);
     const quint64 order = ++m_runsStarted;
+    std::shared_ptr<SystemNetwork> network = ref().read(hostSystemNetworkProvider);
     QByteArray answer = co_await _answer();
-    HostStatus s = co_await statusOf(answer);
+    HostStatus s = co_await statusOf(answer, std::move(network));
     if (self && order > m_answerShown) {
         m_answerShown = order;
         m_shownAnswer = std::move(answer);
@@ -95,7 +103,7 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
     }
     if (!error) {
         try {
-            HostStatus parsed = co_await statusOf(answer);
+            HostStatus parsed = co_await statusOf(answer, ref.read(hostSystemNetworkProvider));
             value.emplace(std::move(parsed));
         } catch (...) {
             error = std::current_exception();

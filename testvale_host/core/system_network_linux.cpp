@@ -1,5 +1,7 @@
 #include <testvale_host/core/system_network.h>
 
+#include <testvale_host/core/off_thread.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +58,56 @@ QSet<QString> defaultRouteInterfaces(const QString &procRoot)
     return out;
 }
 
+// The sockets this process holds (the address probe's among them), from its descriptors.
+QSet<quint64> ownSocketInodes(const QString &root)
+{
+    QSet<quint64> out;
+    const QString fdDir = root + QStringLiteral("/self/fd");
+    for (const QString &fd : QDir(fdDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd).section(QLatin1Char('/'), -1);
+        if (target.startsWith(QLatin1String("socket:[")) && target.endsWith(QLatin1Char(']'))) {
+            bool ok = false;
+            const quint64 inode = target.mid(8, target.size() - 9).toULongLong(&ok);
+            if (ok)
+                out.insert(inode);
+        }
+    }
+    return out;
+}
+
+// The process with a descriptor on one of the sockets, where its descriptors can be read
+// (another user's cannot: then nobody is named).
+PortHolder holderOf(const QString &root, const QList<quint64> &inodes)
+{
+    QSet<QString> links;
+    for (quint64 i : inodes)
+        links.insert(QStringLiteral("socket:[%1]").arg(i));
+    const QDir proc(root);
+    const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : pids) {
+        bool numeric = false;
+        const qint64 n = pid.toLongLong(&numeric);
+        if (!numeric || n <= 0)
+            continue;
+        const QString fdDir = root + QLatin1Char('/') + pid + QStringLiteral("/fd");
+        const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        for (const QString &fd : fds) {
+            if (!links.contains(QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd).section(QLatin1Char('/'), -1)))
+                continue;
+            QString name = QString::fromUtf8(readProcFile(root + QLatin1Char('/') + pid + QStringLiteral("/comm"))).trimmed();
+            return PortHolder{name, n};
+        }
+    }
+    return PortHolder{};
+}
+
+struct HolderLook {
+    QList<quint64> inodes; // the listening sockets on the port
+    std::optional<PortHolder> holder;
+};
+
+// The holder's search looks at every process's descriptors: several frames on a busy machine,
+// so it runs away from the UI thread.
 class ProcNetwork final : public SystemNetwork {
 public:
     ProcNetwork(QString root, std::optional<QList<NetworkInterfaceFacts>> interfaces)
@@ -66,7 +118,10 @@ public:
 
     QCoro::Task<QList<QHostAddress>> connectedPeers(quint16 port) override
     {
-        const QSet<quint64> own = ownSocketInodes();
+        // Read here, not on the parsing thread, although the kernel's walk of its tables takes
+        // a few ms on a big machine: the address probe opens and closes sockets of this process
+        // on this thread, and one of them must never be taken for a machine connected.
+        const QSet<quint64> own = ownSocketInodes(m_root);
         QList<QHostAddress> out = procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp")), port, own);
         out << procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp6")), port, own);
         co_return out;
@@ -74,19 +129,25 @@ public:
 
     QCoro::Task<std::optional<PortHolder>> portHolder(quint16 port) override
     {
-        QList<quint64> inodes = procTcpListeners(readProcFile(m_root + QStringLiteral("/net/tcp")), port);
-        inodes << procTcpListeners(readProcFile(m_root + QStringLiteral("/net/tcp6")), port);
-        if (inodes.isEmpty())
-            co_return std::nullopt;
         // The same listening sockets as a process was found for at the last look: the same
         // holder, without walking every process's descriptors again (each poll asks while
-        // the server is stopped).
-        if (inodes != m_lastInodes) {
-            m_lastHolder = holderOf(inodes);
-            m_lastInodes = m_lastHolder.pid > 0 ? inodes : QList<quint64>();
+        // the server is stopped). One nobody was found for is looked for again: its process
+        // may become readable (a server that drops to the user's rights).
+        std::function<HolderLook()> look = [root = m_root, port, lastInodes = m_lastInodes, lastHolder = m_lastHolder] {
+            HolderLook out;
+            out.inodes = procTcpListeners(readProcFile(root + QStringLiteral("/net/tcp")), port);
+            out.inodes << procTcpListeners(readProcFile(root + QStringLiteral("/net/tcp6")), port);
+            if (out.inodes.isEmpty())
+                return out;
+            out.holder = out.inodes == lastInodes ? lastHolder : holderOf(root, out.inodes);
+            return out;
+        };
+        HolderLook found = co_await offThread(std::move(look));
+        if (found.holder) {
+            m_lastHolder = *found.holder;
+            m_lastInodes = m_lastHolder.pid > 0 ? found.inodes : QList<quint64>();
         }
-        PortHolder holder = m_lastHolder;
-        co_return holder;
+        co_return found.holder;
     }
 
     QList<NetworkInterfaceFacts> interfaces() override
@@ -97,49 +158,6 @@ public:
     }
 
 private:
-    // The sockets this process holds (the address probe's among them), from its descriptors.
-    QSet<quint64> ownSocketInodes() const
-    {
-        QSet<quint64> out;
-        const QString fdDir = m_root + QStringLiteral("/self/fd");
-        for (const QString &fd : QDir(fdDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
-            const QString target = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd).section(QLatin1Char('/'), -1);
-            if (target.startsWith(QLatin1String("socket:[")) && target.endsWith(QLatin1Char(']'))) {
-                bool ok = false;
-                const quint64 inode = target.mid(8, target.size() - 9).toULongLong(&ok);
-                if (ok)
-                    out.insert(inode);
-            }
-        }
-        return out;
-    }
-
-    // The process with a descriptor on one of the sockets, where its descriptors can be read
-    // (another user's cannot: then nobody is named).
-    PortHolder holderOf(const QList<quint64> &inodes) const
-    {
-        QSet<QString> links;
-        for (quint64 i : inodes)
-            links.insert(QStringLiteral("socket:[%1]").arg(i));
-        const QDir proc(m_root);
-        const QStringList pids = proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-        for (const QString &pid : pids) {
-            bool numeric = false;
-            const qint64 n = pid.toLongLong(&numeric);
-            if (!numeric || n <= 0)
-                continue;
-            const QString fdDir = m_root + QLatin1Char('/') + pid + QStringLiteral("/fd");
-            const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
-            for (const QString &fd : fds) {
-                if (!links.contains(QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd).section(QLatin1Char('/'), -1)))
-                    continue;
-                QString name = QString::fromUtf8(readProcFile(m_root + QLatin1Char('/') + pid + QStringLiteral("/comm"))).trimmed();
-                return PortHolder{name, n};
-            }
-        }
-        return PortHolder{};
-    }
-
     QString m_root;
     std::optional<QList<NetworkInterfaceFacts>> m_interfaces;
     QList<quint64> m_lastInodes;

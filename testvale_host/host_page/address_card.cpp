@@ -100,6 +100,11 @@ int SelectableText::heightForWidth(int width) const
     // Layouts ask for the same widths many times while a page is built; each answer lays the
     // text out in a document of its own, so the last one is kept.
     width = std::max(1, width);
+    // As wide as its text or wider, nothing wraps: the height is that of the unwrapped text,
+    // measured once (most addresses fit; each layout of a text costs its shaping again).
+    const QSize ideal = idealSize();
+    if (width >= ideal.width())
+        return ideal.height();
     if (m_measured.font != font()) {
         m_measured.font = font();
         m_measured.heights.clear();
@@ -120,7 +125,7 @@ int SelectableText::heightForWidth(int width) const
     return height;
 }
 
-QSize SelectableText::sizeHint() const
+QSize SelectableText::idealSize() const
 {
     if (m_measured.idealFont != font() || m_measured.idealWidth < 0) {
         QTextDocument doc;
@@ -129,8 +134,14 @@ QSize SelectableText::sizeHint() const
         doc.setPlainText(m_text.isEmpty() ? QStringLiteral(" ") : m_text);
         m_measured.idealFont = font();
         m_measured.idealWidth = int(std::ceil(doc.idealWidth()));
+        m_measured.idealHeight = int(std::ceil(doc.size().height()));
     }
-    const int w = m_measured.idealWidth;
+    return QSize(m_measured.idealWidth, m_measured.idealHeight);
+}
+
+QSize SelectableText::sizeHint() const
+{
+    const int w = idealSize().width();
     return QSize(w, heightForWidth(width() > 0 ? width() : w));
 }
 
@@ -335,12 +346,15 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
     setComposition(hasAddresses);
     // Each address labelled by its interface, the one to give the room first.
     const auto network = state::ProviderContainer::of(this)->read(hostSystemNetworkProvider);
-    const QList<LabelledAddress> chosen = chooseAddresses(status.urls, network->interfaces());
+    const QList<LabelledAddress> chosen = chosenAddresses(status.urls, network->interfaces());
     const NetworkTexts &texts = networkTexts(l10n);
     m_urls.clear();
     QStringList labels;
+    m_urls.reserve(chosen.size());
     for (const LabelledAddress &a : chosen) {
         m_urls << a.url;
+        if (labels.size() >= maxShownAddresses)
+            continue; // only the rows shown have a label
         QString label = texts.label(a.label);
         if (a.recommended)
             label = label.isEmpty() ? texts.recommended : label + QStringLiteral(" · ") + texts.recommended;

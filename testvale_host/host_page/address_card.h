@@ -40,6 +40,7 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    QSize idealSize() const; // unwrapped
     QSize minimumSizeHint() const override;
 
 protected:
@@ -54,6 +55,7 @@ private:
         QList<std::pair<int, int>> heights; // width, height: the few widths layouts ask for
         QFont idealFont;
         int idealWidth = -1;
+        int idealHeight = 0; // on one line, where nothing wraps
     };
     mutable Measured m_measured;
 };

@@ -14,6 +14,7 @@
 #include <orvan_ui/components/text.h>
 
 #include <QApplication>
+#include <utility>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -222,6 +223,7 @@ void HostPage::render()
         made = true;
         // Focus inside what goes (Try again, a card's button) moves to what comes, not nowhere.
         focusFollows = m_content && m_content->isAncestorOf(window()->focusWidget());
+        m_focusFollowsLater = false;
         if (m_content) {
             layout->removeWidget(m_content);
             m_content->hide();
@@ -253,7 +255,15 @@ void HostPage::render()
             for (QWidget *w = panel->statusCard(); w; w = w->isWindow() ? nullptr : w->parentWidget())
                 QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
             window()->repaint();
+            if (status.value().urls.size() > Panel::builtInOneTurn) {
+                // The rest on the next turn of the loop, so that a big page does not hold the
+                // window for two frames at once; until then the card is all there is.
+                m_focusFollowsLater = focusFollows;
+                QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
+                return;
+            }
         }
+        focusFollows = focusFollows || std::exchange(m_focusFollowsLater, false);
         panel->apply(status.value(), *l10n);
         StatusCard *card = panel->statusCard();
         first = card->firstControl();

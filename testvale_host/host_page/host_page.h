@@ -39,6 +39,7 @@ private:
     QPointer<QWidget> m_content;
     std::optional<int> m_announced; // the outcome last told to assistive technology
     bool m_focusPlaced = false;
+    bool m_focusFollowsLater = false; // the new panel takes the focus once it is made
     state::ProviderContainer *m_container = nullptr; // found once: it outlives every view
     QPointer<QObject> m_doctorEarly;
 };

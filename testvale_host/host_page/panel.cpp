@@ -123,6 +123,8 @@ void Panel::requestAction(const QString &action)
 
 void Panel::applyStatusCard(const HostStatus &status, const HostL10n &l10n)
 {
+    if (!m_status && status.urls.size() > builtInOneTurn)
+        m_addressesLater = true;
     if (m_status)
         m_status->apply(status, l10n, m_busy);
     else
@@ -260,7 +262,23 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
     index += m_readiness ? 1 : 0;
     place(m_setupRoot, live && status.rootExists == std::optional<bool>(false), index);
     index += m_setupRoot ? 1 : 0;
-    place(m_address, status.installed && live, index);
+    bool wantAddress = status.installed && live;
+    if (wantAddress && !m_address && m_addressesLater) {
+        // Nothing of the panel is painted until the address card is there too: the window
+        // keeps showing the status card alone, never a page with a gap that then closes.
+        wantAddress = false;
+        setUpdatesEnabled(false);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_addressesLater = false;
+                m_appliedBusy.reset(); // the same inputs, applied again for the card left out
+                rebuild();
+                setUpdatesEnabled(true);
+            },
+            Qt::QueuedConnection);
+    }
+    place(m_address, wantAddress, index);
     index += m_address ? 1 : 0;
     const bool madeSettings = status.installed && !m_settings;
     place(m_settings, status.installed, index);

@@ -30,6 +30,10 @@ public:
     // Makes and fills the status card alone, so that it can be painted before the rest of a
     // new panel is made; apply() then makes the rest.
     void applyStatusCard(const HostStatus &status, const HostL10n &l10n);
+    // A new panel with more addresses than this is made over several turns of the loop (each
+    // address row is a text laid out at several widths): the status card, then the other
+    // cards, then the address card, the panel unpainted until it is whole.
+    static constexpr qsizetype builtInOneTurn = 8;
 
     // The cards and the footer in their order.
     QList<QWidget *> cards() const;
@@ -86,6 +90,7 @@ private:
     std::shared_ptr<const HostL10n> m_l10n;
     HostNetworkState m_network;
     bool m_saidConnected = false; // the last announcement was "some are connected"
+    bool m_addressesLater = false; // the address card of a new panel waits for the next turn
 };
 
 } // namespace testvale
