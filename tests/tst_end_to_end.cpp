@@ -72,22 +72,6 @@ QByteArray fileBytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// When each call of `subcommand` (every call, when empty) began, in nanoseconds, as the tool
-// recorded it (the record's name), oldest first.
-QList<qint64> callTimes(const QString &dir, const QString &subcommand = QString())
-{
-    QList<qint64> times;
-    for (const QString &name : QDir(dir).entryList({QStringLiteral("call.*")}, QDir::Files, QDir::Name)) {
-        QFile f(dir + QLatin1Char('/') + name);
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        if (!subcommand.isEmpty() && f.readAll().split('\0').value(2) != subcommand.toUtf8())
-            continue;
-        times << name.section(QLatin1Char('.'), 1, 1).toLongLong();
-    }
-    return times;
-}
-
 int indexOfLast(const QList<QStringList> &calls, const QString &subcommand)
 {
     for (int i = int(calls.size()) - 1; i >= 0; --i)

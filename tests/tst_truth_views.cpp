@@ -351,7 +351,7 @@ private slots:
         QCOMPARE(contentOf(file), QByteArray("en"));
 
         QVERIFY(disk.fill());
-        for (const QString lang : {QStringLiteral("vi"), QStringLiteral("en")}) {
+        for (const QString &lang : {QStringLiteral("vi"), QStringLiteral("en")}) {
             language->click();
             // Switched all the same, and told in the language switched to.
             QTRY_COMPARE(language->text(), lang == "vi" ? QStringLiteral("English") : QStringLiteral("Tiếng Việt"));
