@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import smoke  # noqa: E402  (the shared harness: simulator, bus walk, screenshots)
-from smoke import Atspi, GLib, fail, log  # noqa: E402
+from smoke import Atspi, fail, focused_node as focused, key, log, name_of  # noqa: E402
 
 OUT = smoke.OUT
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -57,27 +57,6 @@ T = {
 # What a sanitizer or Qt writes when the process is about to go down.
 FINDINGS = re.compile(r"ERROR: AddressSanitizer|runtime error:|ERROR: LeakSanitizer|"
                       r"SUMMARY: (Address|Undefined)|ASSERT failure|Segmentation fault")
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=False)
-
-
-def focused(root):
-    for node, _ in smoke.walk(root):
-        try:
-            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
-                return node
-        except GLib.Error:
-            continue
-    return None
-
-
-def name_of(node):
-    try:
-        return node.get_name() or ""
-    except (GLib.Error, AttributeError):
-        return ""
 
 
 class Walkers:

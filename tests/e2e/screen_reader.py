@@ -11,7 +11,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import smoke  # noqa: E402  (the shared harness: simulator, bus walk, screenshots)
-from smoke import Atspi, GLib, fail, log  # noqa: E402
+from smoke import Atspi, fail, focused_node as focused, key, log, name_of  # noqa: E402
 
 OUT = smoke.OUT
 HOME = os.environ["HOME"]
@@ -118,28 +118,7 @@ class Ear:
         return None
 
 
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=False)
-
-
 # ---- focus ----------------------------------------------------------------------------------
-
-def focused(root):
-    for node, _ in smoke.walk(root):
-        try:
-            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
-                return node
-        except GLib.Error:
-            continue
-    return None
-
-
-def name_of(node):
-    try:
-        return node.get_name() or ""
-    except (GLib.Error, AttributeError):
-        return ""
-
 
 def tab_to(root, name, limit=40):
     """Tabs until the focused control's name starts with `name`, as a user listening would."""

@@ -408,6 +408,28 @@ def focused(node):
         return False
 
 
+def key(*keys):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=False)
+
+
+def focused_node(root):
+    """The node that has the keyboard focus, as a screen reader asks for it."""
+    for node, _ in walk(root):
+        try:
+            if node.get_state_set().contains(Atspi.StateType.FOCUSED):
+                return node
+        except GLib.Error:
+            continue
+    return None
+
+
+def name_of(node):
+    try:
+        return node.get_name() or ""
+    except (GLib.Error, AttributeError):
+        return ""
+
+
 def activate_window(root):
     wid = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(root.get_process_id())],
                          capture_output=True, text=True).stdout.split()
