@@ -26,6 +26,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace testvale;
 using namespace testsupport;
@@ -141,6 +142,7 @@ private slots:
     void ownStopFromTheMenuGoesThroughTheDialogAndIsNotNews();
     void projectFromTheMenuAndTheProjectedAddressChanging();
     void settingRowAndWhatClosingDoes();
+    void quitEndsTheApplicationWhileWatching();
     void noTrayNoIcon();
 
 private:
@@ -386,6 +388,45 @@ void TestTray::settingRowAndWhatClosingDoes()
     QVERIFY(f->window->isVisible());
     QVERIFY(qApp->quitOnLastWindowClosed());
     qApp->setQuitOnLastWindowClosed(false);
+}
+
+void TestTray::quitEndsTheApplicationWhileWatching()
+{
+    // The icon's Quit and the system's own quit (logout, a termination signal) go the same way:
+    // the application's quit closes the windows first. Keeping watching must not turn that
+    // close into a hide, with the window open or already hidden.
+    ChangingTool tool(runningJson);
+    auto f = trayApp(tool, std::make_shared<MemoryKeepWatchingStore>(true));
+    QVERIFY(f);
+    QAction *quit = f->app->statusTray()->menu()->findChild<QAction *>(QStringLiteral("host-tray-quit"));
+    QVERIFY(quit);
+    for (const bool hiddenFirst : {false, true}) {
+        f->window->show();
+        QVERIFY(f->window->isVisible());
+        if (hiddenFirst) {
+            QVERIFY(!f->window->close()); // the user's close: hidden, still watching
+            QVERIFY(!f->window->isVisible());
+        }
+        // Other windows of the application's, as the icon's own one on X11: the panel's window
+        // turning the quit's close down stops the closing, whichever of them are left open,
+        // and the quit is refused. Several, since the order they are closed in is Qt's own.
+        std::vector<std::unique_ptr<QWidget>> others;
+        for (int i = 0; i < 8; ++i) {
+            others.push_back(std::make_unique<QWidget>());
+            others.back()->show();
+        }
+        QTimer guard; // the loop never ended
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+        guard.start(5000);
+        QTimer::singleShot(0, quit, &QAction::trigger);
+        QCOMPARE(qApp->exec(), 0);
+        QVERIFY(!f->window->isVisible());
+    }
+    // And the user's close hides again afterwards.
+    f->window->show();
+    QVERIFY(!f->window->close());
+    QVERIFY(f->app->statusTray()->icon()->isVisible());
 }
 
 void TestTray::noTrayNoIcon()

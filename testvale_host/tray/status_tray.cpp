@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
+#include <QTimer>
 #include <QWidget>
 
 namespace testvale {
@@ -105,8 +106,10 @@ StatusTray::StatusTray(state::ProviderContainer *container, QWidget *window, std
 
     m_container->listen(hostStatusProvider, this, [this](const state::AsyncValue<HostStatus> &s) { applyStatus(s); });
     m_container->listen(hostL10nProvider, this, [this](const auto &) { retranslate(); });
-    if (m_window)
-        m_window->installEventFilter(this);
+    // On the application: it sees the window's events and, before them, a quit (Quit here, the
+    // system's logout, a termination signal), which first closes every window. That close must
+    // go through, or the window only hides and the application stays.
+    qApp->installEventFilter(this);
     m_icon->setIcon(lookIcon(ServerLook::unknown, OrvanTheme::light().scheme)); // until the first answer
     applyStatus(m_container->read(hostStatusProvider));
     retranslate();
@@ -115,8 +118,7 @@ StatusTray::StatusTray(state::ProviderContainer *container, QWidget *window, std
 
 StatusTray::~StatusTray()
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
+    qApp->removeEventFilter(this);
     delete m_menu;
 }
 
@@ -218,7 +220,13 @@ void StatusTray::onNotice(const WatchNotice &notice)
 
 bool StatusTray::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Close && m_icon->isVisible()
+    if (watched == qApp && event->type() == QEvent::Quit) {
+        m_quitting = true;
+        // Still here on the next turn: the quit was turned down elsewhere, closing hides again.
+        QTimer::singleShot(0, this, [this] { m_quitting = false; });
+        return false;
+    }
+    if (watched == m_window && event->type() == QEvent::Close && !m_quitting && m_icon->isVisible()
         && m_container->read(hostKeepWatchingProvider)) {
         // Keeps watching: the window goes out of sight, the application and its polls stay.
         event->ignore();
@@ -231,6 +239,8 @@ bool StatusTray::eventFilter(QObject *watched, QEvent *event)
         m_window->hide();
         return true;
     }
+    if (watched == m_window && event->type() == QEvent::Show)
+        m_quitting = false; // shown again: any quit has been turned down or is over
     if (watched == m_window && event->type() == QEvent::Show && m_hiddenByUs) {
         m_hiddenByUs = false;
         qApp->setQuitOnLastWindowClosed(m_quitOnLastWindowBefore);

@@ -72,6 +72,7 @@ private:
     std::optional<HostStatus> m_status;
     bool m_quitOnLastWindowBefore = true;
     bool m_hiddenByUs = false;
+    bool m_quitting = false; // the application's quit is closing the windows
 };
 
 } // namespace testvale
