@@ -96,15 +96,43 @@ private slots:
         const QHostAddress a(QStringLiteral("127.0.0.2")), b(QStringLiteral("127.0.0.5")), self(QStringLiteral("127.0.0.1"));
         ConnectedMachines m = t.update({a, a, self}, fromHere, t0);
         QCOMPARE(m.remote, QList<ConnectedHost>({{a, t0}}));
-        QCOMPARE(m.local, QList<ConnectedHost>({{self, t0}}));
-        m = t.update({b, a}, fromHere, t1);
+        QVERIFY(m.local.isEmpty()); // this machine's own: shown from the second poll that sees it
+        m = t.update({b, a, self}, fromHere, t1);
         QCOMPARE(m.remote, QList<ConnectedHost>({{a, t0}, {b, t1}})); // a keeps its time and place
-        QVERIFY(m.local.isEmpty());
+        QCOMPARE(m.local, QList<ConnectedHost>({{self, t0}}));          // since the first poll
         m = t.update({b}, fromHere, t2);
+        QVERIFY(m.local.isEmpty());
         m = t.update({a, b}, fromHere, t3);
         QCOMPARE(m.remote, QList<ConnectedHost>({{b, t1}, {a, t3}})); // a was gone: seen anew
         t.reset();
         QVERIFY(t.update({}, fromHere, t3).empty());
+    }
+
+    void aConnectionOfThisMachineSeenByOnePollShowsNothing()
+    {
+        // The tool's own check of the server, met by one read, then by none: never shown, and
+        // a poll that meets one again later starts afresh.
+        ConnectionTracker t;
+        const auto fromHere = [](const QHostAddress &a) { return a.isLoopback(); };
+        const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+        const QHostAddress self(QStringLiteral("127.0.0.1"));
+        QVERIFY(t.update({self}, fromHere, t0).empty());
+        QVERIFY(t.update({}, fromHere, t0.addSecs(5)).empty());
+        QVERIFY(t.update({self}, fromHere, t0.addSecs(10)).empty());
+        QCOMPARE(t.update({self}, fromHere, t0.addSecs(15)).local, QList<ConnectedHost>({{self, t0.addSecs(10)}}));
+        t.reset();
+        QVERIFY(t.update({self}, fromHere, t0.addSecs(20)).empty());
+
+        // Reads that met a run of the tool add nothing of this machine and confirm nothing;
+        // what is shown stays while it is there, and exam machines count at once.
+        t.reset();
+        const QHostAddress other(QStringLiteral("192.0.2.7"));
+        QVERIFY(t.update({self}, fromHere, t0, false).empty());
+        QVERIFY(t.update({self}, fromHere, t0.addSecs(1), false).empty());
+        QCOMPARE(t.update({self, other}, fromHere, t0.addSecs(2), false).remote, QList<ConnectedHost>({{other, t0.addSecs(2)}}));
+        QVERIFY(t.update({self}, fromHere, t0.addSecs(3)).local.isEmpty()); // first rested read
+        QCOMPARE(t.update({self}, fromHere, t0.addSecs(4)).local, QList<ConnectedHost>({{self, t0.addSecs(3)}}));
+        QCOMPARE(t.update({self}, fromHere, t0.addSecs(5), false).local, QList<ConnectedHost>({{self, t0.addSecs(3)}}));
     }
 
     void procReaderNamesWhoHoldsThePort()

@@ -129,7 +129,13 @@ class TestNetworkViews final : public QObject {
         return f;
     }
 
-    void refresh(AppFixture &f) { f.container()->notifier(hostNetworkProvider)->refresh(); }
+    // Two reads: a host of this machine's own (these tests' loopback machines) shows from the
+    // second read that sees it.
+    void refresh(AppFixture &f)
+    {
+        f.container()->notifier(hostNetworkProvider)->refresh();
+        f.container()->notifier(hostNetworkProvider)->refresh();
+    }
 
     void openStopDialog(AppFixture &f)
     {
@@ -226,6 +232,7 @@ private slots:
         m_net->peers = {ip("127.0.0.2"), ip("127.0.0.3")};
         auto f = start(statusJson(true));
         writeWhole(m_tmp->filePath(QStringLiteral("update")), R"({"current": "2.0.3", "latest": "2.1.0", "available": true})");
+        refresh(*f);
         QTRY_VERIFY(!f->panel()->network().connected.empty());
         f->container()->invalidate(hostUpdateProvider);
         QTRY_VERIFY(openDialog() && openDialog()->objectName() == QStringLiteral("host-update-dialog"));
@@ -288,6 +295,7 @@ private slots:
         m_net->ifaces << NetworkInterfaceFacts{QStringLiteral("vboxnet0"), InterfaceKind::virtualAdapter, true, {ip("127.0.0.30")}, false};
         m_net->peers = {ip("127.0.0.2"), ip("127.0.0.3"), ip("127.0.0.4")};
         auto f = start(statusJson(true, {QStringLiteral("http://127.0.0.30:8080")}), QStringLiteral("vi"));
+        refresh(*f);
         QTRY_COMPARE(f->panel()->statusCard()->connectedLine(), QStringLiteral("3 kết nối từ máy này"));
         QCOMPARE(f->panel()->addressCard()->rows().value(0)->label(), QStringLiteral("Mạng ảo — máy thi có thể không truy cập được"));
     }
@@ -320,6 +328,7 @@ private slots:
         m_net->ifaces = {};
         m_net->peers = {ip("127.0.0.2"), ip("127.0.0.5")};
         auto f = start(statusJson(true));
+        refresh(*f);
         QTRY_VERIFY(!f->panel()->network().connected.empty());
         const QString report = currentDiagnosticReport(f->panel());
         const qsizetype at = report.indexOf(QStringLiteral("== Connected exam machines =="));

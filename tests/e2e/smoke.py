@@ -713,12 +713,13 @@ def run(panel):
     set_scenario({"running": True, "rootExists": True})
     lang = check_both_languages(root, lang, "running")
 
-    # Clients connect: the card counts them at the next poll, one and then three.
+    # Clients connect: the card counts them from the second poll that sees them (this machine's own
+    # connections are shown once they last), one and then three.
     clients = [hold_client(2)]
-    if wait_for("one connection on the card", lambda: find_all(root, name=TEXTS[lang]["connected1"]), 12):
+    if wait_for("one connection on the card", lambda: find_all(root, name=TEXTS[lang]["connected1"]), 18):
         log("the card says: " + TEXTS[lang]["connected1"])
     clients += [hold_client(3), hold_client(4), hold_client(4)]  # two from one host count once
-    if wait_for("three connections on the card", lambda: find_all(root, name=TEXTS[lang]["connected3"]), 12):
+    if wait_for("three connections on the card", lambda: find_all(root, name=TEXTS[lang]["connected3"]), 18):
         log("the card says: " + TEXTS[lang]["connected3"])
         screenshot("connected")
 

@@ -240,7 +240,8 @@ std::optional<PortHolder> lsofListener(QByteArrayView output)
 }
 
 ConnectedMachines ConnectionTracker::update(const QList<QHostAddress> &peers,
-                                            const std::function<bool(const QHostAddress &)> &fromHere, const QDateTime &now)
+                                            const std::function<bool(const QHostAddress &)> &fromHere, const QDateTime &now,
+                                            bool mayAddHere)
 {
     QHash<QHostAddress, QDateTime> before;
     for (const auto *list : {&m_last.remote, &m_last.local})
@@ -258,14 +259,26 @@ ConnectedMachines ConnectionTracker::update(const QList<QHostAddress> &peers,
     for (const QHostAddress &p : peers)
         if (!before.contains(p))
             ordered << p;
+    QHash<QHostAddress, QDateTime> pending;
     for (const QHostAddress &a : std::as_const(ordered)) {
         if (seen.contains(a))
             continue;
         seen.insert(a, true);
-        ConnectedHost h{a, before.value(a, now)};
-        (fromHere(a) ? next.local : next.remote) << h;
+        if (!fromHere(a)) {
+            next.remote << ConnectedHost{a, before.value(a, now)};
+        } else if (before.contains(a)) {
+            next.local << ConnectedHost{a, before.value(a)};
+        } else if (!mayAddHere) {
+            continue;
+        } else if (m_pendingLocal.contains(a)) {
+            next.local << ConnectedHost{a, m_pendingLocal.value(a)};
+        } else {
+            pending.insert(a, now);
+        }
     }
     m_last = next;
+    if (mayAddHere)
+        m_pendingLocal = std::move(pending);
     return next;
 }
 

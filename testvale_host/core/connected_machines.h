@@ -9,6 +9,7 @@
 
 #include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QSet>
@@ -60,18 +61,29 @@ struct ConnectedMachines {
 };
 
 // Keeps "first seen" across polls: a host seen in every poll keeps its first time; one that
-// was gone for a poll starts again.
+// was gone for a poll starts again. A host of this machine's own is shown from the second poll
+// that sees it: a connection of a few milliseconds that one read meets (the panel's address
+// probe) is not a machine connected.
 class TESTVALE_CORE_EXPORT ConnectionTracker {
 public:
     // `fromHere` tells this machine's own addresses (the panel: any loopback address and
-    // every interface's) from the exam machines'.
+    // every interface's) from the exam machines'. `mayAddHere` false: the read met a run of
+    // the tool, whose own check of the server connects from here, so no host of this machine
+    // is added or confirmed by it (those shown and still there stay).
     ConnectedMachines update(const QList<QHostAddress> &peers, const std::function<bool(const QHostAddress &)> &fromHere,
-                             const QDateTime &now);
-    void reset() { m_last = {}; }
+                             const QDateTime &now, bool mayAddHere = true);
+    void reset()
+    {
+        m_last = {};
+        m_pendingLocal.clear();
+    }
     const ConnectedMachines &last() const { return m_last; }
+    // Hosts of this machine seen by the last read, to be shown if the next one sees them too.
+    bool waitingToConfirm() const { return !m_pendingLocal.isEmpty(); }
 
 private:
     ConnectedMachines m_last;
+    QHash<QHostAddress, QDateTime> m_pendingLocal; // seen once, by the last poll
 };
 
 } // namespace testvale

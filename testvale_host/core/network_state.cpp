@@ -1,6 +1,7 @@
 #include <testvale_host/core/network_state.h>
 
 #include <testvale_host/core/build_timer.h>
+#include <testvale_host/core/process_run.h>
 #include <testvale_host/core/providers.h>
 
 #include <QPointer>
@@ -52,9 +53,14 @@ QCoro::Task<void> HostNetworkController::_refresh()
             next.port = s.port;
             const quint16 port = quint16(std::clamp<qint64>(s.port, 0, 65535));
             if (s.running) {
+                // The tool checks the server over a connection from here: a read that meets a
+                // run of ours adds no host of this machine, and is made again once runs rest.
+                const quint64 runsBefore = runsStartedSoFar();
+                const bool restedBefore = runsUnderWay() == 0;
                 QList<QHostAddress> peers = co_await network->connectedPeers(port);
                 if (!self || !ref.exists())
                     co_return;
+                const bool rested = restedBefore && runsUnderWay() == 0 && runsStartedSoFar() == runsBefore;
                 // The interfaces are asked only when a peer is not on loopback.
                 std::optional<QList<QHostAddress>> own;
                 const auto fromHere = [&own, &network](const QHostAddress &a) {
@@ -64,7 +70,16 @@ QCoro::Task<void> HostNetworkController::_refresh()
                         own = network->ownAddresses();
                     return own->contains(a);
                 };
-                next.connected = m_tracker.update(peers, fromHere, QDateTime::currentDateTimeUtc());
+                next.connected = m_tracker.update(peers, fromHere, QDateTime::currentDateTimeUtc(), rested);
+                // Read again soon, not at the next poll: after a read that met a run, and to
+                // confirm a host of this machine seen once.
+                if ((!rested || m_tracker.waitingToConfirm()) && !m_readSoon) {
+                    m_readSoon = true;
+                    QTimer::singleShot(rested ? networkConfirmAfterMs : networkRereadAfterRunMs, this, [this] {
+                        m_readSoon = false;
+                        refresh();
+                    });
+                }
             } else {
                 m_tracker.reset();
             }

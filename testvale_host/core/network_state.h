@@ -33,7 +33,13 @@ private:
     ConnectionTracker m_tracker;
     bool m_reading = false;
     bool m_again = false;
+    bool m_readSoon = false;
 };
+
+// How soon the connections are read again after a read that met a run of the tool, and after
+// one that saw a host of this machine for the first time.
+inline constexpr int networkRereadAfterRunMs = 500;
+inline constexpr int networkConfirmAfterMs = 1000;
 
 // The system's sockets and interfaces, a seam for tests.
 TESTVALE_CORE_EXPORT extern const state::Provider<std::shared_ptr<SystemNetwork>> hostSystemNetworkProvider;

@@ -69,6 +69,7 @@ QObject *newRunGroup()
 
 namespace {
 int g_runsUnderWay = 0;
+quint64 g_runsStarted = 0;
 std::function<void(int)> &runObserver()
 {
     static std::function<void(int)> observer;
@@ -78,6 +79,7 @@ struct RunCount {
     RunCount()
     {
         ++g_runsUnderWay;
+        ++g_runsStarted;
         if (runObserver())
             runObserver()(+1);
     }
@@ -142,6 +144,11 @@ private:
 int runsUnderWay()
 {
     return g_runsUnderWay;
+}
+
+quint64 runsStartedSoFar()
+{
+    return g_runsStarted;
 }
 
 void setRunObserver(std::function<void(int delta)> observer)

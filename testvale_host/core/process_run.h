@@ -43,6 +43,9 @@ TESTVALE_CORE_EXPORT QCoro::Task<CliResult> runProcess(QString program, QStringL
 // How many runs have started and not yet come back. Kept for the whole process because runs
 // outlive their bridge; read-only, for tests that wait until every run is over.
 TESTVALE_CORE_EXPORT int runsUnderWay();
+// How many runs have started since the process began: with runsUnderWay, tells whether a run
+// of ours came and went between two moments.
+TESTVALE_CORE_EXPORT quint64 runsStartedSoFar();
 // Told +1 when a run starts and -1 when it has come back; the entry point ties it to the
 // engine, which keeps the process until every run has come back.
 TESTVALE_CORE_EXPORT void setRunObserver(std::function<void(int delta)> observer);

@@ -31,17 +31,13 @@ std::optional<WatchNotice> WatchRule::observeServer(ServerLook look, bool ownAct
     m_server = look;
     if (was == ServerLook::unknown || ownAction) {
         // Where the watch starts from, or what the user did themselves: nothing owed.
-        m_toldDown = false;
         return std::nullopt;
     }
-    if (was == ServerLook::running && down(look)) {
-        m_toldDown = true;
+    if (was == ServerLook::running && down(look))
         return WatchNotice{WatchEvent::stoppedAnswering, {}};
-    }
     if (look == ServerLook::running && down(was)) {
         // Down before the watch saw it up, or after the user stopped it: it answers now all
         // the same, and that is news when the window is closed.
-        m_toldDown = false;
         return WatchNotice{WatchEvent::answersAgain, {}};
     }
     return std::nullopt; // from one kind of down to another: already told

@@ -63,7 +63,6 @@ public:
 private:
     static bool down(ServerLook look);
     ServerLook m_server = ServerLook::unknown;
-    bool m_toldDown = false; // "stopped answering" was sent and "answers again" is owed
     ProjectedLook m_projected = ProjectedLook::fine;
     QString m_projectedAddress;
 };
