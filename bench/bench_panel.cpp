@@ -47,7 +47,7 @@ const QByteArray statusBytes = R"({"installed": true, "running": true, "respondi
 class FixedLangStore final : public HostLangStore {
 public:
     std::optional<QString> load() override { return QStringLiteral("en"); }
-    void save(const QString &) override {}
+    std::optional<HostLangSaveFailure> save(const QString &) override { return std::nullopt; }
 };
 
 // Counts widget paints and window frames (backing store flushes) while it lives.

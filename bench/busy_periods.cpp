@@ -231,7 +231,7 @@ struct BenchTool {
 class FixedLangStore final : public HostLangStore {
 public:
     std::optional<QString> load() override { return QStringLiteral("en"); }
-    void save(const QString &) override {}
+    std::optional<HostLangSaveFailure> save(const QString &) override { return std::nullopt; }
 };
 
 struct Panel {

@@ -20,10 +20,13 @@ QList<QHostAddress> SystemNetwork::ownAddresses()
 HostNetworkState HostNetworkController::build()
 {
     // Beside the status poll, at its period: the tables change without the status changing.
+    // Half a period after the status poll's ticks: a read that meets the poll's run of the
+    // tool is made again (see _refresh), so reads in step with the runs would be made twice.
     auto *timer = new QTimer(this);
-    timer->setInterval(ref().read(hostStatusPollIntervalProvider));
+    const std::chrono::milliseconds interval = ref().read(hostStatusPollIntervalProvider);
+    timer->setInterval(interval);
     QObject::connect(timer, &QTimer::timeout, this, [this] { refresh(); });
-    timer->start();
+    QTimer::singleShot(interval / 2, timer, [timer] { timer->start(); });
     stopOnDispose(ref(), timer);
     QTimer::singleShot(0, this, [this] { refresh(); });
     return {};
