@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <orvan_ui/style.h>
@@ -480,6 +482,35 @@ private slots:
         QCOMPARE(row->summary().text, QStringLiteral("Checking\u2026"));
         QTRY_VERIFY(doctorRuns() >= 3); // retried while "Checking…" shows
         QCOMPARE(row->summary().text, QStringLiteral("Checking\u2026"));
+    }
+
+    void aRowOpenedBelowTheFoldShowsItsFirstLines()
+    {
+        auto f = start({"installed"});
+        QString checks;
+        for (int i = 0; i < 12; ++i)
+            checks += QStringLiteral("%1{\"level\": \"warn\", \"title\": \"Check %2\"}").arg(i ? ", " : "").arg(i);
+        writeWhole(m_dir + "/doctor.json", "{\"checks\": [" + checks.toUtf8() + "]}");
+        f->container()->invalidate(hostDoctorProvider);
+        auto *row = f->find<MachineCheckRow>("host-machine-check");
+        QTRY_COMPARE(row->summary().text, QStringLiteral("12 warnings"));
+        f->window->resize(760, 240);
+        f->app->setGeometry(0, 0, 760, 240);
+        auto *area = f->window->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        area->verticalScrollBar()->setValue(0);
+        QWidget *viewport = area->viewport();
+        const auto inView = [&](QWidget *w, int height) {
+            const int top = w->mapTo(viewport, QPoint(0, 0)).y();
+            return top >= 0 && top + height <= viewport->height();
+        };
+        QTRY_VERIFY(!inView(row, row->height())); // below the fold
+        row->setFocus();
+        row->toggle();
+        QWidget *lines = f->find("host-check-lines");
+        QTRY_VERIFY(lines->isVisible() && inView(lines, std::min(lines->height(), 72)));
+        QVERIFY(inView(row, 40)); // its own line too
     }
 
     void expandedRowKeepsItsLinesAcrossUpdatesAndReruns()

@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace testvale {
@@ -170,6 +172,25 @@ void MachineCheckRow::toggle()
 {
     m_expanded = !m_expanded;
     render();
+    if (m_expanded)
+        QTimer::singleShot(0, this, [this] { showOpenedLines(); });
+}
+
+// A row opened near the bottom of the window shows its first lines, its own line kept in view.
+void MachineCheckRow::showOpenedLines()
+{
+    QScrollArea *area = nullptr;
+    for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+        area = qobject_cast<QScrollArea *>(w);
+    if (!area || !area->widget() || !m_expanded || !m_lines->isVisible())
+        return;
+    if (QLayout *layout = area->widget()->layout())
+        layout->activate();
+    const int shown = std::min(m_lines->height(), 3 * 72);
+    const QPoint linesEnd = m_lines->mapTo(area->widget(), QPoint(0, shown));
+    const QPoint rowTop = mapTo(area->widget(), QPoint(0, 0));
+    area->ensureVisible(linesEnd.x(), linesEnd.y(), 0, 16);
+    area->ensureVisible(rowTop.x(), rowTop.y(), 0, 16);
 }
 
 int MachineCheckRow::shownLines() const

@@ -49,6 +49,7 @@ protected:
 
 private:
     void render();
+    void showOpenedLines();
 
     state::ProviderContainer *m_container; // found once: it outlives every view
     orvan::ui::OrvanThemeLookup m_theme;
