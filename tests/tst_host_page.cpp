@@ -546,7 +546,8 @@ private slots:
                                              .arg(sh(dir.filePath("status.json")), sh(dir.filePath("doctor.json"))));
         AppFixture f(tool);
         QTRY_COMPARE_WITH_TIMEOUT(f.page()->shown(), HostPage::Shown::panel, 10000);
-        QCOMPARE(f.app->findChildren<QWidget *>("host-address-row").size(), 20);
+        // A page of many addresses is built over a few turns: its address card comes last.
+        QTRY_COMPARE_WITH_TIMEOUT(f.app->findChildren<QWidget *>("host-address-row").size(), 20, 10000);
         QCOMPARE(textOf(f, "host-address-more"), QStringLiteral("and 2980 more"));
         QCOMPARE(f.find<AddressCard>("host-address-slot")->shownAddresses().size(), 3000); // the projection gets them all
         const QString shownVersion = textOf(f, "host-version");
