@@ -106,8 +106,8 @@ struct HolderLook {
     std::optional<PortHolder> holder;
 };
 
-// The tables' reads and the holder's search (a look at every process's descriptors) take
-// several frames on a busy machine: both run away from the UI thread.
+// The holder's search looks at every process's descriptors: several frames on a busy machine,
+// so it runs away from the UI thread.
 class ProcNetwork final : public SystemNetwork {
 public:
     ProcNetwork(QString root, std::optional<QList<NetworkInterfaceFacts>> interfaces)
@@ -118,17 +118,13 @@ public:
 
     QCoro::Task<QList<QHostAddress>> connectedPeers(quint16 port) override
     {
-        // The kernel walks its whole connection table for each read: several ms on a big
-        // machine, so away from the UI thread. This process's own sockets are listed after the
-        // tables, so the address probe's are left out; one opened and closed meanwhile is seen
-        // by one read only, which shows no host of this machine.
-        std::function<QList<QHostAddress>()> read = [root = m_root, port] {
-            const QByteArray v4 = readProcFile(root + QStringLiteral("/net/tcp"));
-            const QByteArray v6 = readProcFile(root + QStringLiteral("/net/tcp6"));
-            const QSet<quint64> own = ownSocketInodes(root);
-            return procTcpPeers(v4, port, own) + procTcpPeers(v6, port, own);
-        };
-        co_return co_await offThread(std::move(read));
+        // Read here, not on the parsing thread, although the kernel's walk of its tables takes
+        // a few ms on a big machine: the panel's own sockets must be listed at the same moment
+        // as the tables, and a read on another thread was seen to count one of them.
+        const QSet<quint64> own = ownSocketInodes(m_root);
+        QList<QHostAddress> out = procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp")), port, own);
+        out << procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp6")), port, own);
+        co_return out;
     }
 
     QCoro::Task<std::optional<PortHolder>> portHolder(quint16 port) override
