@@ -32,9 +32,10 @@ namespace {
 // A web server of the test's own on 127.0.0.1: answers, or accepts and never answers.
 class LocalServer final : public QObject {
 public:
-    explicit LocalServer(bool answers)
+    // On a free port, or on `port` (listening() says whether it could).
+    explicit LocalServer(bool answers, quint16 port = 0)
     {
-        if (!m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0))
+        if (!m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), port) && port == 0)
             qFatal("cannot listen");
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this, answers] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
@@ -50,6 +51,7 @@ public:
         });
     }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    bool listening() const { return m_server.isListening(); }
 
 private:
     QTcpServer m_server;
@@ -286,18 +288,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(readiness->readiness().tone, ReadinessTone::danger, 5000);
 
         // The server comes up where the status said; nothing tells the panel.
-        QTcpServer web;
-        if (!web.listen(QHostAddress(QStringLiteral("127.0.0.1")), port))
+        LocalServer web(true, port);
+        if (!web.listening())
             QSKIP("the port was taken meanwhile");
-        QObject::connect(&web, &QTcpServer::newConnection, &web, [&web] {
-            while (QTcpSocket *s = web.nextPendingConnection()) {
-                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
-                    s->readAll();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    s->disconnectFromHost();
-                });
-            }
-        });
         if (trigger == "shown") {
             f.window->hide();
             f.window->show();
@@ -362,18 +355,9 @@ private slots:
         f.container()->invalidate(hostStatusProvider);
         QTRY_COMPARE(f.page()->shown(), HostPage::Shown::failure);
         // Meanwhile the server comes up where the status said; nothing tells the panel.
-        QTcpServer web;
-        if (!web.listen(QHostAddress(QStringLiteral("127.0.0.1")), port))
+        LocalServer web(true, port);
+        if (!web.listening())
             QSKIP("the port was taken meanwhile");
-        QObject::connect(&web, &QTcpServer::newConnection, &web, [&web] {
-            while (QTcpSocket *s = web.nextPendingConnection()) {
-                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
-                    s->readAll();
-                    s->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    s->disconnectFromHost();
-                });
-            }
-        });
         QFile::remove(dir.filePath("fail"));
         QFile(dir.filePath("slow")).open(QIODevice::WriteOnly);
         auto *retry = f.find<QPushButton>("host-failed-retry");
