@@ -1,8 +1,14 @@
 // The cost of one connection poll: the socket tables of a busy machine (10,000 sockets, a
-// hundred of them exam machines on the server's port) parsed and tracked, as each status poll
-// does. The goal is at most 1 ms per poll.
+// hundred of them exam machines on the server's port) parsed and tracked, as a poll does where
+// the kernel cannot be asked; and the system's own reader on this machine, as each poll does.
+// The goal is at most 1 ms per poll.
 
 #include <testvale_host/core/connected_machines.h>
+#include <testvale_host/core/system_network.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <QByteArray>
 #include <QDateTime>
@@ -53,6 +59,39 @@ void BM_ConnectionPoll10k(benchmark::State &state)
 }
 BENCHMARK(BM_ConnectionPoll10k)->Unit(benchmark::kMicrosecond);
 
+// The system's reader against this machine's tables, with a listener and two connections of
+// this process: what the kernel's walk of its tables costs here, the panel's own sockets listed.
+void BM_SystemConnectionPoll(benchmark::State &state)
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError("no listener");
+        return;
+    }
+    QTcpSocket a, b;
+    a.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    b.connectToHost(QHostAddress::LocalHost, server.serverPort());
+    if (!a.waitForConnected(5000) || !b.waitForConnected(5000)) {
+        state.SkipWithError("no connection");
+        return;
+    }
+    const auto net = newSystemNetwork();
+    for (auto _ : state) {
+        QList<QHostAddress> peers = QCoro::waitFor(net->connectedPeers(server.serverPort()));
+        benchmark::DoNotOptimize(peers);
+    }
+}
+BENCHMARK(BM_SystemConnectionPoll)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv); // the reader's tasks run on a loop
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

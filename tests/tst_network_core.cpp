@@ -164,10 +164,24 @@ private slots:
 #endif
     }
 
+    void systemReaderSeesRealConnections_data()
+    {
+        QTest::addColumn<QString>("listenOn");
+        QTest::addColumn<QString>("connectTo");
+        QTest::addColumn<QString>("peer");
+        QTest::newRow("IPv4") << "127.0.0.1" << "127.0.0.1" << "127.0.0.1";
+        QTest::newRow("IPv6") << "::1" << "::1" << "::1";
+        // A listener of both families: an IPv4 client arrives mapped into IPv6 and is named
+        // as the IPv4 address; the panel's own IPv4 probe is still its own.
+        QTest::newRow("both families, IPv4 client") << "::" << "127.0.0.1" << "127.0.0.1";
+    }
     void systemReaderSeesRealConnections()
     {
+        QFETCH(QString, listenOn);
+        QFETCH(QString, connectTo);
+        QFETCH(QString, peer);
         QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        QVERIFY(server.listen(listenOn == "::" ? QHostAddress(QHostAddress::Any) : QHostAddress(listenOn), 0));
         const quint16 port = server.serverPort();
         auto net = newSystemNetwork();
         // Three clients in another process, and one of this process's own (as the panel's
@@ -176,14 +190,15 @@ private slots:
         others.start(QStringLiteral("python3"),
                      {QStringLiteral("-c"),
                       QStringLiteral("import socket,sys\n"
-                                     "s=[socket.create_connection(('127.0.0.1',%1)) for _ in range(3)]\n"
+                                     "s=[socket.create_connection(('%1',%2)) for _ in range(3)]\n"
                                      "print('up',flush=True)\nsys.stdin.read()\n")
+                          .arg(connectTo)
                           .arg(port)});
         QVERIFY(others.waitForReadyRead(10000));
         QTcpSocket own;
-        own.connectToHost(QHostAddress::LocalHost, port);
+        own.connectToHost(QHostAddress(connectTo), port);
         QVERIFY(own.waitForConnected(5000));
-        QTRY_COMPARE(texts(await(net->connectedPeers(port))), QStringList({"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
+        QTRY_COMPARE(texts(await(net->connectedPeers(port))), QStringList({peer, peer, peer}));
         const auto holder = await(net->portHolder(port));
         QVERIFY(holder);
         QCOMPARE(holder->pid, QCoreApplication::applicationPid());
