@@ -256,16 +256,20 @@ std::optional<QList<DiagSocket>> diagSockets(quint32 states, quint16 port, bool 
 }
 
 // The remote ends of the established connections to `port` on both families, leaving out
-// those whose client end is one of `own` (this process's sockets). Nothing: no answer.
-std::optional<QList<QHostAddress>> diagPeers(quint16 port, const QSet<quint64> &own)
+// those whose client end is a socket of this process (`root`/self). Nothing: no answer.
+std::optional<QList<QHostAddress>> diagPeers(quint16 port, const QString &root)
 {
     const auto found = diagSockets(1u << TCP_ESTABLISHED, port, true);
     if (!found)
         return std::nullopt;
     const QList<DiagSocket> &all = *found;
     // A connection is named by its two ends; the client ends this process holds towards
-    // the port, as the server's side names them.
+    // the port, as the server's side names them. The descriptors are listed after the
+    // answer, and only when a client end is on this machine at all: a socket of ours in the
+    // answer is still among them (one closed in between is gone by the next read).
     QSet<QPair<QString, quint16>> ownEnds;
+    const bool clientsHere = std::any_of(all.begin(), all.end(), [port](const DiagSocket &s) { return s.remotePort == port; });
+    const QSet<quint64> own = clientsHere ? ownSocketInodes(root) : QSet<quint64>();
     for (const DiagSocket &s : all)
         if (s.remotePort == port && own.contains(s.inode))
             ownEnds.insert({s.local.toString(), s.localPort});
@@ -308,17 +312,17 @@ public:
 
     QCoro::Task<QList<QHostAddress>> connectedPeers(quint16 port) override
     {
-        // On the UI thread: the panel's own sockets must be listed at the same moment as the
-        // tables are read, or a probe opened in between would be counted. The kernel's
-        // filtered answer takes a fraction of a millisecond.
-        const QSet<quint64> own = ownSocketInodes(m_root);
+        // On the UI thread, the tables first and then the panel's own sockets, with nothing of
+        // the panel's in between: a probe opened after the listing cannot be in the tables.
+        // The kernel's filtered answer takes a fraction of a millisecond.
         if (m_askKernel) {
-            if (auto peers = diagPeers(port, own))
+            if (auto peers = diagPeers(port, m_root))
                 co_return *peers;
         }
-        QList<QHostAddress> out = procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp")), port, own);
-        out << procTcpPeers(readProcFile(m_root + QStringLiteral("/net/tcp6")), port, own);
-        co_return out;
+        const QByteArray v4 = readProcFile(m_root + QStringLiteral("/net/tcp"));
+        const QByteArray v6 = readProcFile(m_root + QStringLiteral("/net/tcp6"));
+        const QSet<quint64> own = ownSocketInodes(m_root);
+        co_return procTcpPeers(v4, port, own) + procTcpPeers(v6, port, own);
     }
 
     QCoro::Task<std::optional<PortHolder>> portHolder(quint16 port) override
