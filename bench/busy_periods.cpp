@@ -32,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -401,6 +402,42 @@ void casePortHolder(const char *name)
 }
 #endif
 
+// Polls while a room of exam machines is connected: a listener and 300 connections from 300
+// loopback addresses in another process, read from this machine's own tables at each poll.
+void caseRoom(const char *name)
+{
+    QProcess room;
+    room.start(QStringLiteral("python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import socket,sys\n"
+                               "l=socket.socket(); l.bind(('127.0.0.1',0)); l.listen(512)\n"
+                               "port=l.getsockname()[1]\n"
+                               "c=[socket.create_connection(('127.0.0.1',port),source_address=('127.0.%d.%d'%(1+i//250,2+i%250),0)) for i in range(300)]\n"
+                               "a=[l.accept() for _ in c]\n"
+                               "print(port,flush=True)\nsys.stdin.read()\n")});
+    if (!room.waitForReadyRead(20000)) {
+        report(name, "  (the room did not connect)");
+        return;
+    }
+    const int port = room.readAllStandardOutput().trimmed().toInt();
+    QJsonObject running = QJsonDocument::fromJson(statusAnswer({QStringLiteral("http://127.0.0.1:%1").arg(port)})).object();
+    running[QStringLiteral("port")] = port;
+    BenchTool tool;
+    tool.setStatus(QJsonDocument(running).toJson(QJsonDocument::Compact));
+    Panel p(tool, std::chrono::milliseconds(400));
+    runUntil([&] { return p.shown(); });
+    runFor(2000);
+    tapp()->reset();
+    tapp()->recording = true;
+    runFor(400 * 6 + 200);
+    tapp()->recording = false;
+    const auto &network = p.container()->read(hostNetworkProvider);
+    const qsizetype seen = network.connected.remote.size() + network.connected.local.size();
+    report(name, seen == 300 ? "" : qPrintable(QStringLiteral("  (%1 machines seen, not 300)").arg(seen)));
+    room.closeWriteChannel();
+    room.waitForFinished(5000);
+}
+
 int pollsOnly(int polls)
 {
     const int port = closedPort();
@@ -467,6 +504,8 @@ int main(int argc, char **argv)
         url += QString(2331 - url.size(), QLatin1Char('q'));
         caseProjection("projection opened, QR of 2,331 bytes", statusAnswer({url}));
     }
+    if (wanted("room-300"))
+        caseRoom("6 polls, 300 machines connected");
 #ifdef Q_OS_LINUX
     if (wanted("holder-unnamed"))
         casePortHolder("6 polls, port held by a process not readable");
