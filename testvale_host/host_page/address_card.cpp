@@ -276,6 +276,14 @@ QPushButton *AddressCard::openButton() const
 }
 
 namespace {
+// A child made inside a shown widget is shown at once; inside a hidden one (a card still being
+// made) it is shown with it, not laid out first at a size it never has.
+void showInParent(QWidget *child)
+{
+    if (child->parentWidget()->isVisible())
+        child->show();
+}
+
 template<class W>
 void drop(QLayout *layout, QPointer<W> &slot)
 {
@@ -302,7 +310,7 @@ void AddressCard::setComposition(bool hasAddresses)
             m_none = new OrvanText(QString(), theme.style(TextRole::bodyMedium), m_body);
             m_none->setObjectName(QStringLiteral("host-address-none"));
             m_column->addWidget(m_none);
-            m_none->show();
+            showInParent(m_none);
         }
         return;
     }
@@ -314,7 +322,7 @@ void AddressCard::setComposition(bool hasAddresses)
         rows->setContentsMargins(0, 0, 0, 8); // the small gap before the buttons
         rows->setSpacing(0);
         m_column->insertWidget(0, m_rowsBox);
-        m_rowsBox->show();
+        showInParent(m_rowsBox);
     }
     if (!m_actions) {
         m_actions = new QWidget(m_body);
@@ -332,7 +340,7 @@ void AddressCard::setComposition(bool hasAddresses)
             openUrlFrom(this, localUrl(m_port)); // a link nothing opened is told and copied
         });
         m_column->addWidget(m_actions);
-        m_actions->show();
+        showInParent(m_actions);
     }
 }
 
@@ -385,7 +393,7 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
         while (m_rows.size() < shown) {
             auto *row = new detail::AddressRow(m_rowsBox);
             rows->insertWidget(m_rows.size(), row);
-            row->show();
+            showInParent(row);
             m_rows << row;
         }
         for (int i = 0; i < shown; ++i) {
@@ -397,7 +405,7 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
                 m_more = new OrvanText(QString(), OrvanTheme::of(this).style(TextRole::bodySmall), m_rowsBox);
                 m_more->setObjectName(QStringLiteral("host-address-more"));
                 rows->addWidget(m_more);
-                m_more->show();
+                showInParent(m_more);
             }
             m_more->setText(l10n.moreItems(more));
         }
