@@ -285,6 +285,36 @@ private slots:
         QVERIFY(card(f)->projectButton());
     }
 
+    // A card that a status adds to a shown panel is laid out in the same turn as it is made:
+    // the first frame has it and its rows at the size they keep (the cards whose texts
+    // changed follow as Qt's own layout requests come round).
+    void aCardAddedToAShownPanelIsLaidOutAtOnce()
+    {
+        ChangingTool tool(statusJson(three, /*responding=*/false));
+        AppFixture f(tool.path, QStringLiteral("en"), 100ms);
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine() && f.panel()->footer());
+        QVERIFY(!card(f));
+        const auto sizes = [&f] {
+            QList<QSize> out{card(f)->size()};
+            for (QWidget *row : card(f)->rows())
+                out << row->size();
+            return out;
+        };
+        QList<QSize> atOnce;
+        QObject watcher; // called after the page's own watcher
+        f.container()->listen(hostStatusProvider, &watcher, [&](const auto &) {
+            if (atOnce.isEmpty() && card(f) && card(f)->rows().size() == three.size())
+                atOnce = sizes();
+        });
+        tool.set(statusJson(three));
+        QTRY_VERIFY(!atOnce.isEmpty());
+        QTest::qWait(200);
+        QCOMPARE(sizes(), atOnce);
+        QCOMPARE(atOnce.first().width(), f.panel()->width());
+        for (const QSize &size : atOnce)
+            QVERIFY(size.height() > 20);
+    }
+
     // Answers of a megabyte (parsed away from the UI thread) reach the card as small ones do,
     // and a small answer after a big one is not overtaken by it.
     void bigAnswersAreShownAndFollowed()

@@ -279,6 +279,40 @@ private slots:
         QVERIFY(!isPrivateNetworkAddress(QHostAddress(QStringLiteral("127.0.0.1"))));
     }
 
+    // The order shown without a copy of the list, labelled only as far as rows show: the same
+    // as the whole choice, wherever the recommended address lies.
+    void theShownChoiceIsTheWholeChoiceCut_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<int>("labelled");
+        const auto at = [](int n) { return QStringLiteral("http://127.0.0.%1:8080").arg(n); };
+        const QString e = QStringLiteral("http://127.0.0.21:8080");
+        QTest::newRow("recommended first") << QStringList{e, at(5), at(6)} << 20;
+        QTest::newRow("recommended inside the labelled") << QStringList{at(5), at(6), e, at(7)} << 3;
+        QTest::newRow("recommended past the labelled") << QStringList{at(5), at(6), at(7), at(8), e, at(9)} << 2;
+        QTest::newRow("recommended last") << QStringList{at(5), at(6), e} << 2;
+        QTest::newRow("none recommended") << QStringList{at(5), at(6), QStringLiteral("http://localhost:8080")} << 2;
+        QTest::newRow("fewer than labelled") << QStringList{at(5), e} << 20;
+        QTest::newRow("empty") << QStringList{} << 20;
+    }
+    void theShownChoiceIsTheWholeChoiceCut()
+    {
+        QFETCH(QStringList, urls);
+        QFETCH(int, labelled);
+        const QList<NetworkInterfaceFacts> ifaces = {iface("eth0", InterfaceKind::ethernet, true, "127.0.0.21", true),
+                                                     iface("lo", InterfaceKind::loopback, true, "127.0.0.1")};
+        const QList<LabelledAddress> whole = chooseAddresses(urls, ifaces);
+        const ShownAddresses shown = chooseShownAddresses(urls, ifaces, labelled);
+        QCOMPARE(shown.first, whole.mid(0, labelled));
+        QStringList order;
+        for (const LabelledAddress &a : whole)
+            order << a.url;
+        QCOMPARE(shown.ordered(), order);
+        QCOMPARE(shown.size(), urls.size());
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            QCOMPARE(shown.at(i), order[i]);
+    }
+
     // A long list's choice is made ahead, where its answer is parsed; the view takes it only
     // for the same list under the same interfaces, and chooses itself otherwise.
     void aChoiceMadeAheadIsTakenOnlyForItsOwnList()
@@ -286,18 +320,22 @@ private slots:
         using L = AddressLabel;
         const QList<NetworkInterfaceFacts> ifaces = {iface("eth0", InterfaceKind::ethernet, true, "127.0.0.21", true)};
         const QStringList urls{QStringLiteral("http://127.0.0.5:8080"), QStringLiteral("http://127.0.0.21:8080")};
-        const QList<LabelledAddress> made = chooseAddresses(urls, ifaces);
-        QCOMPARE(made.first(), (LabelledAddress{urls[1], L::ethernet, true}));
+        const ShownAddresses made = chooseShownAddresses(urls, ifaces);
+        QCOMPARE(made.first.first(), (LabelledAddress{urls[1], L::ethernet, true}));
         // Marked so that a kept one is told from one made anew.
-        const QList<LabelledAddress> kept = {{QStringLiteral("kept"), L::none}};
+        ShownAddresses kept;
+        kept.urls = QStringList{QStringLiteral("kept")};
+        QVERIFY(!hasChosenAddresses(urls, ifaces));
         keepChosenAddresses(urls, ifaces, kept);
+        QVERIFY(hasChosenAddresses(urls, ifaces));
         QCOMPARE(chosenAddresses(urls, ifaces), kept);
         QCOMPARE(chosenAddresses(QStringList(urls.begin(), urls.end()), ifaces), kept); // equal, not shared
         // The interface went down since, or the list is another: chosen again.
         QList<NetworkInterfaceFacts> down = ifaces;
         down[0].up = false;
-        QCOMPARE(chosenAddresses(urls, down), chooseAddresses(urls, down));
-        QCOMPARE(chosenAddresses(urls.mid(1), ifaces), chooseAddresses(urls.mid(1), ifaces));
+        QVERIFY(!hasChosenAddresses(urls, down));
+        QCOMPARE(chosenAddresses(urls, down), chooseShownAddresses(urls, down));
+        QCOMPARE(chosenAddresses(urls.mid(1), ifaces), chooseShownAddresses(urls.mid(1), ifaces));
         // The last two are kept: the one before the newest is still found; once a newer one
         // is taken, the older ones are let go.
         const QStringList second{QStringLiteral("http://127.0.0.6:8080")}, third{QStringLiteral("http://127.0.0.7:8080")};
@@ -307,7 +345,7 @@ private slots:
         QCOMPARE(chosenAddresses(urls, ifaces), made);
         QCOMPARE(chosenAddresses(second, ifaces), kept);
         QCOMPARE(chosenAddresses(third, ifaces), kept);
-        QCOMPARE(chosenAddresses(second, ifaces), chooseAddresses(second, ifaces));
+        QCOMPARE(chosenAddresses(second, ifaces), chooseShownAddresses(second, ifaces));
     }
 
     void textsInBothLanguages()

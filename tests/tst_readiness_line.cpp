@@ -1,4 +1,5 @@
 #include <support/app_fixture.h>
+#include <support/changing_tool.h>
 
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/core/readiness.h>
@@ -259,6 +260,53 @@ private slots:
             QVERIFY2(shown[i].endsWith(QStringLiteral(": ") + states[i]), qPrintable(shown[i]));
         QTest::keyClick(toggle, Qt::Key_Space);
         QTRY_VERIFY(!details->isVisible());
+    }
+
+    // A changed status updates the criteria where they are: the same lines with new texts,
+    // a detail line per address, and a line that has the keyboard focus keeps it.
+    void criteriaFollowAChangedStatusInPlace()
+    {
+        const QStringList three{refusedUrl(), refusedUrl(), refusedUrl()};
+        ChangingTool changing(statusJson(three));
+        AppFixture f(changing.path, "en", 100ms, state::RetryPolicy::none(), quickProbe());
+        QTRY_VERIFY(f.panel() && f.panel()->readinessLine());
+        auto *readiness = f.panel()->readinessLine();
+        readiness->toggle();
+        const auto lines = [&] {
+            QList<QWidget *> out;
+            for (auto *t : readiness->findChildren<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion")))
+                out << t->parentWidget();
+            return out;
+        };
+        const auto addressDetails = [&] {
+            QStringList out;
+            for (QWidget *line : lines())
+                if (line->findChild<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion"))
+                        ->text()
+                        .startsWith(QStringLiteral("There is an address")))
+                    for (auto *t : line->findChildren<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion-detail")))
+                        out << t->text();
+            return out;
+        };
+        QTRY_COMPARE(addressDetails(), three);
+        const QList<QWidget *> before = lines();
+        QWidget *focused = nullptr;
+        for (QWidget *line : before)
+            if (line->findChild<orvan::ui::OrvanText *>(QStringLiteral("host-readiness-criterion"))->text().startsWith(
+                    QStringLiteral("There is an address")))
+                focused = line;
+        QVERIFY(focused);
+        focused->setFocus(Qt::TabFocusReason);
+        QCOMPARE(f.window->focusWidget(), focused);
+
+        changing.set(statusJson({three[1]}));
+        QTRY_COMPARE(addressDetails(), QStringList{three[1]});
+        QCOMPARE(lines(), before);
+        QCOMPARE(f.window->focusWidget(), focused);
+        changing.set(statusJson(three));
+        QTRY_COMPARE(addressDetails(), three);
+        QCOMPARE(lines(), before);
+        QCOMPARE(f.window->focusWidget(), focused);
     }
 
     // The line never rests on an old answer: shown again or after a restart (which leaves the

@@ -102,55 +102,76 @@ std::optional<QHostAddress> hostNumber(const QString &url)
 
 } // namespace
 
-QList<LabelledAddress> chooseAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces)
-{
-    QList<LabelledAddress> out;
-    int best = -1;
-    int bestRank = -1;
-    const bool routeKnown = std::any_of(interfaces.begin(), interfaces.end(),
-                                        [](const NetworkInterfaceFacts &f) { return f.defaultRoute; });
-    // The interfaces' addresses without their scope, made once: a long list compares each
-    // address with all of them.
+namespace {
+
+// This machine's interfaces as a long list compares each address with them: their addresses
+// without a scope, made once.
+class OwnAddresses {
+public:
+    explicit OwnAddresses(const QList<NetworkInterfaceFacts> &interfaces)
+    {
+        for (const NetworkInterfaceFacts &f : interfaces)
+            for (QHostAddress a : f.addresses) {
+                a.setScopeId(QString());
+                m_own.append({a, &f});
+            }
+        m_routeKnown = std::any_of(interfaces.begin(), interfaces.end(),
+                                   [](const NetworkInterfaceFacts &f) { return f.defaultRoute; });
+    }
+
+    // The label of `url`; `rank` gets how good a recommendation it makes (-1: none).
+    AddressLabel label(const QString &url, int *rank = nullptr) const
+    {
+        if (rank)
+            *rank = -1;
+        const auto host = hostNumber(url);
+        if (!host) {
+            if (QUrl(url).host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+                return AddressLabel::loopback;
+            return AddressLabel::none;
+        }
+        const NetworkInterfaceFacts *owner = nullptr;
+        for (const Own &o : m_own)
+            if (o.address.isEqual(*host, QHostAddress::ConvertV4MappedToIPv4)) {
+                owner = o.owner;
+                break;
+            }
+        if (!owner)
+            return host->isLoopback() ? AddressLabel::loopback : AddressLabel::notThisComputer;
+        // A physical interface that is up is a candidate; the default route, then a private
+        // network, make it a better one.
+        if (rank && owner->up && (owner->kind == InterfaceKind::ethernet || owner->kind == InterfaceKind::wifi))
+            *rank = (m_routeKnown && owner->defaultRoute ? 2 : 0) + (isPrivateNetworkAddress(*host) ? 1 : 0);
+        return labelOf(owner->kind);
+    }
+
+private:
     struct Own {
         QHostAddress address;
         const NetworkInterfaceFacts *owner;
     };
-    QList<Own> own;
-    for (const NetworkInterfaceFacts &f : interfaces)
-        for (QHostAddress a : f.addresses) {
-            a.setScopeId(QString());
-            own.append({a, &f});
-        }
+    QList<Own> m_own;
+    bool m_routeKnown = false;
+};
+
+} // namespace
+
+QList<LabelledAddress> chooseAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces)
+{
+    const OwnAddresses own(interfaces);
+    QList<LabelledAddress> out;
+    int best = -1;
+    int bestRank = -1;
     out.reserve(urls.size());
     for (const QString &url : urls) {
-        LabelledAddress row{url};
-        const auto host = hostNumber(url);
-        const NetworkInterfaceFacts *owner = nullptr;
-        if (host) {
-            for (const Own &o : own)
-                if (o.address.isEqual(*host, QHostAddress::ConvertV4MappedToIPv4)) {
-                    owner = o.owner;
-                    break;
-                }
-            if (owner)
-                row.label = labelOf(owner->kind);
-            else if (host->isLoopback())
-                row.label = AddressLabel::loopback;
-            else
-                row.label = AddressLabel::notThisComputer;
-        } else if (QUrl(url).host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
-            row.label = AddressLabel::loopback;
+        int rank = -1;
+        const AddressLabel label = own.label(url, &rank);
+        // The first of equals wins, so the tool's order decides.
+        if (rank > bestRank) {
+            bestRank = rank;
+            best = int(out.size());
         }
-        // A physical interface that is up is a candidate; the default route, then a private
-        // network, make it a better one. The first of equals wins, so the tool's order decides.
-        if (owner && owner->up && (owner->kind == InterfaceKind::ethernet || owner->kind == InterfaceKind::wifi)) {
-            const int rank = (routeKnown && owner->defaultRoute ? 2 : 0) + (isPrivateNetworkAddress(*host) ? 1 : 0);
-            if (rank > bestRank) {
-                bestRank = rank;
-                best = int(out.size());
-            }
-        }
-        out << row;
+        out.append({url, label});
     }
     if (best > 0)
         out.move(best, 0);
@@ -159,12 +180,56 @@ QList<LabelledAddress> chooseAddresses(const QStringList &urls, const QList<Netw
     return out;
 }
 
+QString ShownAddresses::at(qsizetype i) const
+{
+    if (recommended < 0 || i > recommended)
+        return urls.at(i);
+    return i == 0 ? urls.at(recommended) : urls.at(i - 1);
+}
+
+QStringList ShownAddresses::ordered() const
+{
+    if (recommended <= 0)
+        return urls; // shared, not copied
+    QStringList out;
+    out.reserve(urls.size());
+    out << urls.at(recommended);
+    out.append(urls.mid(0, recommended));
+    out.append(urls.mid(recommended + 1));
+    return out;
+}
+
+ShownAddresses chooseShownAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces,
+                                    qsizetype labelled)
+{
+    const OwnAddresses own(interfaces);
+    ShownAddresses out;
+    out.urls = urls;
+    int bestRank = -1;
+    for (qsizetype i = 0; i < urls.size(); ++i) {
+        int rank = -1;
+        own.label(urls[i], &rank);
+        if (rank > bestRank) {
+            bestRank = rank;
+            out.recommended = i;
+        }
+    }
+    // Labels only for the first ones: only they are shown with one.
+    const qsizetype n = std::min(labelled, urls.size());
+    out.first.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString url = out.at(i);
+        out.first.append({url, own.label(url), i == 0 && out.recommended >= 0});
+    }
+    return out;
+}
+
 namespace {
 
 struct KeptChoice {
     QStringList urls;
     QList<NetworkInterfaceFacts> interfaces;
-    QList<LabelledAddress> chosen;
+    ShownAddresses chosen;
 };
 
 // Made on the parsing thread, taken on the UI thread. Two: a poll's answer may be parsed
@@ -182,29 +247,42 @@ KeptChoices &keptChoices()
 
 } // namespace
 
-void keepChosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces,
-                         QList<LabelledAddress> chosen)
+bool hasChosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces)
 {
     KeptChoices &k = keptChoices();
     QMutexLocker lock(&k.mutex);
-    if (k.kept.size() >= 2)
-        k.kept.removeFirst();
-    k.kept.append({urls, interfaces, std::move(chosen)});
+    return std::any_of(k.kept.cbegin(), k.kept.cend(),
+                       [&](const KeptChoice &c) { return c.urls == urls && c.interfaces == interfaces; });
 }
 
-QList<LabelledAddress> chosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces)
+void keepChosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces, ShownAddresses chosen)
 {
+    KeptChoices &k = keptChoices();
+    KeptChoice gone;
+    QMutexLocker lock(&k.mutex);
+    if (k.kept.size() >= 2)
+        gone = k.kept.takeFirst();
+    k.kept.append({urls, interfaces, std::move(chosen)});
+    lock.unlock(); // what goes is let go of outside the lock
+}
+
+ShownAddresses chosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces)
+{
+    QList<KeptChoice> gone;
     {
         KeptChoices &k = keptChoices();
         QMutexLocker lock(&k.mutex);
         // Newest first; a status and its copies share their list, so the usual match is quick.
         for (qsizetype i = k.kept.size() - 1; i >= 0; --i)
             if (k.kept[i].urls == urls && k.kept[i].interfaces == interfaces) {
-                k.kept.remove(0, i); // those before it are of older answers: let them go
-                return k.kept.first().chosen;
+                gone = k.kept.mid(0, i); // those before it are of older answers: let them go
+                k.kept.remove(0, i);
+                ShownAddresses found = k.kept.first().chosen;
+                lock.unlock();
+                return found;
             }
     }
-    return chooseAddresses(urls, interfaces);
+    return chooseShownAddresses(urls, interfaces);
 }
 
 } // namespace testvale

@@ -4,6 +4,7 @@
 // machine's network interfaces, labelled by the kind of interface, and one recommended.
 
 #include <testvale_host/core/export.h>
+#include <testvale_host/core/tool_text.h>
 
 #include <QHostAddress>
 #include <QList>
@@ -52,13 +53,36 @@ struct LabelledAddress {
 TESTVALE_CORE_EXPORT QList<LabelledAddress> chooseAddresses(const QStringList &urls,
                                                             const QList<NetworkInterfaceFacts> &interfaces);
 
+// The addresses in the order shown, the recommended one first, without a copy of the tool's
+// list (it may hold tens of thousands); labelled only as far as rows show them.
+struct TESTVALE_CORE_EXPORT ShownAddresses {
+    QStringList urls;             // the tool's list, as it is
+    qsizetype recommended = -1;   // its index in `urls`; -1: none
+    QList<LabelledAddress> first; // the first ones in the order shown, labelled
+
+    qsizetype size() const { return urls.size(); }
+    bool isEmpty() const { return urls.isEmpty(); }
+    // The address shown at `i` (0 <= i < size()).
+    QString at(qsizetype i) const;
+    // All of them, in the order shown.
+    QStringList ordered() const;
+    bool operator==(const ShownAddresses &) const = default;
+};
+
+// What chooseAddresses gives, its first `labelled` entries only, and the order of the rest.
+TESTVALE_CORE_EXPORT ShownAddresses chooseShownAddresses(const QStringList &urls,
+                                                         const QList<NetworkInterfaceFacts> &interfaces,
+                                                         qsizetype labelled = maxShownAddresses);
+
 // A long list takes several frames to choose from: its choice is made ahead, away from the UI
 // thread (beside the parse of its answer), and kept for the view that shows it. Only the
 // last few are kept.
 TESTVALE_CORE_EXPORT void keepChosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces,
-                                              QList<LabelledAddress> chosen);
+                                              ShownAddresses chosen);
+// Whether a choice is kept for these addresses and interfaces (an unchanged list needs none).
+TESTVALE_CORE_EXPORT bool hasChosenAddresses(const QStringList &urls, const QList<NetworkInterfaceFacts> &interfaces);
 // The choice kept for these addresses and interfaces, else made here.
-TESTVALE_CORE_EXPORT QList<LabelledAddress> chosenAddresses(const QStringList &urls,
-                                                            const QList<NetworkInterfaceFacts> &interfaces);
+TESTVALE_CORE_EXPORT ShownAddresses chosenAddresses(const QStringList &urls,
+                                                    const QList<NetworkInterfaceFacts> &interfaces);
 
 } // namespace testvale

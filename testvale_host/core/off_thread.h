@@ -53,4 +53,14 @@ QCoro::Task<T> offThread(std::function<T()> work)
     co_return std::move(*outcome->value);
 }
 
+// Lets go of `value` on the parsing thread. The last copy of a big answer's status holds tens
+// of thousands of texts: freeing them is several milliseconds the UI thread need not spend.
+// Implicitly shared values only, whose other copies may stay where they are.
+template<class T>
+void letGoOffThread(T value)
+{
+    auto held = std::make_shared<std::optional<T>>(std::move(value));
+    detail::parsingPool()->start([held] { held->reset(); });
+}
+
 } // namespace testvale

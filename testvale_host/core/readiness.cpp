@@ -6,6 +6,7 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <vector>
 
 namespace testvale {
@@ -163,10 +164,16 @@ HostReadiness assessReadiness(const HostStatus &status, const state::AsyncValue<
     qsizetype metCount = 0;
     std::optional<QString> answering;
     bool pending = false;
+    const bool anyAnswers = std::any_of(reachability.addresses.cbegin(), reachability.addresses.cend(),
+                                        [](const AddressProbe &p) { return p.outcome == ProbeOutcome::answers; });
     // The first address (in the status's order) that answers; else whether any is not known.
     // Once every probed address has come by and one that is not known too, the rest of a long
-    // list can tell nothing more: only probed addresses answer.
+    // list can tell nothing more: only probed addresses answer. Nor can it once one is not
+    // known while no probe answers at all (the probe of a list just replaced, whose
+    // addresses the new list may not have).
     for (const QString &url : status.urls) {
+        if (pending && !anyAnswers)
+            break;
         const auto it = probes.constFind(url);
         if (it == probes.cend()) {
             pending = true;

@@ -41,18 +41,42 @@ QCoro::Task<QByteArray> HostStatusController::_answer()
 
 // A big answer is parsed away from the UI thread: a status of a megabyte takes several frames.
 // Its addresses are chosen there too, for the address card to find (as many frames again).
-static QCoro::Task<HostStatus> statusOf(QByteArray answer, std::shared_ptr<SystemNetwork> network)
+// The same addresses as `shown` keep the shown list: the new copy is let go of there, and every
+// comparison of the two statuses on the UI thread finds the list shared at once.
+static QCoro::Task<HostStatus> statusOf(QByteArray answer, std::shared_ptr<SystemNetwork> network,
+                                        std::optional<HostStatus> shown)
 {
     if (answer.size() <= offThreadAnswerBytes)
         co_return HostStatus::fromJson(decodeJsonObject(answer));
-    std::function<HostStatus()> parse = [answer, interfaces = network->interfaces()] {
+    std::function<HostStatus()> parse = [answer, interfaces = network->interfaces(), shown = std::move(shown)] {
         HostStatus s = HostStatus::fromJson(decodeJsonObject(answer));
-        if (!s.urls.isEmpty())
-            keepChosenAddresses(s.urls, interfaces, chooseAddresses(s.urls, interfaces));
+        if (shown && s.urls == shown->urls)
+            s.urls = shown->urls;
+        if (!s.urls.isEmpty() && !hasChosenAddresses(s.urls, interfaces))
+            keepChosenAddresses(s.urls, interfaces, chooseShownAddresses(s.urls, interfaces));
         return s;
     };
     HostStatus s = co_await offThread(std::move(parse));
     co_return s;
+}
+
+// What a big answer leaves behind is freed away from the UI thread; a small one where it is.
+static void letGo(QByteArray answer)
+{
+    if (answer.size() > offThreadAnswerBytes)
+        letGoOffThread(std::move(answer));
+}
+
+static void letGo(std::optional<HostStatus> status)
+{
+    constexpr qsizetype manyAddresses = 1000;
+    if (status && status->urls.size() > manyAddresses)
+        letGoOffThread(std::move(*status));
+}
+
+static std::optional<HostStatus> valueOf(const state::AsyncValue<HostStatus> &state)
+{
+    return state.hasValue() ? std::optional<HostStatus>(state.value()) : std::nullopt;
 }
 
 // For the next start: kept in the history of this session, where its tool runs made one.
@@ -68,10 +92,11 @@ QCoro::Task<HostStatus> HostStatusController::_read()
     const quint64 order = ++m_runsStarted;
     std::shared_ptr<SystemNetwork> network = ref().read(hostSystemNetworkProvider);
     QByteArray answer = co_await _answer();
-    HostStatus s = co_await statusOf(answer, std::move(network));
+    std::optional<HostStatus> shown = self ? valueOf(state()) : std::nullopt;
+    HostStatus s = co_await statusOf(answer, std::move(network), std::move(shown));
     if (self && order > m_answerShown) {
         m_answerShown = order;
-        m_shownAnswer = std::move(answer);
+        letGo(std::exchange(m_shownAnswer, std::move(answer)));
         noteInstalled(ref(), s.installed);
     }
     co_return s;
@@ -103,7 +128,8 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
     }
     if (!error) {
         try {
-            HostStatus parsed = co_await statusOf(answer, ref.read(hostSystemNetworkProvider));
+            QCoro::Task<HostStatus> parsing = statusOf(answer, ref.read(hostSystemNetworkProvider), valueOf(state()));
+            HostStatus parsed = co_await std::move(parsing);
             value.emplace(std::move(parsed));
         } catch (...) {
             error = std::current_exception();
@@ -117,12 +143,16 @@ QCoro::Task<void> HostStatusController::_refreshQuietly()
     const auto &now = state();
     const bool shownAsIs = !now.isLoading() && !now.hasError() && now.hasValue();
     if (value) {
-        m_shownAnswer = std::move(answer);
+        letGo(std::exchange(m_shownAnswer, std::move(answer)));
         // The same status in other bytes (keys in another order) changes nothing either.
         if (shownAsIs && now.value() == *value)
             co_return;
         noteInstalled(ref, value->installed);
+        // Every view lets go of the status shown before as it takes the new one: this copy is
+        // then the last, and its addresses are freed away from the UI thread.
+        std::optional<HostStatus> before = valueOf(now);
         setState(state().withValue(std::move(*value)));
+        letGo(std::move(before));
     }
     else
         setState(state().withError(error));

@@ -276,6 +276,14 @@ QPushButton *AddressCard::openButton() const
 }
 
 namespace {
+// A child made inside a shown widget is shown at once; inside a hidden one (a card still being
+// made) it is shown with it, not laid out first at a size it never has.
+void showInParent(QWidget *child)
+{
+    if (child->parentWidget()->isVisible())
+        child->show();
+}
+
 template<class W>
 void drop(QLayout *layout, QPointer<W> &slot)
 {
@@ -302,7 +310,7 @@ void AddressCard::setComposition(bool hasAddresses)
             m_none = new OrvanText(QString(), theme.style(TextRole::bodyMedium), m_body);
             m_none->setObjectName(QStringLiteral("host-address-none"));
             m_column->addWidget(m_none);
-            m_none->show();
+            showInParent(m_none);
         }
         return;
     }
@@ -314,7 +322,7 @@ void AddressCard::setComposition(bool hasAddresses)
         rows->setContentsMargins(0, 0, 0, 8); // the small gap before the buttons
         rows->setSpacing(0);
         m_column->insertWidget(0, m_rowsBox);
-        m_rowsBox->show();
+        showInParent(m_rowsBox);
     }
     if (!m_actions) {
         m_actions = new QWidget(m_body);
@@ -332,7 +340,7 @@ void AddressCard::setComposition(bool hasAddresses)
             openUrlFrom(this, localUrl(m_port)); // a link nothing opened is told and copied
         });
         m_column->addWidget(m_actions);
-        m_actions->show();
+        showInParent(m_actions);
     }
 }
 
@@ -346,22 +354,22 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
     setComposition(hasAddresses);
     // Each address labelled by its interface, the one to give the room first.
     const auto network = state::ProviderContainer::of(this)->read(hostSystemNetworkProvider);
-    const QList<LabelledAddress> chosen = chosenAddresses(status.urls, network->interfaces());
+    QList<NetworkInterfaceFacts> interfaces = network->interfaces();
+    // The same list under the same interfaces (a language switch, a poll that changed
+    // something else) keeps its order as it is.
+    if (!(status.urls == m_shown.urls && interfaces == m_interfaces))
+        m_shown = chosenAddresses(status.urls, interfaces);
+    m_interfaces = std::move(interfaces);
     const NetworkTexts &texts = networkTexts(l10n);
-    m_urls.clear();
     QStringList labels;
-    m_urls.reserve(chosen.size());
-    for (const LabelledAddress &a : chosen) {
-        m_urls << a.url;
-        if (labels.size() >= maxShownAddresses)
-            continue; // only the rows shown have a label
+    for (const LabelledAddress &a : m_shown.first) {
         QString label = texts.label(a.label);
         if (a.recommended)
             label = label.isEmpty() ? texts.recommended : label + QStringLiteral(" · ") + texts.recommended;
         labels << label;
     }
-    if (!m_urls.isEmpty())
-        QrSymbol::prepare(projectedAddress(m_urls.first()).text); // the projection opens on it: its code is made now
+    if (!m_shown.isEmpty())
+        QrSymbol::prepare(projectedAddress(m_shown.at(0)).text); // the projection opens on it: its code is made now
     if (m_none)
         m_none->setText(l10n.noAddress);
     if (m_rowsBox) {
@@ -369,8 +377,8 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
         // Rows are kept while the number of addresses stays; only their texts follow.
         // A long list shows its first addresses and one line for the rest; the projection
         // still gets them all.
-        const qsizetype shown = std::min(m_urls.size(), maxShownAddresses);
-        const qsizetype more = m_urls.size() - shown;
+        const qsizetype shown = std::min(m_shown.first.size(), maxShownAddresses);
+        const qsizetype more = m_shown.size() - shown;
         if (more == 0)
             drop(rows, m_more);
         while (m_rows.size() > shown) {
@@ -385,19 +393,19 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
         while (m_rows.size() < shown) {
             auto *row = new detail::AddressRow(m_rowsBox);
             rows->insertWidget(m_rows.size(), row);
-            row->show();
+            showInParent(row);
             m_rows << row;
         }
         for (int i = 0; i < shown; ++i) {
             m_rows[i]->setLabel(labels[i]);
-            m_rows[i]->apply(m_urls[i], l10n);
+            m_rows[i]->apply(m_shown.first[i].url, l10n);
         }
         if (more > 0) {
             if (!m_more) {
                 m_more = new OrvanText(QString(), OrvanTheme::of(this).style(TextRole::bodySmall), m_rowsBox);
                 m_more->setObjectName(QStringLiteral("host-address-more"));
                 rows->addWidget(m_more);
-                m_more->show();
+                showInParent(m_more);
             }
             m_more->setText(l10n.moreItems(more));
         }
@@ -416,11 +424,11 @@ void AddressCard::apply(const HostStatus &status, const HostL10n &l10n)
 
 QCoro::Task<void> AddressCard::_project()
 {
-    if (m_projecting || m_urls.isEmpty())
+    if (m_projecting || m_shown.isEmpty())
         co_return; // one projection at a time
     QPointer<AddressCard> self(this);
     m_projecting = true;
-    const QStringList urls = m_urls; // all of them, not only the first
+    const QStringList urls = m_shown.ordered(); // all of them, not only the first
     QPointer<QWidget> context(this);
     try {
         QCoro::Task<void> projection = showProjection(context, urls);

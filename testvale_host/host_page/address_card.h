@@ -1,6 +1,7 @@
 #pragma once
 
 #include <testvale_host/app_export.h>
+#include <testvale_host/core/address_choice.h>
 #include <testvale_host/core/providers.h>
 
 #include <orvan_ui/components/text.h>
@@ -96,7 +97,7 @@ public:
     void apply(const HostStatus &status, const HostL10n &l10n);
 
     // In the order shown: the recommended address first, else the tool's order.
-    QStringList shownAddresses() const { return m_urls; }
+    QStringList shownAddresses() const { return m_shown.ordered(); }
     QList<detail::AddressRow *> rows() const;
     orvan::ui::OrvanCard *card() const { return m_card; }
     // Null when there is no address: then there is no button at all.
@@ -125,7 +126,10 @@ private:
     QPointer<orvan::ui::OrvanText> m_more; // "and N more" under a long list
     QPointer<QWidget> m_actions;
     QList<QPointer<detail::AddressRow>> m_rows;
-    QStringList m_urls;
+    // The addresses as the tool gave them and the order they are shown in; only the first
+    // few are ever turned into rows and texts.
+    ShownAddresses m_shown;
+    QList<NetworkInterfaceFacts> m_interfaces; // those m_shown was chosen under
     qint64 m_port = 8080;
     bool m_projecting = false;
 };

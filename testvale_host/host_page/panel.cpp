@@ -80,13 +80,40 @@ void Panel::place(QPointer<Card> &slot, bool wanted, int index, const std::funct
         if (fill)
             fill(*slot);
         m_column->insertWidget(index, slot);
-        slot->show(); // in the same frame, not on a later turn of the loop
+        if (m_showLater)
+            m_unshown << slot.data();
+        else
+            slot->show(); // in the same frame, not on a later turn of the loop
     } else if (!wanted && slot) {
         m_column->removeWidget(slot);
         slot->hide();
         slot->deleteLater();
         slot = nullptr;
     }
+}
+
+void Panel::showPlaced()
+{
+    m_showLater = false;
+    const QList<QPointer<QWidget>> cards = std::exchange(m_unshown, {});
+    if (cards.isEmpty())
+        return;
+    // While they are shown, the panel is not laid out for each of them.
+    m_column->setEnabled(false);
+    for (const QPointer<QWidget> &card : cards) {
+        if (!card)
+            continue;
+        card->resize(width(), card->height()); // its own first layout at the width it gets
+        card->show();
+    }
+    m_column->setEnabled(true);
+    m_column->invalidate();
+    updateGeometry();
+    // Then laid out once, from the page's column down, in the same frame: the column gives the
+    // panel its new height, the panel its cards their places.
+    for (QWidget *w = parentWidget(); w && w->isVisible() && w->layout(); w = w->isWindow() ? nullptr : w->parentWidget())
+        w->layout()->activate();
+    m_column->activate();
 }
 
 void Panel::placeStatusCard(const std::function<void(StatusCard &)> &fill)
@@ -252,6 +279,9 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
         return;
     m_appliedBusy = m_busy;
     m_last = status;
+    // Each card shown into a shown panel lays out the whole page at once: new cards are filled
+    // while hidden, then shown together and the page laid out once.
+    m_showLater = isVisible();
     m_l10n = lookupHostL10n(QLocale(l10n.localeName));
     const bool live = status.live();
     // Children are made or removed only when the composition changes; otherwise updated.
@@ -303,6 +333,7 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
         m_settings->apply(status, l10n, m_busy);
     m_footer->apply(status, l10n);
     showNetwork();
+    showPlaced();
 }
 
 bool Panel::focusNextPrevChild(bool next)

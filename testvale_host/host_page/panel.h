@@ -69,6 +69,8 @@ private:
     void showNetwork();
 
     void rebuild();
+    // Shows the cards placed while the panel was shown, and lays the page out once for all.
+    void showPlaced();
     void placeStatusCard(const std::function<void(StatusCard &)> &fill = {});
 
     template<class Card>
@@ -91,6 +93,8 @@ private:
     HostNetworkState m_network;
     bool m_saidConnected = false; // the last announcement was "some are connected"
     bool m_addressesLater = false; // the address card of a new panel waits for the next turn
+    bool m_showLater = false;       // new cards wait for showPlaced()
+    QList<QPointer<QWidget>> m_unshown;
 };
 
 } // namespace testvale

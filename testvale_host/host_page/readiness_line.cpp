@@ -43,14 +43,37 @@ QString glyphOf(ReadinessTone t)
     return QStringLiteral("info_outline");
 }
 
-// One criterion of the list: its icon, its name with its state, and what was found.
+// One criterion of the list: its icon, its name with its state, and what was found. Kept
+// and updated as the answers come: only the texts that changed are set again.
 class CriterionLine final : public QWidget {
 public:
-    CriterionLine(const ReadinessCriterion &c, const HostL10n &l10n, QWidget *parent)
+    explicit CriterionLine(QWidget *parent)
         : QWidget(parent)
+        , m_bodyStyle(OrvanTheme::of(parent).style(TextRole::bodyMedium))
+        , m_detailStyle(OrvanTheme::of(parent).style(TextRole::bodySmall))
     {
-        const auto &theme = OrvanTheme::of(parent);
-        const auto &palette = OrvanPalette::of(parent);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(8);
+        m_icon = new OrvanIcon(QStringLiteral("help_outline"), 20, OrvanTheme::of(parent).scheme.outline, this);
+        m_icon->setDecorative(true);
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        m_column = new QVBoxLayout;
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(0);
+        m_name = new OrvanText(QString(), m_bodyStyle, this);
+        m_name->setObjectName(QStringLiteral("host-readiness-criterion"));
+        m_column->addWidget(m_name);
+        row->addLayout(m_column, 1);
+        setAccessibleRole(this, QAccessible::StaticText);
+        setFocusPolicy(Qt::StrongFocus);
+        enableFocusRing(this, 4, FocusRingPlacement::inside);
+    }
+
+    void apply(const ReadinessCriterion &c, const HostL10n &l10n)
+    {
+        const auto &theme = OrvanTheme::of(this);
+        const auto &palette = OrvanPalette::of(this);
         QString glyph = QStringLiteral("help_outline");
         QColor color = theme.scheme.outline;
         QString state = l10n.readinessUnknown;
@@ -63,33 +86,37 @@ public:
             color = palette.tone(OrvanTone::danger).foreground;
             state = l10n.readinessFails;
         }
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
-        auto *icon = new OrvanIcon(glyph, 20, color, this);
-        icon->setDecorative(true);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto *column = new QVBoxLayout;
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(0);
-        auto *name = new OrvanText(c.shown.name + QStringLiteral(": ") + state, theme.style(TextRole::bodyMedium), this);
-        name->setObjectName(QStringLiteral("host-readiness-criterion"));
-        column->addWidget(name);
+        m_icon->setGlyph(glyph);
+        m_icon->setColor(color);
+        const QString head = c.shown.name + QStringLiteral(": ") + state;
+        m_name->setText(head);
         // One text per line: a text view does not break at '\n', and two addresses would run
         // together ("http://…:18090http://…:18091").
-        for (const QString &line : c.shown.detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            auto *detail = new OrvanText(visibleText(line), theme.style(TextRole::bodySmall), this);
-            detail->setObjectName(QStringLiteral("host-readiness-criterion-detail"));
-            column->addWidget(detail);
+        const QStringList lines = c.shown.detail.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        while (m_details.size() > lines.size())
+            delete m_details.takeLast();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i == m_details.size()) {
+                auto *detail = new OrvanText(QString(), m_detailStyle, this);
+                detail->setObjectName(QStringLiteral("host-readiness-criterion-detail"));
+                m_column->addWidget(detail);
+                m_details << detail;
+            }
+            m_details[i]->setText(visibleText(lines[i]));
         }
-        row->addLayout(column, 1);
         // Reached by Tab and read whole: the criterion, its state and what was found.
-        const QString head = c.shown.name + QStringLiteral(": ") + state;
-        setAccessibleName(c.shown.detail.isEmpty() ? head : head + QStringLiteral(". ") + c.shown.detail);
-        setAccessibleRole(this, QAccessible::StaticText);
-        setFocusPolicy(Qt::StrongFocus);
-        enableFocusRing(this, 4, FocusRingPlacement::inside);
+        const QString spoken = c.shown.detail.isEmpty() ? head : head + QStringLiteral(". ") + c.shown.detail;
+        if (accessibleName() != spoken)
+            setAccessibleName(spoken);
     }
+
+private:
+    OrvanTextStyle m_bodyStyle;
+    OrvanTextStyle m_detailStyle;
+    OrvanIcon *m_icon;
+    OrvanText *m_name;
+    QVBoxLayout *m_column;
+    QList<OrvanText *> m_details;
 };
 
 } // namespace
@@ -214,12 +241,17 @@ void ReadinessLine::render()
     m_copy->setAccessibleName(m_l10n->copyReport);
     m_save->setText(m_l10n->saveReport);
     m_save->setAccessibleName(m_l10n->saveReport);
-    while (QLayoutItem *item = m_list->takeAt(0)) {
+    // The lines are kept while the criteria stay as many; only their texts follow.
+    while (m_list->count() > next.criteria.size()) {
+        QLayoutItem *item = m_list->takeAt(m_list->count() - 1);
         delete item->widget();
         delete item;
     }
-    for (const ReadinessCriterion &c : next.criteria)
-        m_list->addWidget(new CriterionLine(c, *m_l10n, m_list->parentWidget()));
+    for (qsizetype i = 0; i < next.criteria.size(); ++i) {
+        if (i == m_list->count())
+            m_list->addWidget(new CriterionLine(m_list->parentWidget()));
+        static_cast<CriterionLine *>(m_list->itemAt(int(i))->widget())->apply(next.criteria[i], *m_l10n);
+    }
     update();
 }
 
