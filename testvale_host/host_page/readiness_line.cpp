@@ -184,6 +184,7 @@ void ReadinessLine::toggle()
 {
     m_expanded = !m_expanded;
     setDisclosureExpanded(m_toggle, m_expanded);
+    fillCriteria();
     m_details->setVisible(m_expanded);
     setButtonGlyph(m_toggle, m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
 }
@@ -214,13 +215,22 @@ void ReadinessLine::render()
     m_copy->setAccessibleName(m_l10n->copyReport);
     m_save->setText(m_l10n->saveReport);
     m_save->setAccessibleName(m_l10n->saveReport);
+    fillCriteria();
+    update();
+}
+
+void ReadinessLine::fillCriteria()
+{
     while (QLayoutItem *item = m_list->takeAt(0)) {
         delete item->widget();
         delete item;
     }
-    for (const ReadinessCriterion &c : next.criteria)
+    // Made only while the details are open: closed, the lines would be built (and built
+    // again at each change) for nobody to see.
+    if (!m_expanded || !m_l10n)
+        return;
+    for (const ReadinessCriterion &c : m_readiness.criteria)
         m_list->addWidget(new CriterionLine(c, *m_l10n, m_list->parentWidget()));
-    update();
 }
 
 void ReadinessLine::showEvent(QShowEvent *)
