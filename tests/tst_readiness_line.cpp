@@ -259,6 +259,10 @@ private slots:
             QVERIFY2(shown[i].endsWith(QStringLiteral(": ") + states[i]), qPrintable(shown[i]));
         QTest::keyClick(toggle, Qt::Key_Space);
         QTRY_VERIFY(!details->isVisible());
+        // Opened again: the same list, each criterion once.
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QTRY_VERIFY(details->isVisible());
+        QCOMPARE(criteriaTexts(readiness), shown);
     }
 
     // The line never rests on an old answer: shown again or after a restart (which leaves the
