@@ -4,6 +4,6 @@
 // show the panel. Call right after the application object is made.
 void applyAppIdentity();
 
-// The window icon: the installed theme icon when there is one, else the logo carried by the
-// runner. The theme lookup reads the icon theme folders, so it may come after the first show.
+// The window icon: the logo carried by the runner, each size decoded when the window system
+// asks for it. It may come after the first show.
 void applyAppIcon();

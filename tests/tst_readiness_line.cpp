@@ -260,6 +260,10 @@ private slots:
             QVERIFY2(shown[i].endsWith(QStringLiteral(": ") + states[i]), qPrintable(shown[i]));
         QTest::keyClick(toggle, Qt::Key_Space);
         QTRY_VERIFY(!details->isVisible());
+        // Opened again: the same list, each criterion once.
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QTRY_VERIFY(details->isVisible());
+        QCOMPARE(criteriaTexts(readiness), shown);
     }
 
     // A changed status updates the criteria where they are: the same lines with new texts,

@@ -515,6 +515,20 @@ private slots:
         w.awakeFromNib();
         QVERIFY(!w.windowIcon().isNull());
         QVERIFY(!w.windowIcon().pixmap(64).isNull());
+        // The sizes the build made, each decoded when asked for; never larger than asked, and
+        // never scaled up past the biggest.
+        const QIcon icon = QApplication::windowIcon();
+        QCOMPARE(icon.availableSizes(),
+                 (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}}));
+        const QList<std::pair<int, int>> cases = {{16, 16}, {20, 20}, {64, 64}, {100, 100}, {512, 128}};
+        for (const auto &[asked, got] : cases) {
+            const QPixmap pm = icon.pixmap(QSize(asked, asked));
+            QCOMPARE(pm.size(), QSize(got, got));
+            QCOMPARE(icon.actualSize(QSize(asked, asked)), QSize(got, got));
+            // The logo's middle is drawn, not left clear.
+            QVERIFY2(qAlpha(pm.toImage().pixel(got / 2, got / 2)) > 0, qPrintable(QString::number(asked)));
+        }
+        QVERIFY(!icon.pixmap(QSize(32, 32), QIcon::Disabled).isNull());
     }
 
     void startSizeFitsTheScreen_data()

@@ -211,6 +211,7 @@ void ReadinessLine::toggle()
 {
     m_expanded = !m_expanded;
     setDisclosureExpanded(m_toggle, m_expanded);
+    fillCriteria();
     m_details->setVisible(m_expanded);
     setButtonGlyph(m_toggle, m_expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"));
 }
@@ -241,18 +242,26 @@ void ReadinessLine::render()
     m_copy->setAccessibleName(m_l10n->copyReport);
     m_save->setText(m_l10n->saveReport);
     m_save->setAccessibleName(m_l10n->saveReport);
-    // The lines are kept while the criteria stay as many; only their texts follow.
-    while (m_list->count() > next.criteria.size()) {
+    fillCriteria();
+    update();
+}
+
+void ReadinessLine::fillCriteria()
+{
+    // Made only while the details are open: closed, the lines would be built (and built
+    // again at each change) for nobody to see. Open, the lines are kept while the criteria
+    // stay as many; only their texts follow (the focus on one stays).
+    const qsizetype wanted = m_expanded && m_l10n ? m_readiness.criteria.size() : 0;
+    while (m_list->count() > wanted) {
         QLayoutItem *item = m_list->takeAt(m_list->count() - 1);
         delete item->widget();
         delete item;
     }
-    for (qsizetype i = 0; i < next.criteria.size(); ++i) {
+    for (qsizetype i = 0; i < wanted; ++i) {
         if (i == m_list->count())
             m_list->addWidget(new CriterionLine(m_list->parentWidget()));
-        static_cast<CriterionLine *>(m_list->itemAt(int(i))->widget())->apply(next.criteria[i], *m_l10n);
+        static_cast<CriterionLine *>(m_list->itemAt(int(i))->widget())->apply(m_readiness.criteria[i], *m_l10n);
     }
-    update();
 }
 
 void ReadinessLine::showEvent(QShowEvent *)

@@ -38,6 +38,7 @@ protected:
 
 private:
     void render();
+    void fillCriteria();
 
     std::optional<HostStatus> m_status;
     std::shared_ptr<const HostL10n> m_l10n;
