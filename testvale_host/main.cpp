@@ -127,7 +127,8 @@ void startEarlyRuns(state::ProviderContainer &container, QObject *holder)
 namespace {
 
 QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plugins,
-                       std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager)
+                       std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager,
+                       std::function<void()> systemFontsRead)
 {
     keepProcessWhileRunsAreUnderWay();
     // The tool's runs go first; the fonts, the window manager and the views are made while
@@ -135,6 +136,9 @@ QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plug
     auto container = std::make_unique<state::ProviderContainer>(std::move(plugins));
     auto early = std::make_unique<QObject>();
     startEarlyRuns(*container, early.get());
+    // The runner reads the system's font configuration meanwhile: the kit's fonts join it.
+    if (systemFontsRead)
+        systemFontsRead();
     orvan::ui::OrvanTheme::loadFonts();
     try {
         co_await requireWindowManager(windowManager).ensureInitialized();
@@ -163,5 +167,5 @@ extern "C" void orvan_app_main(orvan::engine::AppHost *host)
         plugins = testvale::pluginOverrides(*host->plugins);
         windowManager = host->plugins->plugin<orvan::engine::WindowManagerFacility>();
     }
-    testvale::startApp(host->view, std::move(plugins), std::move(windowManager));
+    testvale::startApp(host->view, std::move(plugins), std::move(windowManager), host->systemFontsRead);
 }
