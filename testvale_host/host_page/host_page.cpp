@@ -264,7 +264,21 @@ void HostPage::render()
             }
         }
         focusFollows = focusFollows || std::exchange(m_focusFollowsLater, false);
+        // A new panel of an installed server shows the readiness line, which probes the
+        // addresses: asked now, their answers come while the cards are made and laid out.
+        QObject probing;
+        if (!panel->readinessLine() && status.value().installed) {
+            container->listen(hostReachabilityProvider, &probing, [](const auto &) {});
+            container->notifier(hostReachabilityProvider)->follow(status.value());
+        }
         panel->apply(status.value(), *l10n);
+        if (made && isVisible()) {
+            // The new page's first frame shows it laid out to the end: each layout may ask
+            // for another (a text's height at the width it got, the scroll bar the height
+            // calls for), and each would otherwise come with a frame of its own.
+            for (int pass = 0; pass < 4; ++pass)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
         StatusCard *card = panel->statusCard();
         first = card->firstControl();
         if (!first) // not installed: no action; the first control below it
