@@ -89,11 +89,29 @@ void TestvaleHostApp::applyLocale(const QLocale &locale)
 void TestvaleHostApp::showEvent(QShowEvent *)
 {
     window()->setWindowTitle(m_container->read(hostL10nProvider)->appTitle);
+    if (m_framed != window()) {
+        if (m_framed)
+            m_framed->removeEventFilter(this);
+        m_framed = window();
+        m_framed->installEventFilter(this);
+    }
     // Where the platform has no tray, nothing of the icon exists.
     if (!m_tray && m_container->read(hostTrayAvailableProvider)) {
         QPointer<HostPage> page = m_page;
         m_tray = new StatusTray(m_container.get(), window(), [page] { return page ? page->panel() : nullptr; }, this);
     }
+}
+
+bool TestvaleHostApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest && watched == m_framed) {
+        // Each frame shows the window laid out to the end. A layout may ask for another (a
+        // text's height at the width it got, the scroll bar that height calls for, a row an
+        // answer filled); left for later, each would come after this frame and need one more.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TestvaleHostApp::resizeEvent(QResizeEvent *)

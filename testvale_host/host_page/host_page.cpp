@@ -272,13 +272,6 @@ void HostPage::render()
             container->notifier(hostReachabilityProvider)->follow(status.value());
         }
         panel->apply(status.value(), *l10n);
-        if (made && isVisible()) {
-            // The new page's first frame shows it laid out to the end: each layout may ask
-            // for another (a text's height at the width it got, the scroll bar the height
-            // calls for), and each would otherwise come with a frame of its own.
-            for (int pass = 0; pass < 4; ++pass)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        }
         StatusCard *card = panel->statusCard();
         first = card->firstControl();
         if (!first) // not installed: no action; the first control below it
