@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace orvan::engine {
 
 // Handed to App's entry point: the widget to build the application in and the registry
@@ -13,6 +15,10 @@ namespace orvan::engine {
 struct AppHost {
     QWidget *view = nullptr;
     PluginRegistry *plugins = nullptr;
+    // Comes back once the system's font configuration has been read (the runner reads it on a
+    // thread of its own while the start goes on); App calls it before it registers its fonts
+    // or draws text, after it has started what need not wait for it. Empty: nothing to wait for.
+    std::function<void()> systemFontsRead;
 };
 
 // The symbol App exports: extern "C" void orvan_app_main(orvan::engine::AppHost *host);

@@ -53,6 +53,8 @@ void ViewController::startApp()
         m_loadError = QStringLiteral("%1 has no entry point %2").arg(m_library.fileName(), QLatin1String(appEntryPointName));
     }
     qWarning("Orvan engine: %s", qPrintable(m_loadError));
+    if (m_host.systemFontsRead)
+        m_host.systemFontsRead(); // the message is text
     auto *label = new QLabel(m_loadError, m_appView);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);

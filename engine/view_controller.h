@@ -29,6 +29,8 @@ public:
     ~ViewController() override;
 
     QString loadError() const { return m_loadError; }
+    // Handed to App as AppHost::systemFontsRead; set before the loop's first turn.
+    void setSystemFontsRead(std::function<void()> wait) { m_host.systemFontsRead = std::move(wait); }
 
 signals:
     void appStarted();

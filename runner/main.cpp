@@ -6,6 +6,8 @@
 #include <runner/main_window.h>
 #include <runner/single_instance.h>
 
+#include <engine/view_controller.h>
+
 #include <QApplication>
 #include <QScopeGuard>
 #include <QThreadPool>
@@ -65,13 +67,14 @@ int main(int argc, char **argv)
     QObject::connect(&instance, &SingleInstance::activationRequested, shown,
                      [shown](const QByteArray &token) { bringToFront(shown, token); });
     window->awakeFromNib();
+    // App's entry point runs on the loop's first turn: it starts the tool's first runs, then
+    // waits for the font configuration before it registers its fonts.
+    window->viewController()->setSystemFontsRead([] { FontSetup::wait(); });
     window->show();
     // Set once the start is over: decoding its images is not worth delaying the first status
     // for, and a window without its icon for a moment goes unseen.
     QTimer::singleShot(iconDelay, shown, [] { applyAppIcon(); });
     trimAfterStart(shown, 5);
-    // App's entry point runs on the loop's first turn and registers its fonts at once.
-    FontSetup::wait();
     // Once the window has gone, a new start opens a window of its own at once, even while
     // this process waits for its last runs.
     return runUntilClosed(app, std::move(window), [&instance] { instance.release(); });

@@ -3,6 +3,7 @@
 #include <orvan_ui/tokens.h>
 
 #include <QLabel>
+#include <QLayout>
 #include <QTest>
 
 using namespace orvan::ui;
@@ -78,6 +79,33 @@ private slots:
         QCOMPARE(body->geometry().top(), 16);
         QCOMPARE(body->geometry().left(), 16);
         QCOMPARE(body->width(), 400 - 32);
+    }
+
+    // A header given to a card on screen is there at once, before any turn of the loop: the
+    // next frame shows it, not a card without it that then moves everything below.
+    void headerOfAShownCardIsShownAtOnce()
+    {
+        QWidget root;
+        OrvanTheme::attach(&root, std::make_shared<const OrvanTheme>(OrvanTheme::light()));
+        auto *body = new QLabel(QStringLiteral("body"));
+        auto *card = new OrvanCard({.child = body, .padding = QMargins(16, 16, 16, 16)}, &root);
+        card->resize(400, 200);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        for (const auto &[title, subtitle] : {std::pair<QString, std::optional<QString>>{QStringLiteral("Title"), std::nullopt},
+                                              {QStringLiteral("Title"), QStringLiteral("sub")}}) {
+            card->setTitle(title);
+            card->setSubtitle(subtitle);
+            QVERIFY(card->hasHeader());
+            QVERIFY(card->titleText()->isVisible());
+            QCOMPARE(bool(card->subtitleText()), subtitle.has_value());
+            if (subtitle)
+                QVERIFY(card->subtitleText()->isVisible());
+            QVERIFY(card->rule()->isVisible());
+            // Laid out without the loop: the body sits below the header and its rule.
+            card->layout()->activate();
+            QVERIFY(body->geometry().top() > card->rule()->mapTo(card, QPoint(0, 0)).y());
+        }
     }
 
     void titleOnlyHeaderKeepsItsPaddingsAndRule()

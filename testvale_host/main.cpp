@@ -89,11 +89,29 @@ void TestvaleHostApp::applyLocale(const QLocale &locale)
 void TestvaleHostApp::showEvent(QShowEvent *)
 {
     window()->setWindowTitle(m_container->read(hostL10nProvider)->appTitle);
+    if (m_framed != window()) {
+        if (m_framed)
+            m_framed->removeEventFilter(this);
+        m_framed = window();
+        m_framed->installEventFilter(this);
+    }
     // Where the platform has no tray, nothing of the icon exists.
     if (!m_tray && m_container->read(hostTrayAvailableProvider)) {
         QPointer<HostPage> page = m_page;
         m_tray = new StatusTray(m_container.get(), window(), [page] { return page ? page->panel() : nullptr; }, this);
     }
+}
+
+bool TestvaleHostApp::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::UpdateRequest && watched == m_framed) {
+        // Each frame shows the window laid out to the end. A layout may ask for another (a
+        // text's height at the width it got, the scroll bar that height calls for, a row an
+        // answer filled); left for later, each would come after this frame and need one more.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TestvaleHostApp::resizeEvent(QResizeEvent *)
@@ -127,7 +145,8 @@ void startEarlyRuns(state::ProviderContainer &container, QObject *holder)
 namespace {
 
 QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plugins,
-                       std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager)
+                       std::shared_ptr<orvan::engine::WindowManagerFacility> windowManager,
+                       std::function<void()> systemFontsRead)
 {
     keepProcessWhileRunsAreUnderWay();
     // The tool's runs go first; the fonts, the window manager and the views are made while
@@ -135,6 +154,9 @@ QCoro::Task<> startApp(QPointer<QWidget> view, std::vector<state::Override> plug
     auto container = std::make_unique<state::ProviderContainer>(std::move(plugins));
     auto early = std::make_unique<QObject>();
     startEarlyRuns(*container, early.get());
+    // The runner reads the system's font configuration meanwhile: the kit's fonts join it.
+    if (systemFontsRead)
+        systemFontsRead();
     orvan::ui::OrvanTheme::loadFonts();
     try {
         co_await requireWindowManager(windowManager).ensureInitialized();
@@ -163,5 +185,5 @@ extern "C" void orvan_app_main(orvan::engine::AppHost *host)
         plugins = testvale::pluginOverrides(*host->plugins);
         windowManager = host->plugins->plugin<orvan::engine::WindowManagerFacility>();
     }
-    testvale::startApp(host->view, std::move(plugins), std::move(windowManager));
+    testvale::startApp(host->view, std::move(plugins), std::move(windowManager), host->systemFontsRead);
 }

@@ -37,6 +37,7 @@ public:
 protected:
     void showEvent(QShowEvent *) override;
     void resizeEvent(QResizeEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyLocale(const QLocale &locale);
@@ -46,6 +47,7 @@ private:
     orvan::ui::MessageArea *m_messages = nullptr;
     HostPage *m_page = nullptr;
     StatusTray *m_tray = nullptr; // owned; goes before the container
+    QPointer<QWidget> m_framed; // the window whose frames are laid out to the end first
     std::unique_ptr<BuiltinVietnamese> m_builtinVi;
     // Qt's own translations for the other languages, where the system has them.
     std::unique_ptr<QTranslator> m_qtTexts;

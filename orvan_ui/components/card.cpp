@@ -116,6 +116,9 @@ void OrvanCard::rebuildHeader()
     m_rule->setObjectName(QStringLiteral("orvan-card-rule"));
     column->addWidget(m_rule);
     m_layout->insertWidget(0, m_header);
+    // Shown now: a layout shows a child added to a visible widget only on a later turn, so
+    // the header would come a frame after the card and move everything below it.
+    m_header->show();
     m_corners->raise();
 }
 

@@ -120,11 +120,13 @@ public:
     HostReachability build() override;
     // Probes every address of the current status again (those not already being probed).
     void probeNow();
+    // Takes this status now rather than on the next turn, as a view just made asks: its
+    // addresses are probed while the view is built, not after its first frame.
+    void follow(const HostStatus &status);
 
     int probesInFlight() const { return static_cast<int>(m_probes.size()); }
 
 private:
-    void follow(const HostStatus &status);
     void pump();
     void start(const QString &url);
     void finish(const QString &url, const ProbeResult &result);

@@ -217,6 +217,14 @@ void HostPage::render()
     // A failure wins over the value kept beside it; a rebuild keeps showing the last outcome.
     const Shown want = status.hasError() ? Shown::failure : status.hasValue() ? Shown::panel : Shown::loading;
     auto *layout = static_cast<CenteredColumnLayout *>(m_column->layout());
+    // A panel of an installed server shows the readiness line, which probes the addresses:
+    // asked before the panel is made, the request goes out ahead of the panel's own first
+    // reads and its answer comes while the cards are made and laid out.
+    QObject probing; // holds the probes until the line watches them
+    if (want == Shown::panel && status.value().installed && !(panel() && panel()->readinessLine())) {
+        container->listen(hostReachabilityProvider, &probing, [](const auto &) {});
+        container->notifier(hostReachabilityProvider)->follow(status.value());
+    }
     bool focusFollows = false;
     bool made = false;
     if (!m_content || want != m_shown) {
