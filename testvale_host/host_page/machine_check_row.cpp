@@ -245,7 +245,12 @@ void MachineCheckRow::render()
     }
     if (m_moreLine)
         m_moreLine->setText(m_l10n->moreItems(m_shownChecks.size() - m_lineCount));
-    m_lines->setVisible(m_expanded && !list.isEmpty());
+    const bool showLines = m_expanded && !list.isEmpty();
+    // Lines never shown yet still have a widget's first size, a narrow one: showing them lays
+    // every text out at that width first. They get the row's width, as the row's layout will.
+    if (showLines && !m_lines->isVisible() && m_lines->width() != width())
+        m_lines->resize(width(), m_lines->height());
+    m_lines->setVisible(showLines);
 }
 
 void MachineCheckRow::mouseReleaseEvent(QMouseEvent *e)
