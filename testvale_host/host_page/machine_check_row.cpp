@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace testvale {
 
 using namespace orvan::ui;
@@ -226,11 +228,15 @@ void MachineCheckRow::render()
     if (list != m_shownChecks || !m_built || m_linesLanguage != m_l10n->localeName) {
         m_built = true;
         m_linesLanguage = m_l10n->localeName;
-        m_shownChecks = list;
+        // A list of thousands takes a while to free: the one replaced goes on a later turn.
+        QTimer::singleShot(0, this, [old = std::exchange(m_shownChecks, list)] { Q_UNUSED(old); });
         while (QLayoutItem *item = m_linesLayout->takeAt(0)) {
             delete item->widget();
             delete item;
         }
+        // Lines put into a shown list show one by one, each showing laying the whole page out
+        // again: they go in while the list is hidden and show together below.
+        m_lines->hide();
         m_moreLine = nullptr;
         // A tool may list thousands: lines for the first ones, then how many are left.
         const ShownList<HostCheck> capped = capChecks(list);
