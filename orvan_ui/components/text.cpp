@@ -120,13 +120,35 @@ int OrvanText::naturalWidth() const
     measuresFor(font());
     if (m_naturalWidth >= 0)
         return m_naturalWidth;
+    // One shaping for both: each of the text's own lines unbounded, then again at its own width
+    // (a line only, the glyphs already shaped), to see whether that width holds it whole; a
+    // glyph may reach past its advance.
     QTextLayout layout(m_text, font());
-    qreal w = 0;
-    const auto lines = layoutLines(layout, -1);
-    for (const QTextLine &l : lines)
-        w = std::max(w, l.naturalTextWidth());
-    m_naturalWidth = static_cast<int>(std::ceil(w));
-    m_ownLines = std::max<int>(1, lines.size());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    constexpr qreal unbounded = 1 << 20;
+    qreal widest = 0;
+    int lines = 0;
+    bool fits = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(unbounded);
+        const qreal w = line.naturalTextWidth();
+        const int length = line.textLength();
+        line.setLineWidth(std::ceil(w));
+        if (line.textLength() != length) {
+            fits = false;
+            line.setLineWidth(unbounded);
+        }
+        widest = std::max(widest, w);
+        ++lines;
+    }
+    layout.endLayout();
+    m_naturalWidth = static_cast<int>(std::ceil(widest));
+    m_ownLines = std::max(1, lines);
+    if (fits)
+        m_fitWidth = m_naturalWidth;
     return m_naturalWidth;
 }
 
