@@ -228,8 +228,9 @@ void MachineCheckRow::render()
     if (list != m_shownChecks || !m_built || m_linesLanguage != m_l10n->localeName) {
         m_built = true;
         m_linesLanguage = m_l10n->localeName;
-        // A list of thousands takes a while to free: the one replaced goes on a later turn.
-        QTimer::singleShot(0, this, [old = std::exchange(m_shownChecks, list)] { Q_UNUSED(old); });
+        // A list of thousands takes a while to free: the one replaced goes a moment later, apart
+        // from the drawing of the new lines.
+        QTimer::singleShot(100, this, [old = std::exchange(m_shownChecks, list)] { Q_UNUSED(old); });
         while (QLayoutItem *item = m_linesLayout->takeAt(0)) {
             delete item->widget();
             delete item;
