@@ -187,14 +187,15 @@ QStringList manyAddresses(int count, int port, int salt = 0)
     return urls;
 }
 
-QByteArray doctorAnswer(int count)
+// `salt` makes a list that differs from another in every entry.
+QByteArray doctorAnswer(int count, int salt = 0)
 {
     QJsonArray checks;
     for (int i = 0; i < count; ++i)
         checks.append(QJsonObject{{"id", QStringLiteral("check-%1").arg(i)},
                                   {"level", i % 97 == 0 ? "warn" : "ok"},
-                                  {"title", QStringLiteral("Check number %1 of the exam machine").arg(i)},
-                                  {"detail", QStringLiteral("Item %1 looks as it should.").arg(i)}});
+                                  {"title", QStringLiteral("Check number %1 of the exam machine").arg(i + salt)},
+                                  {"detail", QStringLiteral("Item %1 looks as it should.").arg(i + salt)}});
     return QJsonDocument(QJsonObject{{"checks", checks}}).toJson(QJsonDocument::Compact);
 }
 
@@ -265,6 +266,15 @@ struct Panel {
     HostNavigator *navigator() const { return HostNavigator::of(app->hostPage()); }
 };
 
+// Recording from here, the watchdog's first beat already taken: an action posted right after
+// a reset ran before that beat and was never seen as late.
+void recordFromABeat()
+{
+    tapp()->reset();
+    tapp()->recording = true;
+    runFor(20);
+}
+
 void report(const char *name, const char *note = "")
 {
     const Longest &l = tapp()->longest;
@@ -312,8 +322,7 @@ void caseDoctor(const char *name, const QByteArray &doctor)
     runUntil([&] { return p.shown(); });
     runFor(1000);
     tool.setDoctor(doctor);
-    tapp()->reset();
-    tapp()->recording = true;
+    recordFromABeat();
     // Asked from inside the event loop, as a click would.
     QTimer::singleShot(0, p.app, [&p] { p.container()->invalidate(hostDoctorProvider); });
     runFor(2500);
@@ -335,12 +344,41 @@ void caseDoctorOpened(const char *name, const QByteArray &doctor)
         report(name, "  (no machine check row)");
         return;
     }
-    tapp()->reset();
-    tapp()->recording = true;
+    // On a loaded machine the answer may come later than the wait above: the list is opened
+    // once it is there, or the case measures an empty row.
+    if (!runUntil([row] { return row->summary().tone != orvan::ui::OrvanTone::neutral; })) {
+        report(name, "  (the checks did not come)");
+        return;
+    }
+    runFor(300);
+    recordFromABeat();
     QTimer::singleShot(0, row, [row] { row->toggle(); }); // as a click on the row does
     runFor(1000);
     tapp()->recording = false;
     report(name);
+}
+
+// The machine check asked again while its list is open: the new answer replaces the lines.
+void caseDoctorRerunOpen(const char *name, const QByteArray &doctor)
+{
+    BenchTool tool;
+    tool.setStatus(statusAnswer({QStringLiteral("http://127.0.0.1:%1").arg(closedPort())}));
+    tool.setDoctor(doctor);
+    Panel p(tool, std::chrono::hours(1));
+    runUntil([&] { return p.shown(); });
+    auto *row = p.window->findChild<MachineCheckRow *>(QStringLiteral("host-machine-check"));
+    if (!row || !runUntil([row] { return row->summary().tone != orvan::ui::OrvanTone::neutral; })) {
+        report(name, "  (no checks)");
+        return;
+    }
+    row->toggle();
+    runFor(500);
+    tool.setDoctor(doctorAnswer(20000, 1));
+    recordFromABeat();
+    QTimer::singleShot(0, p.app, [&p] { p.container()->invalidate(hostDoctorProvider); });
+    runFor(2500);
+    tapp()->recording = false;
+    report(name, row->shownLines() > 0 ? "" : "  (no lines shown)");
 }
 
 // The projection page opened from the address card, left open a moment, then closed.
@@ -356,8 +394,7 @@ void caseProjection(const char *name, const QByteArray &status)
         report(name, "  (no projection button)");
         return;
     }
-    tapp()->reset();
-    tapp()->recording = true;
+    recordFromABeat();
     QTimer::singleShot(0, project, &QPushButton::click); // from inside the loop, as a click comes
     const bool open = runUntil([&] { return p.navigator()->routeCount() >= 2; }, 5000);
     runFor(1500);
@@ -497,6 +534,8 @@ int main(int argc, char **argv)
     }
     if (wanted("doctor-open"))
         caseDoctorOpened("machine check list opened, 20,000 entries", doctorAnswer(20000));
+    if (wanted("doctor-rerun-open"))
+        caseDoctorRerunOpen("machine check again, list open, 20,000 entries", doctorAnswer(20000));
     if (wanted("projection-3000"))
         caseProjection("projection opened, 3,000 addresses", statusAnswer(manyAddresses(3000, port)));
     if (wanted("projection-qr")) {

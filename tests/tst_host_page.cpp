@@ -565,6 +565,85 @@ private slots:
         QCOMPARE(textOf(f, "host-check-more"), QStringLiteral("và 19950 mục khác"));
     }
 
+    void checksRunAgainWithTheListOpenReplaceItsLinesWhole()
+    {
+        // A long list open while the checks run again (after a server action, a language
+        // change): the new lines replace the old ones whole, in order, shown and laid out, and
+        // Tab from the row still reaches the first of them.
+        QTemporaryDir dir;
+        const auto writeChecks = [&](const QString &prefix, int count) {
+            QString checks = QStringLiteral("{\"checks\": [");
+            for (int i = 0; i < count; ++i)
+                checks += QStringLiteral("%1{\"level\": \"ok\", \"title\": \"%2 %3\", \"detail\": \"Detail %3\"}")
+                              .arg(i ? "," : "", prefix)
+                              .arg(i);
+            checks += QStringLiteral("]}");
+            QFile c(dir.filePath("doctor.json"));
+            QVERIFY(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            c.write(checks.toUtf8());
+        };
+        {
+            QFile s(dir.filePath("status.json"));
+            QVERIFY(s.open(QIODevice::WriteOnly));
+            s.write("{\"installed\": true, \"running\": true, \"responding\": true, \"urls\": [\"http://127.0.0.1:8080\"]}");
+        }
+        writeChecks(QStringLiteral("First"), 3000);
+        const QString tool = writeScript(dir.path(), "tool",
+                                         QStringLiteral("case \"$3\" in\nstatus) cat %1 ;;\ndoctor) cat %2 ;;\n"
+                                                        "update) printf '{\"available\": false}' ;;\nesac\n")
+                                             .arg(sh(dir.filePath("status.json")), sh(dir.filePath("doctor.json"))));
+        auto f = std::make_unique<AppFixture>(tool);
+        f->window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f->window.get()));
+        QTRY_COMPARE_WITH_TIMEOUT(f->page()->shown(), HostPage::Shown::panel, 10000);
+        auto *row = f->find<MachineCheckRow>("host-machine-check");
+        QTRY_COMPARE_WITH_TIMEOUT(row->summary().text, QStringLiteral("Ready"), 10000);
+        row->toggle();
+        QCOMPARE(row->shownLines(), 50);
+        const auto titles = [&] {
+            QStringList out;
+            for (auto *line : f->app->findChildren<QWidget *>("host-check-line"))
+                out << line->findChild<orvan::ui::OrvanText *>("host-check-title")->text();
+            return out;
+        };
+        QCOMPARE(titles().value(49), QStringLiteral("First 49"));
+
+        writeChecks(QStringLiteral("Second"), 2060);
+        f->container()->invalidate(hostDoctorProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(titles().value(0), QStringLiteral("Second 0"), 10000);
+        QStringList expected;
+        for (int i = 0; i < 50; ++i)
+            expected << QStringLiteral("Second %1").arg(i);
+        QCOMPARE(titles(), expected);
+        QCOMPARE(row->shownLines(), 50);
+        QCOMPARE(textOf(*f, "host-check-more"), QStringLiteral("and 2010 more"));
+        QCoreApplication::processEvents(); // the layout pass the new lines asked for
+        int bottom = -1;
+        for (auto *line : f->app->findChildren<QWidget *>("host-check-line")) {
+            QVERIFY(line->isVisibleTo(f->window.get()));
+            const QRect g(line->mapTo(row, QPoint(0, 0)), line->size());
+            if (bottom >= 0)
+                QCOMPARE(g.top(), bottom + 1 + 8); // 8 below the one before
+            QCOMPARE(line->height(), line->heightForWidth(line->width()));
+            bottom = g.bottom();
+        }
+        row->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(row, Qt::Key_Tab);
+        QWidget *fw = QApplication::focusWidget();
+        QVERIFY(fw);
+        QCOMPARE(fw->objectName(), QStringLiteral("host-check-line"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(fw)->text(QAccessible::Name),
+                 QStringLiteral("Passed: Second 0. Detail 0"));
+
+        // Lines replaced again and the window closed in the same turn: nothing is left to run
+        // on what is gone.
+        writeChecks(QStringLiteral("Third"), 2000);
+        f->container()->invalidate(hostDoctorProvider);
+        QTRY_COMPARE_WITH_TIMEOUT(titles().value(0), QStringLiteral("Third 0"), 10000);
+        f.reset();
+        QTest::qWait(50);
+    }
+
     void toolTextsAreCut_data()
     {
         QTest::addColumn<QString>("text");

@@ -29,8 +29,10 @@
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 #include <QMenu>
 #include <QStyle>
@@ -568,6 +570,70 @@ private slots:
         QVERIFY(qAbs(trailing->y() - (row->height() - trailing->y() - trailing->height())) <= 1);
         QCOMPARE(title.left(), 16);
         QCOMPARE(row->width() - 1 - trailing->geometry().right(), 16);
+    }
+
+    void textHeightIsItsLinesAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("short") << QStringLiteral("Ready");
+        QTest::newRow("a sentence") << QStringLiteral("Personal computers have limits that servers do not.");
+        QTest::newRow("one long word") << QStringLiteral("/var/lib/orvan-testvale/exam-rooms/room-000042/answers.sqlite");
+        QTest::newRow("its own line breaks") << (QStringLiteral("First line") + QChar(QChar::LineSeparator)
+                                                 + QStringLiteral("a second, longer line of the text"));
+        QTest::newRow("spaces at the end") << QStringLiteral("Free disk: 64 GB   ");
+        QTest::newRow("Vietnamese") << QStringLiteral("Máy cá nhân có các giới hạn mà máy chủ không có.");
+    }
+    void textHeightIsItsLinesAtEveryWidth()
+    {
+        QFETCH(QString, text);
+        const OrvanTheme theme = OrvanTheme::light();
+        const OrvanTextStyle body = theme.style(TextRole::bodyMedium);
+        OrvanText t(text, body);
+        // What a fresh layout of the text gives, with nothing kept from an earlier width.
+        const auto expected = [&](int width) {
+            QTextLayout layout(text, t.font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            int lines = 0;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                ++lines;
+            }
+            layout.endLayout();
+            return int(std::ceil(std::max(1, lines) * t.textStyle().lineHeight));
+        };
+        const auto check = [&](const char *when) {
+            const int natural = t.sizeHint().width();
+            // Wide to narrow, then narrow to wide, as layout passes ask; the natural width and
+            // the pixels around it, where a glyph may reach past its advance, included.
+            QList<int> widths;
+            for (int w = natural + 40; w >= 8; w -= 7)
+                widths << w;
+            for (int w = natural - 3; w <= natural + 3; ++w)
+                widths << w;
+            for (int w = 8; w <= natural + 40; w += 5)
+                widths << w;
+            for (int w : widths)
+                QVERIFY2(t.heightForWidth(w) == expected(w),
+                         qPrintable(QStringLiteral("%1, width %2: %3, not %4").arg(QLatin1String(when)).arg(w)
+                                        .arg(t.heightForWidth(w)).arg(expected(w))));
+        };
+        check("first measure");
+        // Another font, however it comes, measures again.
+        t.setStyle(theme.style(TextRole::titleLarge));
+        check("another style");
+        QFont wide = t.font();
+        wide.setPixelSize(wide.pixelSize() * 2);
+        t.setFont(wide);
+        check("another font set on the widget");
+        t.show(); // showing brings the same font again: the measures stay right
+        QCoreApplication::processEvents();
+        check("shown");
+        t.setText(text + QStringLiteral(" and more words after it"));
+        text += QStringLiteral(" and more words after it");
+        check("another text");
     }
 
     void oneLetterButtonsStay64By40_data()

@@ -7,6 +7,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <limits>
 
 namespace orvan::ui {
 
@@ -96,37 +97,78 @@ void OrvanText::setAlignment(Qt::Alignment alignment)
     update();
 }
 
-void OrvanText::forgetMeasures()
+void OrvanText::forgetMeasures() const
 {
     m_naturalWidth = -1;
+    m_ownLines = 1;
+    m_fitWidth = std::numeric_limits<int>::max();
     m_heights.fill(qMakePair(-1, 0));
 }
 
-void OrvanText::changeEvent(QEvent *event)
+// Showing the widget brings its font again (a FontChange on polish) without changing it: the
+// measures go only when the font differs.
+void OrvanText::measuresFor(const QFont &font) const
 {
-    if (event->type() == QEvent::FontChange)
-        forgetMeasures();
-    QWidget::changeEvent(event);
+    if (m_measuredFont == font)
+        return;
+    m_measuredFont = font;
+    forgetMeasures();
 }
 
 int OrvanText::naturalWidth() const
 {
+    measuresFor(font());
     if (m_naturalWidth >= 0)
         return m_naturalWidth;
+    // One shaping for both: each of the text's own lines unbounded, then again at its own width
+    // (a line only, the glyphs already shaped), to see whether that width holds it whole; a
+    // glyph may reach past its advance.
     QTextLayout layout(m_text, font());
-    qreal w = 0;
-    for (const QTextLine &l : layoutLines(layout, -1))
-        w = std::max(w, l.naturalTextWidth());
-    m_naturalWidth = static_cast<int>(std::ceil(w));
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    constexpr qreal unbounded = 1 << 20;
+    qreal widest = 0;
+    int lines = 0;
+    bool fits = true;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(unbounded);
+        const qreal w = line.naturalTextWidth();
+        const int length = line.textLength();
+        line.setLineWidth(std::ceil(w));
+        if (line.textLength() != length) {
+            fits = false;
+            line.setLineWidth(unbounded);
+        }
+        widest = std::max(widest, w);
+        ++lines;
+    }
+    layout.endLayout();
+    m_naturalWidth = static_cast<int>(std::ceil(widest));
+    m_ownLines = std::max(1, lines);
+    if (fits)
+        m_fitWidth = m_naturalWidth;
     return m_naturalWidth;
+}
+
+int OrvanText::wrappedLines(int width) const
+{
+    QTextLayout layout(m_text, font());
+    return std::max<int>(1, layoutLines(layout, width).size());
 }
 
 int OrvanText::lineCount(int width) const
 {
     if (m_text.isEmpty())
         return 1;
-    QTextLayout layout(m_text, font());
-    return std::max<int>(1, layoutLines(layout, m_wrap ? width : -1).size());
+    naturalWidth();
+    if (!m_wrap || width >= m_fitWidth)
+        return m_ownLines;
+    const int lines = wrappedLines(width);
+    if (lines == m_ownLines)
+        m_fitWidth = width;
+    return lines;
 }
 
 QSize OrvanText::sizeHint() const
@@ -143,6 +185,7 @@ QSize OrvanText::minimumSizeHint() const
 
 int OrvanText::heightForWidth(int width) const
 {
+    measuresFor(font());
     for (const auto &[w, h] : m_heights)
         if (w == width)
             return h;

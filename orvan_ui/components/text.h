@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <array>
+#include <limits>
 
 namespace orvan::ui {
 
@@ -31,16 +32,22 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
     int lineCount(int width) const;
+    int wrappedLines(int width) const;
     int naturalWidth() const;
-    void forgetMeasures();
+    void forgetMeasures() const;
+    void measuresFor(const QFont &font) const;
 
     // Layouts ask for these many times per pass; laying a long text out each time stalls.
     // A layout pass tries a few widths in turn, so a few are kept.
     mutable int m_naturalWidth = -1;
+    mutable int m_ownLines = 1; // lines of the text unwrapped (its own line breaks only)
+    // The narrowest width laid out so far that held the text in its own lines; every wider
+    // one does too (wrapping never adds a line as the width grows), so those need no layout.
+    mutable int m_fitWidth = std::numeric_limits<int>::max();
+    mutable QFont m_measuredFont; // the measures above are of this font
     mutable std::array<QPair<int, int>, 4> m_heights; // width, height; width -1 when unused
     mutable int m_nextHeight = 0;
 

@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace testvale {
 
 using namespace orvan::ui;
@@ -226,11 +228,16 @@ void MachineCheckRow::render()
     if (list != m_shownChecks || !m_built || m_linesLanguage != m_l10n->localeName) {
         m_built = true;
         m_linesLanguage = m_l10n->localeName;
-        m_shownChecks = list;
+        // A list of thousands takes a while to free: the one replaced goes a moment later, apart
+        // from the drawing of the new lines.
+        QTimer::singleShot(100, this, [old = std::exchange(m_shownChecks, list)] { Q_UNUSED(old); });
         while (QLayoutItem *item = m_linesLayout->takeAt(0)) {
             delete item->widget();
             delete item;
         }
+        // Lines put into a shown list show one by one, each showing laying the whole page out
+        // again: they go in while the list is hidden and show together below.
+        m_lines->hide();
         m_moreLine = nullptr;
         // A tool may list thousands: lines for the first ones, then how many are left.
         const ShownList<HostCheck> capped = capChecks(list);
@@ -245,7 +252,12 @@ void MachineCheckRow::render()
     }
     if (m_moreLine)
         m_moreLine->setText(m_l10n->moreItems(m_shownChecks.size() - m_lineCount));
-    m_lines->setVisible(m_expanded && !list.isEmpty());
+    const bool showLines = m_expanded && !list.isEmpty();
+    // Lines never shown yet still have a widget's first size, a narrow one: showing them lays
+    // every text out at that width first. They get the row's width, as the row's layout will.
+    if (showLines && !m_lines->isVisible() && m_lines->width() != width())
+        m_lines->resize(width(), m_lines->height());
+    m_lines->setVisible(showLines);
 }
 
 void MachineCheckRow::mouseReleaseEvent(QMouseEvent *e)
