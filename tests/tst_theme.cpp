@@ -26,12 +26,15 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <QMenu>
 #include <QStyle>
 #include <QToolTip>
@@ -782,6 +785,76 @@ private slots:
             QCOMPARE(t->width(), width - 30); // the area's standard side margins
         }
         QVERIFY(t->geometry().bottom() < w.root.height());
+    }
+
+    // A path fills the toast's lines as words do: a line ends only where the next piece of the
+    // path (up to its next "/" or where text may break; one character of a piece longer than a
+    // line) no longer fits. Every character is shown once, on lines that the toast holds whole.
+    void longPathsInAToastFillTheirLines_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("action");
+        QTest::newRow("a folder name longer than a line") << QStringLiteral(
+            "Diagnostic report saved to /tmp/orvan_testvale_snapshot_state_Zx81fQ2kLmNoPqRsTuVw/report.txt") << 760 << true;
+        QTest::newRow("dated folders") << QStringLiteral(
+            "Diagnostic report saved to /Users/nguyenvana/Exams/2026/12-26/1A-room-12/0930/orvan-testvale-report-20261226-045500.txt")
+                                       << 760 << true;
+        QTest::newRow("a folder not opened, narrow window") << QStringLiteral(
+            "This computer could not open the folder /home/nguyenvana/Documents/orvan_testvale_reports_for_room_twelve_2026/"
+            "morning. Its path is copied: paste it into a file manager.") << 420 << false;
+        QTest::newRow("Vietnamese") << QStringLiteral(
+            "Đã lưu báo cáo chẩn đoán vào /Users/nguyễn/Tài liệu/báo_cáo_phòng_thi_số_mười_hai_buổi_sáng/report.txt") << 760 << true;
+    }
+    void longPathsInAToastFillTheirLines()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, window);
+        QFETCH(bool, action);
+        Window w(window);
+        std::optional<OrvanToastAction> open;
+        if (action)
+            open = OrvanToastAction{QStringLiteral("Open folder"), [] {}};
+        showOrvanToast(&w.root, message, OrvanTone::success, open);
+        OrvanToast *toast = w.visibleToasts().value(0);
+        QVERIFY(toast);
+        auto *text = toast->findChild<OrvanText *>(QStringLiteral("orvan-toast-message"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), message);
+        const int width = text->width();
+        const QStringList lines = text->lines(width);
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join(QLatin1Char('|'))));
+        QCOMPARE(lines.join(QString()), message); // nothing lost, nothing added
+        const QFontMetricsF fm(text->font());
+        const auto shownWidth = [&fm](const QString &s) {
+            QString t = s;
+            while (!t.isEmpty() && t.back().isSpace())
+                t.chop(1);
+            return fm.horizontalAdvance(t);
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            QVERIFY2(shownWidth(lines[i]) <= width + 0.5, qPrintable(lines[i]));
+            if (i + 1 == lines.size())
+                break;
+            const QString after = lines.mid(i + 1).join(QString());
+            // The next piece: up to where text may break (a space, a hyphen) or the next "/".
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, after);
+            qsizetype end = breaks.toNextBoundary();
+            if (end <= 0)
+                end = after.size();
+            const qsizetype slash = after.indexOf(QLatin1Char('/'));
+            if (slash >= 0 && slash + 1 < end)
+                end = slash + 1;
+            QString piece = after.left(end);
+            if (shownWidth(piece) > width)
+                piece = after.left(1);
+            QVERIFY2(shownWidth(lines[i] + piece) > width,
+                     qPrintable(QStringLiteral("line %1 \"%2\" had room for \"%3\"").arg(i).arg(lines[i], piece)));
+        }
+        // The toast holds every line.
+        QCOMPARE(text->heightForWidth(width), int(std::ceil(lines.size() * text->textStyle().lineHeight)));
+        QVERIFY(text->height() >= text->heightForWidth(width));
+        QVERIFY(toast->rect().contains(text->geometry()));
     }
 
     void toastToneGlyphsAndColours_data()
