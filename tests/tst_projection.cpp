@@ -9,6 +9,7 @@
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/projection/qr_code_view.h>
 
+#include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/chip.h>
 #include <QAccessible>
 #include <QScrollArea>
@@ -973,7 +974,7 @@ private slots:
         bool done = false;
         auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")}, &done);
         ProjectionPage *page = topProjection(f);
-        QTRY_VERIFY(page->hasFocus()); // takes the keyboard focus when shown
+        QTRY_VERIFY(page->chips()[0]->hasFocus()); // its first control takes the keyboard when shown
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
         QApplication::sendEvent(QApplication::focusWidget(), &press);
         if (closes) {
@@ -1006,8 +1007,16 @@ private slots:
         QTRY_VERIFY(copy->hasFocus());
     }
 
+    void nothingBehindThePageIsReachedAndFocusComesBackInView_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("one address") << QStringList{QStringLiteral("http://127.0.0.1:8080")};
+        QTest::newRow("two addresses") << QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+    }
+
     void nothingBehindThePageIsReachedAndFocusComesBackInView()
     {
+        QFETCH(QStringList, urls);
         QTemporaryDir dir;
         AppFixture f(statusTool(dir.path(), runningStatus));
         f.window->activateWindow();
@@ -1028,9 +1037,20 @@ private slots:
         copy->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(!inView(copy, scroll)); // below the fold when the page opens
         bool done = false;
-        auto task = projectAndFlag(f.app, {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")}, &done);
+        auto task = projectAndFlag(f.app, urls, &done);
         ProjectionPage *page = topProjection(f);
-        QTRY_VERIFY(page->hasFocus());
+        // The page's controls in the order they read: the chips, then the close button. The
+        // first takes the keyboard focus when the page shows, with its ring (the keyboard is in
+        // use); the page itself is never a stop, so focus is never where nothing shows it.
+        QList<QWidget *> order;
+        for (auto *chip : page->chips())
+            order << chip;
+        order << page->closeButton();
+        QTRY_VERIFY(order[0]->hasFocus());
+        QVERIFY(orvan::ui::hasVisibleFocus(order[0]));
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(order[0]);
+        QVERIFY(focused->state().focused);
+        QVERIFY(!QAccessible::queryAccessibleInterface(page)->state().focusable);
         // The page under it is off the focus chain and off the tree as showing.
         QVERIFY(!home->isVisible());
         QVERIFY(QAccessible::queryAccessibleInterface(copy)->state().invisible);
@@ -1040,10 +1060,21 @@ private slots:
         QVERIFY(pi->state().modal);
         QVERIFY(pi->text(QAccessible::Name).contains(QStringLiteral("127.0.0.1:8080")));
         QVERIFY(pi->text(QAccessible::Description).contains(QStringLiteral("Escape")));
-        for (int i = 0; i < 8; ++i) {
+        // Tab goes round the controls, Shift+Tab back, each with its ring.
+        const qsizetype n = order.size();
+        for (int i = 1; i <= 2 * n + 1; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *fw = QApplication::focusWidget();
-            QVERIFY2(fw == page || page->isAncestorOf(fw), qPrintable(fw ? fw->objectName() : QStringLiteral("none")));
+            QVERIFY2(fw == order[i % n], qPrintable(fw ? fw->objectName() : QStringLiteral("none")));
+            QVERIFY(orvan::ui::hasVisibleFocus(fw));
+        }
+        qsizetype at = (2 * n + 1) % n;
+        for (qsizetype i = 0; i < 2 * n + 1; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            at = (at + n - 1) % n;
+            QWidget *fw = QApplication::focusWidget();
+            QVERIFY2(fw == order[at], qPrintable(fw ? fw->objectName() : QStringLiteral("none")));
+            QVERIFY(orvan::ui::hasVisibleFocus(fw));
         }
         // Escape from wherever focus is on the page; focus comes back to the opener, in view.
         page->closeButton()->setFocus(Qt::TabFocusReason);

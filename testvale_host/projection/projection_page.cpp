@@ -17,6 +17,7 @@
 #include <orvan_ui/components/chip.h>
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/modal.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/components/wrap.h>
 #include <orvan_ui/theme.h>
@@ -340,7 +341,8 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
     , m_urls(std::move(urls))
 {
     setObjectName(QStringLiteral("projection-page"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a stop of its own: focus is always on one of its controls, where the ring shows it.
+    setFocusPolicy(Qt::NoFocus);
     // It covers the whole window and nothing behind it can be reached while it shows.
     setAccessibleRole(this, QAccessible::Dialog, true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -594,7 +596,36 @@ void ProjectionPage::resizeEvent(QResizeEvent *)
 void ProjectionPage::showEvent(QShowEvent *)
 {
     relayout();
-    setFocus(Qt::OtherFocusReason);
+    // Its first control (the chip of the address shown, else the close button) takes the
+    // keyboard: Escape reaches the page from there.
+    const QList<QWidget *> stops = tabStopsIn(this);
+    if (!stops.isEmpty())
+        stops.first()->setFocus(Qt::OtherFocusReason);
+}
+
+bool ProjectionPage::focusNextPrevChild(bool next)
+{
+    // Tab and Backtab go round the page's own controls; nothing of the page under it, and the
+    // page itself is no stop.
+    QWidget *current = window()->focusWidget();
+    if (current && isAncestorOf(current)) {
+        // A toast's buttons, placed right after the control that had focus, stay reachable.
+        QWidget *natural = current;
+        do
+            natural = next ? natural->nextInFocusChain() : natural->previousInFocusChain();
+        while (natural != current && !isTabStop(natural));
+        for (QWidget *w = natural; w && w != current; w = w->parentWidget())
+            if (qobject_cast<OrvanToast *>(w))
+                return QWidget::focusNextPrevChild(next);
+    }
+    const QList<QWidget *> stops = tabStopsIn(this);
+    if (stops.isEmpty())
+        return true;
+    const qsizetype n = stops.size();
+    const qsizetype at = stops.indexOf(current);
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 // ---- opening and closing -----------------------------------------------------------------
