@@ -974,7 +974,7 @@ private slots:
         bool done = false;
         auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")}, &done);
         ProjectionPage *page = topProjection(f);
-        QTRY_VERIFY(page->chips()[0]->hasFocus()); // its first control takes the keyboard when shown
+        QTRY_VERIFY(page->closeButton()->hasFocus()); // its first control takes the keyboard when shown
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
         QApplication::sendEvent(QApplication::focusWidget(), &press);
         if (closes) {
@@ -1039,17 +1039,18 @@ private slots:
         bool done = false;
         auto task = projectAndFlag(f.app, urls, &done);
         ProjectionPage *page = topProjection(f);
-        // The page's controls in the order they read: the chips, then the close button. The
-        // first takes the keyboard focus when the page shows, with its ring (the keyboard is in
-        // use); the page itself is never a stop, so focus is never where nothing shows it.
-        QList<QWidget *> order;
+        // The page's controls from the top: the close button, then the chips. The first takes
+        // the keyboard focus when the page shows, with its ring (the keyboard is in use), and
+        // says how to leave; the page itself is never a stop, so focus is never where nothing
+        // shows it.
+        QList<QWidget *> order{page->closeButton()};
         for (auto *chip : page->chips())
             order << chip;
-        order << page->closeButton();
         QTRY_VERIFY(order[0]->hasFocus());
         QVERIFY(orvan::ui::hasVisibleFocus(order[0]));
         QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(order[0]);
         QVERIFY(focused->state().focused);
+        QVERIFY(focused->text(QAccessible::Description).contains(QStringLiteral("Escape")));
         QVERIFY(!QAccessible::queryAccessibleInterface(page)->state().focusable);
         // The page under it is off the focus chain and off the tree as showing.
         QVERIFY(!home->isVisible());

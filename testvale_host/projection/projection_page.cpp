@@ -394,6 +394,8 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
     connect(m_close, &QToolButton::clicked, this, &ProjectionPage::_close);
 
     m_banner = new detail::ProjectionBanner(this);
+    if (const auto chipList = chips(); !chipList.isEmpty() && chipList.first())
+        QWidget::setTabOrder(m_close, chipList.first());
 
     if (container) {
         container->listen(hostL10nProvider, this, [this](const std::shared_ptr<const HostL10n> &l10n) {
@@ -430,6 +432,7 @@ void ProjectionPage::applyL10n(const HostL10n &l10n)
     m_text->setTexts(l10n.projectionInstruction, l10n.projectionNetworkNote);
     m_close->setToolTip(l10n.projectionClose);
     m_close->setAccessibleName(l10n.projectionClose);
+    m_close->setAccessibleDescription(l10n.projectionLeaveHint); // heard with it when the page opens
     setAccessibleDescription(l10n.projectionLeaveHint);
     m_brand->setBranding(brandingFor(l10n));
     m_qr->setL10n(m_l10n);
@@ -596,11 +599,22 @@ void ProjectionPage::resizeEvent(QResizeEvent *)
 void ProjectionPage::showEvent(QShowEvent *)
 {
     relayout();
-    // Its first control (the chip of the address shown, else the close button) takes the
-    // keyboard: Escape reaches the page from there.
-    const QList<QWidget *> stops = tabStopsIn(this);
-    if (!stops.isEmpty())
-        stops.first()->setFocus(Qt::OtherFocusReason);
+    // The close button takes the keyboard: Escape reaches the page from there, a screen reader
+    // hears how to leave, and its ring sits in a corner, away from what the room reads.
+    if (isTabStop(m_close))
+        m_close->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget *> ProjectionPage::focusOrder() const
+{
+    // From the top: the close button, then the chips.
+    QList<QWidget *> stops;
+    if (isTabStop(m_close))
+        stops << m_close;
+    for (QWidget *w : tabStopsIn(const_cast<ProjectionPage *>(this)))
+        if (w != m_close)
+            stops << w;
+    return stops;
 }
 
 bool ProjectionPage::focusNextPrevChild(bool next)
@@ -618,7 +632,7 @@ bool ProjectionPage::focusNextPrevChild(bool next)
             if (qobject_cast<OrvanToast *>(w))
                 return QWidget::focusNextPrevChild(next);
     }
-    const QList<QWidget *> stops = tabStopsIn(this);
+    const QList<QWidget *> stops = focusOrder();
     if (stops.isEmpty())
         return true;
     const qsizetype n = stops.size();

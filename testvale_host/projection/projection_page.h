@@ -116,6 +116,8 @@ private:
     // Pops the top-most route of the navigator (once, however often it is asked).
     void _close();
 
+    // The page's controls in the order Tab takes them.
+    QList<QWidget *> focusOrder() const;
     void render();
     void relayout();
     void applyL10n(const HostL10n &l10n);
