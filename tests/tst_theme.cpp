@@ -857,6 +857,24 @@ private slots:
         QVERIFY(toast->rect().contains(text->geometry()));
     }
 
+    // Whatever the text and the width, the lines hold the text exactly, once.
+    void linesHoldTheTextAtAnyWidth()
+    {
+        Window w;
+        const QStringList texts{QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("a/"), QStringLiteral("/ /"),
+                                QStringLiteral("http://127.0.0.1:8080/exam?room=12"), QStringLiteral("/\u200B/x"),
+                                QStringLiteral("Tiếng Việt/đường dẫn/thư mục"), QString(300, QLatin1Char('w')),
+                                QStringLiteral("a") + QString(40, QChar(0x0301)) + QStringLiteral("/b"),
+                                QStringLiteral("  leading and trailing spaces /x/  "), QStringLiteral("\U0001F600/\U0001F600\U0001F600")};
+        auto *text = new OrvanText(QString(), OrvanTheme::light().style(TextRole::bodyMedium), &w.root);
+        for (const QString &t : texts) {
+            text->setText(t);
+            for (int width = 0; width <= 320; width += 7)
+                QCOMPARE(text->lines(width).join(QString()), t);
+            QVERIFY(text->heightForWidth(1) > 0);
+        }
+    }
+
     void toastToneGlyphsAndColours_data()
     {
         QTest::addColumn<OrvanTone>("tone");
