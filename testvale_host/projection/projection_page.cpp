@@ -638,7 +638,10 @@ bool ProjectionPage::focusNextPrevChild(bool next)
     const qsizetype n = stops.size();
     const qsizetype at = stops.indexOf(current);
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // With one control, focus stays where it is: focusing it again would have a screen
+    // reader read the whole page out once more.
+    if (stops[to] != current)
+        stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 
