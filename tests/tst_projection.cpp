@@ -28,6 +28,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QApplication>
+#include <QPushButton>
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
@@ -985,6 +986,30 @@ private slots:
             page->closeButton()->click();
             QTRY_VERIFY(done);
         }
+    }
+
+    // A toast shown over the page (an update that ended meanwhile) is reached by Tab after the
+    // control that had focus, and Tab goes on to the page's next control after it.
+    void aToastOverThePageIsReachedByTab()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), runningStatus));
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        auto task = showProjection(f.app, {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")});
+        ProjectionPage *page = topProjection(f);
+        QTRY_VERIFY(page->closeButton()->hasFocus());
+        orvan::ui::showOrvanToast(page, QStringLiteral("Update finished"), orvan::ui::OrvanTone::success,
+                                  orvan::ui::OrvanToastAction{QStringLiteral("Reopen app"), [] {}});
+        auto *toast = f.app->findChild<orvan::ui::OrvanToast *>();
+        QVERIFY(toast && toast->isVisible());
+        QTest::keyClick(page->closeButton(), Qt::Key_Tab);
+        QTRY_VERIFY(toast->actionButton()->hasFocus());
+        QTest::keyClick(toast->actionButton(), Qt::Key_Tab);
+        QTRY_VERIFY(toast->closeButton()->hasFocus());
+        QTest::keyClick(toast->closeButton(), Qt::Key_Tab);
+        QTRY_VERIFY(page->chips()[0]->hasFocus());
+        page->closeButton()->click();
     }
 
     void escapeReachesThePageFromAFocusedChip()
