@@ -989,20 +989,37 @@ private slots:
     }
 
     // A toast shown over the page (an update that ended meanwhile) is reached by Tab after the
-    // control that had focus, and Tab goes on to the page's next control after it.
+    // control that had focus, and Tab goes on to the page's next control after it; one left
+    // from before the page is not a stop of the page.
     void aToastOverThePageIsReachedByTab()
     {
         QTemporaryDir dir;
         AppFixture f(statusTool(dir.path(), runningStatus));
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        // A toast from before the page, made while a control of the host page had focus.
+        QWidget *copy = nullptr;
+        QTRY_VERIFY((copy = f.find("host-address-copy")) != nullptr);
+        copy->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(copy->hasFocus());
+        orvan::ui::OrvanToast::setDisplayMs(60000);
+        orvan::ui::showOrvanToast(copy, QStringLiteral("That did not work"), orvan::ui::OrvanTone::danger);
         auto task = showProjection(f.app, {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")});
         ProjectionPage *page = topProjection(f);
         QTRY_VERIFY(page->closeButton()->hasFocus());
+        // Tab goes round the page's own controls: that toast is not one of them.
+        for (QWidget *expected : {static_cast<QWidget *>(page->chips()[0]), static_cast<QWidget *>(page->chips()[1]), static_cast<QWidget *>(page->closeButton())}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), expected);
+        }
+        orvan::ui::OrvanToast::setDisplayMs(4000);
         orvan::ui::showOrvanToast(page, QStringLiteral("Update finished"), orvan::ui::OrvanTone::success,
                                   orvan::ui::OrvanToastAction{QStringLiteral("Reopen app"), [] {}});
-        auto *toast = f.app->findChild<orvan::ui::OrvanToast *>();
-        QVERIFY(toast && toast->isVisible());
+        orvan::ui::OrvanToast *toast = nullptr;
+        for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+            if (t->isVisible())
+                toast = t;
+        QVERIFY(toast && toast->message() == QStringLiteral("Update finished"));
         QTest::keyClick(page->closeButton(), Qt::Key_Tab);
         QTRY_VERIFY(toast->actionButton()->hasFocus());
         QTest::keyClick(toast->actionButton(), Qt::Key_Tab);

@@ -623,14 +623,14 @@ bool ProjectionPage::focusNextPrevChild(bool next)
     // page itself is no stop.
     QWidget *current = window()->focusWidget();
     if (current && isAncestorOf(current)) {
-        // A toast's buttons, placed right after the control that had focus, stay reachable.
-        QWidget *natural = current;
-        do
-            natural = next ? natural->nextInFocusChain() : natural->previousInFocusChain();
-        while (natural != current && !isTabStop(natural));
-        for (QWidget *w = natural; w && w != current; w = w->parentWidget())
-            if (qobject_cast<OrvanToast *>(w))
-                return QWidget::focusNextPrevChild(next);
+        // A toast that came while one of the page's controls had focus has its buttons right
+        // after that control: they stay reachable. A toast from before the page is not a stop
+        // of the page (Escape there would not reach it).
+        QWidget *beside = next ? current->nextInFocusChain() : current->previousInFocusChain();
+        if (isTabStop(beside))
+            for (QWidget *w = beside; w; w = w->parentWidget())
+                if (qobject_cast<OrvanToast *>(w))
+                    return QWidget::focusNextPrevChild(next);
     }
     const QList<QWidget *> stops = focusOrder();
     if (stops.isEmpty())
