@@ -8,6 +8,7 @@
 #include <orvan_ui/components/chip.h>
 #include <orvan_ui/components/dialog.h>
 #include <orvan_ui/components/feedback.h>
+#include <orvan_ui/components/text.h>
 #include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/menu.h>
@@ -435,6 +436,28 @@ private slots:
         QTRY_VERIFY(!alive);
         QVERIFY(start->hasFocus());
         OrvanToast::setDisplayMs(4000);
+    }
+
+    // A path wrapped over several lines of a toast is read as it was given: the marks that let
+    // it break are the layout's own, never part of a name or of what is announced.
+    void aWrappedPathIsReadAsGiven()
+    {
+        Window w;
+        w.show();
+        const QString message = QStringLiteral("Diagnostic report saved to /tmp/orvan_testvale_snapshot_state_Zx81fQ2kLmNoPqRsTuVw/"
+                                               "2026/12-26/orvan-testvale-report-20261226-045500.txt");
+        showOrvanToast(&w.root, message, OrvanTone::success, OrvanToastAction{QStringLiteral("Open folder"), [] {}});
+        auto *toast = w.root.findChild<OrvanToast *>();
+        QVERIFY(toast);
+        auto *text = toast->findChild<OrvanText *>(QStringLiteral("orvan-toast-message"));
+        QVERIFY(text && text->lines(text->width()).size() >= 3);
+        QCOMPARE(iface(toast)->text(QAccessible::Name), message);
+        QCOMPARE(iface(text)->text(QAccessible::Name), message);
+        QStringList said;
+        for (const Event &e : std::as_const(g_events))
+            if (e.type == QAccessible::ObjectShow && e.object && e.object->objectName() == QLatin1String("orvan-announcer"))
+                said << e.name;
+        QCOMPARE(said, QStringList{message});
     }
 
     // A toast's action: the first stop after the control that caused it, a named button that

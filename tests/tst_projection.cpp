@@ -9,6 +9,7 @@
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/projection/qr_code_view.h>
 
+#include <orvan_ui/components/focus_ring.h>
 #include <orvan_ui/components/chip.h>
 #include <QAccessible>
 #include <QScrollArea>
@@ -27,6 +28,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QApplication>
+#include <QPushButton>
 #include <QPainter>
 #include <QProcess>
 #include <QTest>
@@ -973,7 +975,7 @@ private slots:
         bool done = false;
         auto task = projectAndFlag(f.app, QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")}, &done);
         ProjectionPage *page = topProjection(f);
-        QTRY_VERIFY(page->hasFocus()); // takes the keyboard focus when shown
+        QTRY_VERIFY(page->closeButton()->hasFocus()); // its first control takes the keyboard when shown
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::KeyboardModifiers(modifiers), QString(), autoRepeat);
         QApplication::sendEvent(QApplication::focusWidget(), &press);
         if (closes) {
@@ -984,6 +986,47 @@ private slots:
             page->closeButton()->click();
             QTRY_VERIFY(done);
         }
+    }
+
+    // A toast shown over the page (an update that ended meanwhile) is reached by Tab after the
+    // control that had focus, and Tab goes on to the page's next control after it; one left
+    // from before the page is not a stop of the page.
+    void aToastOverThePageIsReachedByTab()
+    {
+        QTemporaryDir dir;
+        AppFixture f(statusTool(dir.path(), runningStatus));
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        // A toast from before the page, made while a control of the host page had focus.
+        QWidget *copy = nullptr;
+        QTRY_VERIFY((copy = f.find("host-address-copy")) != nullptr);
+        copy->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(copy->hasFocus());
+        orvan::ui::OrvanToast::setDisplayMs(60000);
+        orvan::ui::showOrvanToast(copy, QStringLiteral("That did not work"), orvan::ui::OrvanTone::danger);
+        auto task = showProjection(f.app, {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")});
+        ProjectionPage *page = topProjection(f);
+        QTRY_VERIFY(page->closeButton()->hasFocus());
+        // Tab goes round the page's own controls: that toast is not one of them.
+        for (QWidget *expected : {static_cast<QWidget *>(page->chips()[0]), static_cast<QWidget *>(page->chips()[1]), static_cast<QWidget *>(page->closeButton())}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QTRY_COMPARE(QApplication::focusWidget(), expected);
+        }
+        orvan::ui::OrvanToast::setDisplayMs(4000);
+        orvan::ui::showOrvanToast(page, QStringLiteral("Update finished"), orvan::ui::OrvanTone::success,
+                                  orvan::ui::OrvanToastAction{QStringLiteral("Reopen app"), [] {}});
+        orvan::ui::OrvanToast *toast = nullptr;
+        for (auto *t : f.app->findChildren<orvan::ui::OrvanToast *>())
+            if (t->isVisible())
+                toast = t;
+        QVERIFY(toast && toast->message() == QStringLiteral("Update finished"));
+        QTest::keyClick(page->closeButton(), Qt::Key_Tab);
+        QTRY_VERIFY(toast->actionButton()->hasFocus());
+        QTest::keyClick(toast->actionButton(), Qt::Key_Tab);
+        QTRY_VERIFY(toast->closeButton()->hasFocus());
+        QTest::keyClick(toast->closeButton(), Qt::Key_Tab);
+        QTRY_VERIFY(page->chips()[0]->hasFocus());
+        page->closeButton()->click();
     }
 
     void escapeReachesThePageFromAFocusedChip()
@@ -1006,8 +1049,16 @@ private slots:
         QTRY_VERIFY(copy->hasFocus());
     }
 
+    void nothingBehindThePageIsReachedAndFocusComesBackInView_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("one address") << QStringList{QStringLiteral("http://127.0.0.1:8080")};
+        QTest::newRow("two addresses") << QStringList{QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")};
+    }
+
     void nothingBehindThePageIsReachedAndFocusComesBackInView()
     {
+        QFETCH(QStringList, urls);
         QTemporaryDir dir;
         AppFixture f(statusTool(dir.path(), runningStatus));
         f.window->activateWindow();
@@ -1028,9 +1079,21 @@ private slots:
         copy->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(!inView(copy, scroll)); // below the fold when the page opens
         bool done = false;
-        auto task = projectAndFlag(f.app, {QStringLiteral("http://127.0.0.1:8080"), QStringLiteral("http://127.0.0.2:8080")}, &done);
+        auto task = projectAndFlag(f.app, urls, &done);
         ProjectionPage *page = topProjection(f);
-        QTRY_VERIFY(page->hasFocus());
+        // The page's controls from the top: the close button, then the chips. The first takes
+        // the keyboard focus when the page shows, with its ring (the keyboard is in use), and
+        // says how to leave; the page itself is never a stop, so focus is never where nothing
+        // shows it.
+        QList<QWidget *> order{page->closeButton()};
+        for (auto *chip : page->chips())
+            order << chip;
+        QTRY_VERIFY(order[0]->hasFocus());
+        QVERIFY(orvan::ui::hasVisibleFocus(order[0]));
+        QAccessibleInterface *focused = QAccessible::queryAccessibleInterface(order[0]);
+        QVERIFY(focused->state().focused);
+        QVERIFY(focused->text(QAccessible::Description).contains(QStringLiteral("Escape")));
+        QVERIFY(!QAccessible::queryAccessibleInterface(page)->state().focusable);
         // The page under it is off the focus chain and off the tree as showing.
         QVERIFY(!home->isVisible());
         QVERIFY(QAccessible::queryAccessibleInterface(copy)->state().invisible);
@@ -1040,10 +1103,21 @@ private slots:
         QVERIFY(pi->state().modal);
         QVERIFY(pi->text(QAccessible::Name).contains(QStringLiteral("127.0.0.1:8080")));
         QVERIFY(pi->text(QAccessible::Description).contains(QStringLiteral("Escape")));
-        for (int i = 0; i < 8; ++i) {
+        // Tab goes round the controls, Shift+Tab back, each with its ring.
+        const qsizetype n = order.size();
+        for (int i = 1; i <= 2 * n + 1; ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QWidget *fw = QApplication::focusWidget();
-            QVERIFY2(fw == page || page->isAncestorOf(fw), qPrintable(fw ? fw->objectName() : QStringLiteral("none")));
+            QVERIFY2(fw == order[i % n], qPrintable(fw ? fw->objectName() : QStringLiteral("none")));
+            QVERIFY(orvan::ui::hasVisibleFocus(fw));
+        }
+        qsizetype at = (2 * n + 1) % n;
+        for (qsizetype i = 0; i < 2 * n + 1; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            at = (at + n - 1) % n;
+            QWidget *fw = QApplication::focusWidget();
+            QVERIFY2(fw == order[at], qPrintable(fw ? fw->objectName() : QStringLiteral("none")));
+            QVERIFY(orvan::ui::hasVisibleFocus(fw));
         }
         // Escape from wherever focus is on the page; focus comes back to the opener, in view.
         page->closeButton()->setFocus(Qt::TabFocusReason);

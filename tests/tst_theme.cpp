@@ -26,6 +26,7 @@
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <QPushButton>
 #include <QTest>
@@ -34,6 +35,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <QMenu>
 #include <QStyle>
 #include <QToolTip>
@@ -589,20 +591,11 @@ private slots:
         const OrvanTheme theme = OrvanTheme::light();
         const OrvanTextStyle body = theme.style(TextRole::bodyMedium);
         OrvanText t(text, body);
-        // What a fresh layout of the text gives, with nothing kept from an earlier width.
+        // What a fresh text of the same font gives, with nothing kept from an earlier width.
         const auto expected = [&](int width) {
-            QTextLayout layout(text, t.font());
-            QTextOption option;
-            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            int lines = 0;
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width);
-                ++lines;
-            }
-            layout.endLayout();
-            return int(std::ceil(std::max(1, lines) * t.textStyle().lineHeight));
+            OrvanText fresh(t.text(), t.textStyle());
+            fresh.setFont(t.font());
+            return int(std::ceil(std::max<qsizetype>(1, fresh.lines(width).size()) * t.textStyle().lineHeight));
         };
         const auto check = [&](const char *when) {
             const int natural = t.sizeHint().width();
@@ -848,6 +841,94 @@ private slots:
             QCOMPARE(t->width(), width - 30); // the area's standard side margins
         }
         QVERIFY(t->geometry().bottom() < w.root.height());
+    }
+
+    // A path fills the toast's lines as words do: a line ends only where the next piece of the
+    // path (up to its next "/" or where text may break; one character of a piece longer than a
+    // line) no longer fits. Every character is shown once, on lines that the toast holds whole.
+    void longPathsInAToastFillTheirLines_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("action");
+        QTest::newRow("a folder name longer than a line") << QStringLiteral(
+            "Diagnostic report saved to /tmp/orvan_testvale_snapshot_state_Zx81fQ2kLmNoPqRsTuVw/report.txt") << 760 << true;
+        QTest::newRow("dated folders") << QStringLiteral(
+            "Diagnostic report saved to /Users/nguyenvana/Exams/2026/12-26/1A-room-12/0930/orvan-testvale-report-20261226-045500.txt")
+                                       << 760 << true;
+        QTest::newRow("a folder not opened, narrow window") << QStringLiteral(
+            "This computer could not open the folder /home/nguyenvana/Documents/orvan_testvale_reports_for_room_twelve_2026/"
+            "morning. Its path is copied: paste it into a file manager.") << 420 << false;
+        QTest::newRow("Vietnamese") << QStringLiteral(
+            "Đã lưu báo cáo chẩn đoán vào /Users/nguyễn/Tài liệu/báo_cáo_phòng_thi_số_mười_hai_buổi_sáng/report.txt") << 760 << true;
+    }
+    void longPathsInAToastFillTheirLines()
+    {
+        QFETCH(QString, message);
+        QFETCH(int, window);
+        QFETCH(bool, action);
+        Window w(window);
+        std::optional<OrvanToastAction> open;
+        if (action)
+            open = OrvanToastAction{QStringLiteral("Open folder"), [] {}};
+        showOrvanToast(&w.root, message, OrvanTone::success, open);
+        OrvanToast *toast = w.visibleToasts().value(0);
+        QVERIFY(toast);
+        auto *text = toast->findChild<OrvanText *>(QStringLiteral("orvan-toast-message"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), message);
+        const int width = text->width();
+        const QStringList lines = text->lines(width);
+        QVERIFY2(lines.size() >= 3, qPrintable(lines.join(QLatin1Char('|'))));
+        QCOMPARE(lines.join(QString()), message); // nothing lost, nothing added
+        const QFontMetricsF fm(text->font());
+        const auto shownWidth = [&fm](const QString &s) {
+            QString t = s;
+            while (!t.isEmpty() && t.back().isSpace())
+                t.chop(1);
+            return fm.horizontalAdvance(t);
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            QVERIFY2(shownWidth(lines[i]) <= width + 0.5, qPrintable(lines[i]));
+            if (i + 1 == lines.size())
+                break;
+            const QString after = lines.mid(i + 1).join(QString());
+            // The next piece: up to where text may break (a space, a hyphen) or the next "/".
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, after);
+            qsizetype end = breaks.toNextBoundary();
+            if (end <= 0)
+                end = after.size();
+            const qsizetype slash = after.indexOf(QLatin1Char('/'));
+            if (slash >= 0 && slash + 1 < end)
+                end = slash + 1;
+            QString piece = after.left(end);
+            if (shownWidth(piece) > width)
+                piece = after.left(1);
+            QVERIFY2(shownWidth(lines[i] + piece) > width,
+                     qPrintable(QStringLiteral("line %1 \"%2\" had room for \"%3\"").arg(i).arg(lines[i], piece)));
+        }
+        // The toast holds every line.
+        QCOMPARE(text->heightForWidth(width), int(std::ceil(lines.size() * text->textStyle().lineHeight)));
+        QVERIFY(text->height() >= text->heightForWidth(width));
+        QVERIFY(toast->rect().contains(text->geometry()));
+    }
+
+    // Whatever the text and the width, the lines hold the text exactly, once.
+    void linesHoldTheTextAtAnyWidth()
+    {
+        Window w;
+        const QStringList texts{QStringLiteral("/"), QStringLiteral("//"), QStringLiteral("a/"), QStringLiteral("/ /"),
+                                QStringLiteral("http://127.0.0.1:8080/exam?room=12"), QStringLiteral("/\u200B/x"),
+                                QStringLiteral("Tiếng Việt/đường dẫn/thư mục"), QString(300, QLatin1Char('w')),
+                                QStringLiteral("a") + QString(40, QChar(0x0301)) + QStringLiteral("/b"),
+                                QStringLiteral("  leading and trailing spaces /x/  "), QStringLiteral("\U0001F600/\U0001F600\U0001F600")};
+        auto *text = new OrvanText(QString(), OrvanTheme::light().style(TextRole::bodyMedium), &w.root);
+        for (const QString &t : texts) {
+            text->setText(t);
+            for (int width = 0; width <= 320; width += 7)
+                QCOMPARE(text->lines(width).join(QString()), t);
+            QVERIFY(text->heightForWidth(1) > 0);
+        }
     }
 
     void toastToneGlyphsAndColours_data()

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
 
 #include <cmath>
@@ -31,6 +32,82 @@ QList<QTextLine> layoutLines(QTextLayout &layout, qreal width)
     layout.endLayout();
     return lines;
 }
+
+constexpr QChar breakMark(0x200B); // ZERO WIDTH SPACE: a break opportunity, drawn as nothing
+
+// The text as it is laid out: the given text with break marks where a line may also end.
+struct Breakable {
+    QString text;
+    QList<int> origin; // for each character of `text`, its index in the given text; -1 for a mark
+
+    void append(const QString &from, int at)
+    {
+        text += from[at];
+        origin << at;
+    }
+    void mark()
+    {
+        text += breakMark;
+        origin << -1;
+    }
+};
+
+// For a text wrapped at `width` (-1 when it is not wrapped or fits on one line: no marks).
+// A mark after each slash, so every segment of a path may end a line whatever the line
+// breaker thinks of the characters around it (it keeps "12/0930" together, as it would a
+// fraction); not inside "//". And a piece between two break opportunities that is wider than a whole line gets a
+// mark between each of its characters: it is broken anyway, so it begins where the line
+// before it ends instead of leaving that line short ("saved to /", then a line of "tmp/").
+Breakable breakable(const QString &given, const QFont &font, int width)
+{
+    Breakable s;
+    s.text.reserve(given.size() + 8);
+    for (int i = 0; i < given.size(); ++i) {
+        s.append(given, i);
+        if (width < 0)
+            continue; // one line: nothing to break
+        if (given[i] != QLatin1Char('/') || i + 1 >= given.size())
+            continue;
+        const QChar next = given[i + 1];
+        if (next.isSpace() || next == QLatin1Char('/') || next == breakMark)
+            continue;
+        s.mark();
+    }
+    if (width < 0)
+        return s;
+    const QFontMetricsF fm(font);
+    Breakable out;
+    out.text.reserve(s.text.size());
+    QTextBoundaryFinder opportunities(QTextBoundaryFinder::Line, s.text);
+    int from = 0;
+    while (from < s.text.size()) {
+        int to = opportunities.toNextBoundary();
+        if (to < 0 || to > s.text.size())
+            to = int(s.text.size());
+        const QString piece = s.text.mid(from, to - from);
+        int shown = int(piece.size());
+        while (shown > 0 && piece[shown - 1].isSpace())
+            --shown; // spaces at a line's end take no room
+        const bool tooLong = fm.horizontalAdvance(piece.left(shown)) > width;
+        QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, piece);
+        int g = 0;
+        while (g < piece.size()) {
+            int next = tooLong ? graphemes.toNextBoundary() : int(piece.size());
+            if (next < 0 || next > piece.size())
+                next = int(piece.size());
+            for (int i = g; i < next; ++i) {
+                out.text += piece[i];
+                out.origin << s.origin[from + i];
+            }
+            if (tooLong && next < shown && piece[next - 1] != breakMark && piece[next] != breakMark)
+                out.mark();
+            g = next;
+        }
+        from = to;
+    }
+    return out;
+}
+
 } // namespace
 
 OrvanText::OrvanText(QWidget *parent)
@@ -154,7 +231,8 @@ int OrvanText::naturalWidth() const
 
 int OrvanText::wrappedLines(int width) const
 {
-    QTextLayout layout(m_text, font());
+    // Only asked below the width that holds the text in its own lines: it wraps.
+    QTextLayout layout(breakable(m_text, font(), naturalWidth() > width ? width : -1).text, font());
     return std::max<int>(1, layoutLines(layout, width).size());
 }
 
@@ -169,6 +247,22 @@ int OrvanText::lineCount(int width) const
     if (lines == m_ownLines)
         m_fitWidth = width;
     return lines;
+}
+
+QStringList OrvanText::lines(int width) const
+{
+    const int at = m_wrap ? width : -1;
+    const Breakable shown = breakable(m_text, font(), at >= 0 && naturalWidth() > at ? at : -1);
+    QTextLayout layout(shown.text, font());
+    QStringList out;
+    for (const QTextLine &line : layoutLines(layout, at)) {
+        QString text;
+        for (int i = line.textStart(); i < line.textStart() + line.textLength(); ++i)
+            if (shown.origin[i] >= 0)
+                text += m_text[shown.origin[i]];
+        out << text;
+    }
+    return out;
 }
 
 QSize OrvanText::sizeHint() const
@@ -200,8 +294,9 @@ void OrvanText::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(isEnabled() ? m_style.color : withAlpha(m_style.color, 0.38));
-    QTextLayout layout(m_text, font());
-    const auto lines = layoutLines(layout, m_wrap ? width() : -1);
+    const int at = m_wrap ? width() : -1;
+    QTextLayout layout(breakable(m_text, font(), at >= 0 && naturalWidth() > at ? at : -1).text, font());
+    const auto lines = layoutLines(layout, at);
     const qreal lh = m_style.lineHeight;
     qreal y = 0;
     for (QTextLine line : lines) {

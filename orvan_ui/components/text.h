@@ -10,7 +10,9 @@
 namespace orvan::ui {
 
 // Text in a kit style: laid out with the style's own line height, wrapping to the width it
-// gets, always plain text (no markup from anywhere is ever interpreted).
+// gets, always plain text (no markup from anywhere is ever interpreted). A path or an address
+// in it breaks after its slashes, and a piece too long for a whole line breaks anywhere,
+// starting where the line before it ends: no line is left short for a long path.
 class ORVAN_UI_EXPORT OrvanText final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,9 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return m_wrap; }
     int heightForWidth(int width) const override;
+    // The lines the text is shown in at `width`, each as given (the layout's own break marks
+    // are never part of the text, its accessible name or what is copied from it).
+    QStringList lines(int width) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

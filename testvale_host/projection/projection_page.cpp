@@ -17,6 +17,7 @@
 #include <orvan_ui/components/chip.h>
 #include <orvan_ui/components/feedback.h>
 #include <orvan_ui/components/icon.h>
+#include <orvan_ui/components/modal.h>
 #include <orvan_ui/components/text.h>
 #include <orvan_ui/components/wrap.h>
 #include <orvan_ui/theme.h>
@@ -340,7 +341,8 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
     , m_urls(std::move(urls))
 {
     setObjectName(QStringLiteral("projection-page"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Not a stop of its own: focus is always on one of its controls, where the ring shows it.
+    setFocusPolicy(Qt::NoFocus);
     // It covers the whole window and nothing behind it can be reached while it shows.
     setAccessibleRole(this, QAccessible::Dialog, true);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -392,6 +394,8 @@ ProjectionPage::ProjectionPage(QStringList urls, QWidget *parent)
     connect(m_close, &QToolButton::clicked, this, &ProjectionPage::_close);
 
     m_banner = new detail::ProjectionBanner(this);
+    if (const auto chipList = chips(); !chipList.isEmpty() && chipList.first())
+        QWidget::setTabOrder(m_close, chipList.first());
 
     if (container) {
         container->listen(hostL10nProvider, this, [this](const std::shared_ptr<const HostL10n> &l10n) {
@@ -428,6 +432,7 @@ void ProjectionPage::applyL10n(const HostL10n &l10n)
     m_text->setTexts(l10n.projectionInstruction, l10n.projectionNetworkNote);
     m_close->setToolTip(l10n.projectionClose);
     m_close->setAccessibleName(l10n.projectionClose);
+    m_close->setAccessibleDescription(l10n.projectionLeaveHint); // heard with it when the page opens
     setAccessibleDescription(l10n.projectionLeaveHint);
     m_brand->setBranding(brandingFor(l10n));
     m_qr->setL10n(m_l10n);
@@ -594,7 +599,50 @@ void ProjectionPage::resizeEvent(QResizeEvent *)
 void ProjectionPage::showEvent(QShowEvent *)
 {
     relayout();
-    setFocus(Qt::OtherFocusReason);
+    // The close button takes the keyboard: Escape reaches the page from there, a screen reader
+    // hears how to leave, and its ring sits in a corner, away from what the room reads.
+    if (isTabStop(m_close))
+        m_close->setFocus(Qt::OtherFocusReason);
+}
+
+QList<QWidget *> ProjectionPage::focusOrder() const
+{
+    // From the top: the close button, then the chips.
+    QList<QWidget *> stops;
+    if (isTabStop(m_close))
+        stops << m_close;
+    for (QWidget *w : tabStopsIn(const_cast<ProjectionPage *>(this)))
+        if (w != m_close)
+            stops << w;
+    return stops;
+}
+
+bool ProjectionPage::focusNextPrevChild(bool next)
+{
+    // Tab and Backtab go round the page's own controls; nothing of the page under it, and the
+    // page itself is no stop.
+    QWidget *current = window()->focusWidget();
+    if (current && isAncestorOf(current)) {
+        // A toast that came while one of the page's controls had focus has its buttons right
+        // after that control: they stay reachable. A toast from before the page is not a stop
+        // of the page (Escape there would not reach it).
+        QWidget *beside = next ? current->nextInFocusChain() : current->previousInFocusChain();
+        if (isTabStop(beside))
+            for (QWidget *w = beside; w; w = w->parentWidget())
+                if (qobject_cast<OrvanToast *>(w))
+                    return QWidget::focusNextPrevChild(next);
+    }
+    const QList<QWidget *> stops = focusOrder();
+    if (stops.isEmpty())
+        return true;
+    const qsizetype n = stops.size();
+    const qsizetype at = stops.indexOf(current);
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    // With one control, focus stays where it is: focusing it again would have a screen
+    // reader read the whole page out once more.
+    if (stops[to] != current)
+        stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 // ---- opening and closing -----------------------------------------------------------------

@@ -107,6 +107,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent *) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
@@ -115,6 +116,8 @@ private:
     // Pops the top-most route of the navigator (once, however often it is asked).
     void _close();
 
+    // The page's controls in the order Tab takes them.
+    QList<QWidget *> focusOrder() const;
     void render();
     void relayout();
     void applyL10n(const HostL10n &l10n);

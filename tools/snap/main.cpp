@@ -12,6 +12,7 @@
 #include <testvale_host/core/reachability.h>
 #include <testvale_host/host_page/readiness_line.h>
 #include <testvale_host/host_page/report_actions.h>
+#include <testvale_host/platform/url_opener.h>
 #include <testvale_host/projection/projection_page.h>
 #include <testvale_host/host_page/update_section.h>
 #include <testvale_host/core/update_run.h>
@@ -212,12 +213,17 @@ QString closedPortUrl()
     return QStringLiteral("http://127.0.0.1:%1").arg(gone.serverPort());
 }
 
+// Folders deep enough that the saved report's path takes more than a line of the toast.
+constexpr const char *longFolder = "/exam-room-twelve/diagnostics/2026-12-26/morning-session/second-attempt";
+
 // Saves the report where the picture can leave it and shows the toast that says so.
-std::function<void(TestvaleHostApp *)> saveReport(bool focusAction)
+std::function<void(TestvaleHostApp *)> saveReport(bool focusAction, QString folder = QString())
 {
-    return [focusAction](TestvaleHostApp *a) {
+    return [focusAction, folder](TestvaleHostApp *a) {
         QWidget *view = a->findChild<QWidget *>(QStringLiteral("host-readiness"));
-        saveDiagnosticReportTo(view ? view : a, QDir::tempPath() + QStringLiteral("/orvan-testvale-report-20261226-045500.txt"));
+        const QString dir = QDir::tempPath() + folder;
+        QDir().mkpath(dir);
+        saveDiagnosticReportTo(view ? view : a, dir + QStringLiteral("/orvan-testvale-report-20261226-045500.txt"));
         if (!focusAction)
             return;
         for (auto *t : a->findChildren<orvan::ui::OrvanToast *>())
@@ -340,6 +346,15 @@ QList<Scene> scenes()
         {QStringLiteral("report-saved-toast"), statusTool(rootKnown), QStringLiteral("en"), panel, saveReport(false)},
         {QStringLiteral("report-saved-toast-vi"), statusTool(rootKnown), QStringLiteral("vi"), panel, saveReport(false)},
         {QStringLiteral("report-saved-toast-focus"), statusTool(rootKnown), QStringLiteral("en"), panel, saveReport(true)},
+        // A path longer than a line of the toast, and the folder that could not be opened.
+        {QStringLiteral("report-saved-toast-long-path"), statusTool(rootKnown), QStringLiteral("en"), panel,
+         saveReport(false, QString::fromLatin1(longFolder))},
+        {QStringLiteral("report-saved-toast-long-path-vi"), statusTool(rootKnown), QStringLiteral("vi"), panel,
+         saveReport(false, QString::fromLatin1(longFolder))},
+        {QStringLiteral("folder-not-opened-toast-long-path"), statusTool(rootKnown), QStringLiteral("en"), panel,
+         [](TestvaleHostApp *a) { openFolderFrom(a, QDir::tempPath() + QString::fromLatin1(longFolder)); }},
+        {QStringLiteral("report-saved-toast-long-segment"), statusTool(rootKnown), QStringLiteral("en"), panel,
+         saveReport(false, QStringLiteral("/") + QString(90, QLatin1Char('x')))},
         {QStringLiteral("footer-vi"), statusTool(installedStopped), QStringLiteral("vi"), checked},
         {QStringLiteral("huge-status"), statusTool(huge, hugeChecks), QStringLiteral("en"), checked,
          [](TestvaleHostApp *a) { a->findChild<MachineCheckRow *>(QStringLiteral("host-machine-check"))->toggle(); }},
