@@ -10,10 +10,14 @@
 #include <orvan_ui/components/accessibility.h>
 #include <orvan_ui/components/buttons.h>
 #include <orvan_ui/components/card.h>
+#include <orvan_ui/components/icon.h>
 #include <orvan_ui/components/progress.h>
 #include <orvan_ui/components/text.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QTextLayout>
+#include <QTimer>
 #include <utility>
 #include <QPainter>
 #include <QPushButton>
@@ -133,6 +137,61 @@ private:
     QPushButton *m_saveReport;
 };
 
+// While the tool is asked, the fonts the panel draws with are made ready, one a turn: the
+// first use of a style finds its face, builds its shaper and renders its glyphs, which would
+// otherwise all fall in the moment the answer turns into the page.
+class FontWarmer final : public QObject {
+public:
+    explicit FontWarmer(const OrvanTheme &theme, QObject *parent)
+        : QObject(parent)
+        , m_canvas(160, 64, QImage::Format_ARGB32_Premultiplied)
+    {
+        for (const OrvanTextStyle &style : theme.text)
+            m_fonts << style.font();
+        for (const int size : {20, 24, 36, 48}) {
+            QFont f(iconFontFamily());
+            f.setPixelSize(size);
+            f.setStyleStrategy(QFont::NoFontMerging);
+            m_fonts << f;
+        }
+        m_timer.setInterval(0); // a turn whenever the loop is idle
+        connect(&m_timer, &QTimer::timeout, this, [this] { warmNext(); });
+        m_timer.start();
+    }
+
+private:
+    void warmNext()
+    {
+        if (m_next >= m_fonts.size()) {
+            m_timer.stop();
+            return;
+        }
+        const QFont &font = m_fonts[m_next++];
+        QString sample;
+        if (font.family() == iconFontFamily()) {
+            for (const char *name : {"error", "check_circle", "expand_more", "help_outline", "info_outline",
+                                     "content_copy", "more_vert", "open_in_new"}) {
+                const char32_t code = materialCodepoint(QString::fromLatin1(name));
+                sample += QString::fromUcs4(&code, 1);
+            }
+        } else {
+            sample = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789 .,:;!?/()-%'\u2026");
+        }
+        QTextLayout layout(sample, font);
+        layout.beginLayout();
+        layout.createLine().setLineWidth(1e6);
+        layout.endLayout();
+        QPainter p(&m_canvas);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        layout.draw(&p, QPointF(0, 0));
+    }
+
+    QList<QFont> m_fonts;
+    qsizetype m_next = 0;
+    QImage m_canvas;
+    QTimer m_timer;
+};
+
 class LoadingView final : public QWidget {
 public:
     explicit LoadingView(QWidget *parent)
@@ -145,6 +204,7 @@ public:
         progress->setObjectName(QStringLiteral("host-loading-progress"));
         layout->addWidget(progress, 0, Qt::AlignHCenter);
         layout->addStretch(1);
+        new FontWarmer(OrvanTheme::of(parent), this);
     }
 };
 
