@@ -261,7 +261,18 @@ HostPage::HostPage(QWidget *parent)
     // until the panel's row watches it (or, without a row, let go unseen).
     m_doctorEarly = new QObject(this);
     container->listen(hostDoctorProvider, m_doctorEarly, [](const auto &) {});
+    m_restLater = new QTimer(this);
+    m_restLater->setSingleShot(true);
+    m_restLater->setInterval(0);
+    connect(m_restLater, &QTimer::timeout, this, [this] { render(); });
     render();
+}
+
+HostPage::Shown HostPage::shown() const
+{
+    if (m_shown == Shown::panel && !(m_panelWhole && panel() && panel()->whole()))
+        return Shown::loading;
+    return m_shown;
 }
 
 Panel *HostPage::panel() const
@@ -298,6 +309,7 @@ void HostPage::render()
             m_content->deleteLater();
         }
         m_shown = want;
+        m_panelTurn = 0;
         switch (want) {
         case Shown::loading: m_content = new LoadingView(m_column); break;
         case Shown::failure: m_content = new FailedCard(m_column); break;
@@ -323,14 +335,29 @@ void HostPage::render()
             for (QWidget *w = panel->statusCard(); w; w = w->isWindow() ? nullptr : w->parentWidget())
                 QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
             window()->repaint();
-            if (status.value().urls.size() > Panel::builtInOneTurn) {
-                // The rest on the next turn of the loop, so that a big page does not hold the
-                // window for two frames at once; until then the card is all there is.
-                m_focusFollowsLater = focusFollows;
-                QMetaObject::invokeMethod(this, [this] { render(); }, Qt::QueuedConnection);
-                return;
-            }
+            // The rest on a turn of its own, once the loop has nothing else waiting (a timer,
+            // not a posted call: posted work would run on at once), so that the window is
+            // not held for the card, the rest and the rest's first frame at once; until then
+            // the card is all there is.
+            m_focusFollowsLater = focusFollows;
+            m_panelWhole = false;
+            m_panelTurn = 1;
+            m_restLater->start();
+            return;
         }
+        if (m_panelTurn == 1 && isVisible()) {
+            // The rest is made and filled unseen, then shown on a turn of its own together
+            // with its first layout and frame.
+            panel->holdNewCards(true);
+            panel->apply(status.value(), *l10n);
+            m_panelTurn = 2;
+            m_restLater->start();
+            return;
+        }
+        m_restLater->stop();
+        m_panelTurn = 0;
+        m_panelWhole = true;
+        panel->holdNewCards(false);
         focusFollows = focusFollows || std::exchange(m_focusFollowsLater, false);
         panel->apply(status.value(), *l10n);
         StatusCard *card = panel->statusCard();

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QTimer;
 
 namespace testvale {
 
@@ -23,7 +24,8 @@ public:
     explicit HostPage(QWidget *parent);
 
     enum class Shown { loading, failure, panel };
-    Shown shown() const { return m_shown; }
+    // The panel counts as shown once all of it is made, not while its status card is alone.
+    Shown shown() const;
     QWidget *content() const { return m_content; }
     Panel *panel() const;
 
@@ -40,6 +42,9 @@ private:
     std::optional<int> m_announced; // the outcome last told to assistive technology
     bool m_focusPlaced = false;
     bool m_focusFollowsLater = false; // the new panel takes the focus once it is made
+    bool m_panelWhole = false;        // the cards below the status card are made too
+    int m_panelTurn = 0;              // of a new panel: 1 the card is shown, 2 the rest is made
+    QTimer *m_restLater = nullptr;    // makes them on a turn of their own
     state::ProviderContainer *m_container = nullptr; // found once: it outlives every view
     QPointer<QObject> m_doctorEarly;
 };

@@ -92,8 +92,17 @@ void Panel::place(QPointer<Card> &slot, bool wanted, int index, const std::funct
     }
 }
 
+void Panel::holdNewCards(bool hold)
+{
+    m_holdNew = hold;
+    if (!hold)
+        showPlaced();
+}
+
 void Panel::showPlaced()
 {
+    if (m_holdNew)
+        return;
     m_showLater = false;
     const QList<QPointer<QWidget>> cards = std::exchange(m_unshown, {});
     if (cards.isEmpty())
@@ -298,15 +307,17 @@ void Panel::apply(const HostStatus &status, const HostL10n &l10n)
         // keeps showing the status card alone, never a page with a gap that then closes.
         wantAddress = false;
         setUpdatesEnabled(false);
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                m_addressesLater = false;
-                m_appliedBusy.reset(); // the same inputs, applied again for the card left out
-                rebuild();
-                setUpdatesEnabled(true);
-            },
-            Qt::QueuedConnection);
+        // On a turn of its own (a timer: a posted call would run on before the loop is free).
+        auto *later = new QTimer(this);
+        later->setSingleShot(true);
+        connect(later, &QTimer::timeout, this, [this, later] {
+            later->deleteLater();
+            m_addressesLater = false;
+            m_appliedBusy.reset(); // the same inputs, applied again for the card left out
+            rebuild();
+            setUpdatesEnabled(true);
+        });
+        later->start(0);
     }
     place(m_address, wantAddress, index);
     index += m_address ? 1 : 0;

@@ -45,6 +45,11 @@ public:
     ReadinessLine *readinessLine() const;
 
     bool busy() const { return m_busy; }
+    // While held, the cards that apply() makes are filled but not shown; letting go shows
+    // them together, laid out once.
+    void holdNewCards(bool hold);
+    // False while a card of a new panel waits for a later turn.
+    bool whole() const { return !m_addressesLater; }
     // Start, restart or stop asked from outside the card (the status icon's menu): the card's
     // own way, with the same confirmations and prompts. Nothing while an action runs.
     void requestAction(const QString &action);
@@ -94,6 +99,7 @@ private:
     bool m_saidConnected = false; // the last announcement was "some are connected"
     bool m_addressesLater = false; // the address card of a new panel waits for the next turn
     bool m_showLater = false;       // new cards wait for showPlaced()
+    bool m_holdNew = false;         // showPlaced() waits for holdNewCards(false)
     QList<QPointer<QWidget>> m_unshown;
 };
 
