@@ -121,7 +121,7 @@ class TestUpdateSection : public QObject {
                                          hostUpdateProgressEveryProvider.overrideWithValue(40ms),
                                          hostUpdateStillWaitingAfterProvider.overrideWithValue(m_stillWaitingAfter),
                                          hostUpdateEndWaitEveryProvider.overrideWithValue(2ms)});
-        if (!QTest::qWaitFor([&] { return f->find("host-update-section") != nullptr; }, 5000))
+        if (!QTest::qWaitFor([&] { return f->find("host-update-section") != nullptr && f->page()->shown() == HostPage::Shown::panel; }, 5000))
             qFatal("the update section did not appear");
         return f;
     }
