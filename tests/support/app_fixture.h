@@ -65,9 +65,13 @@ struct AppFixture {
     state::ProviderContainer *container() const { return app->container(); }
     testvale::HostPage *page() const { return app->hostPage(); }
     testvale::Panel *panel() const { return page()->panel(); }
+    // Nothing while a new panel is still being made over its turns: its widgets exist before
+    // they are shown, and the page gives the focus once it is whole.
     template<class T = QWidget>
     T *find(const QString &name) const
     {
+        if (page() && page()->panel() && page()->shown() != testvale::HostPage::Shown::panel)
+            return nullptr;
         return window->findChild<T *>(name);
     }
 };
